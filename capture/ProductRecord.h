@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "capture/MessageBox.h"
+
+namespace trawlbox {
+
+// Member names of a product script's result.
+namespace product_field {
+inline constexpr std::string_view kItemId = "itemId";
+inline constexpr std::string_view kTitle = "title";
+inline constexpr std::string_view kItemUrl = "itemUrl";
+inline constexpr std::string_view kPrice = "price";
+inline constexpr std::string_view kSoldTotalCount = "soldTotalCount";
+inline constexpr std::string_view kSellerId = "sellerId";
+inline constexpr std::string_view kSellerNick = "sellerNick";
+inline constexpr std::string_view kShopId = "shopId";
+inline constexpr std::string_view kShopName = "shopName";
+inline constexpr std::string_view kShopUrl = "shopUrl";
+inline constexpr std::string_view kShopAge = "shopAge";
+inline constexpr std::string_view kRet = "ret";
+inline constexpr std::string_view kQrcodeImgUrl = "qrcodeImgUrl";
+inline constexpr std::string_view kQrcodeImg = "qrcodeImg";
+inline constexpr std::string_view kMainPics = "mainPics";
+inline constexpr std::string_view kSkuPicThumbnails = "skuPicThumbnails";
+inline constexpr std::string_view kSkuNames = "skuNames";
+inline constexpr std::string_view kDetailPics = "detailPics";
+inline constexpr std::string_view kDetailVideos = "detailVideos";
+inline constexpr std::string_view kDescVideoSrc = "descVideoSrc";
+inline constexpr std::string_view kDetailTextes = "detailTextes";
+}  // namespace product_field
+
+// One entry of a list member: the text, or nothing when the script put a non-string value
+// there (a variant without a picture gives null). Entries keep their positions so that
+// `skuNames` and `skuPicThumbnails` stay paired by index.
+using ListEntry = std::optional<std::string>;
+
+// The parsed result of a product script. A member is present only when the top-level value
+// is an object, the member exists, and it has the expected JSON type (string, or array for
+// lists); any other type reads exactly like a missing member. Immutable after parsing;
+// copies are independent, so the worker thread may own one.
+class ProductRecord {
+ public:
+  ProductRecord() = default;
+  explicit ProductRecord(nlohmann::json value) : value_(std::move(value)) {}
+
+  bool HasText(std::string_view member) const;
+  // The member's text (UTF-8) when present as a string, else empty text.
+  std::string Text(std::string_view member) const;
+
+  bool HasList(std::string_view member) const;
+  // The member's entries when present as an array, else an empty list.
+  std::vector<ListEntry> List(std::string_view member) const;
+  // Number of entries of the member when present as an array, else 0.
+  std::size_t ListSize(std::string_view member) const;
+
+  const nlohmann::json& Json() const { return value_; }
+
+ private:
+  const nlohmann::json* Member(std::string_view member) const;
+  nlohmann::json value_;
+};
+
+// What came back from running a script: the browser's error code (0 when the script ran),
+// the error's description (empty when none), and the JSON text of the result.
+struct ScriptResult {
+  std::uint32_t errorCode = 0;
+  std::string errorDescription;
+  std::string json;
+};
+
+// Either a record or the message that refuses the capture.
+struct ParsedProduct {
+  std::optional<ProductRecord> record;
+  Message refusal;  // meaningful only when `record` is empty
+};
+
+inline constexpr const char* kResourceNotLoadedMessage = "该网站资源未加载完全或者暂不支持该网站！";
+
+// True when the text is usable as a script result: not "null", not empty, one valid JSON
+// value with nothing but white space after it.
+bool IsUsableScriptResult(std::string_view json);
+
+// Judges and parses a product script's result. Pure; called on the UI thread.
+ParsedProduct ParseProductResult(const ScriptResult& result);
+
+}  // namespace trawlbox

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace trawlbox {
+
+// The shop a page address belongs to. The numbers are fixed: the capture job carries the
+// value as a 32-bit integer, and Pinduoduo (7) comes before Amazon (8).
+enum class ShopSite : std::int32_t {
+  Taobao = 0,
+  Tmall = 1,
+  Weidian = 2,
+  JD = 3,
+  Site1688 = 4,
+  AliExpress = 5,
+  Alibaba = 6,
+  Pinduoduo = 7,
+  Amazon = 8,
+  Unsupported = 9,
+};
+
+// Ids of the extraction scripts embedded from capture/scripts/<id>.js.
+inline constexpr int kTmallQrCodeScript = 259;  // getTmallQrCode, run by the download worker
+
+// Classifies an address by fixed textual tests: case-sensitive, on the unchanged text,
+// without parsing it. Pure; callable from any thread.
+ShopSite ClassifyAddress(std::string_view address);
+
+// The product and comment script ids of a shop; 0 for Unsupported.
+int ProductScriptId(ShopSite site);
+int CommentScriptId(ShopSite site);
+
+}  // namespace trawlbox

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "settings/IniStore.h"
+
+namespace trawlbox {
+
+inline constexpr int kCategoryCount = 5;
+inline constexpr std::string_view kDownloadSection = "下载设置";
+inline constexpr std::string_view kSaveSection = "保存设置";
+// Category index (the panel's check box position) to its key in "下载设置".
+inline constexpr std::array<std::string_view, kCategoryCount> kCategoryKeys = {
+    "主图", "SKU图", "详情图", "商品视频", "商品参数"};
+// Save-control index to its key in "保存设置"; the buttons (1, 2) and the hint (5) have none.
+inline constexpr std::array<std::string_view, 6> kSaveControlKeys = {
+    "保存路径", "", "", "保存到子文件夹", "子文件夹名称", ""};
+inline constexpr int kSaveLocationIndex = 0;
+inline constexpr int kSubfolderSwitchIndex = 3;
+inline constexpr int kSubfolderRuleIndex = 4;
+inline constexpr std::string_view kDefaultSubfolderRule = "{title}";
+
+// What one capture receives of the settings, by value.
+struct CaptureOptions {
+  bool mainPictures = false;
+  bool skuPictures = false;
+  bool detailPictures = false;
+  bool mainVideo = false;
+  bool specParameters = false;
+  std::string saveLocation;
+  std::string subfolderRule;  // empty exactly when the subfolder switch is off
+
+  bool operator==(const CaptureOptions&) const = default;
+};
+
+// The panel's controls as the settings logic sees them. The GTK panel implements it; tests
+// use a plain struct. UI thread only.
+class DownloadSettingControls {
+ public:
+  virtual ~DownloadSettingControls() = default;
+  virtual bool IsCategoryChecked(int index) const = 0;
+  virtual void SetCategoryChecked(int index, bool checked) = 0;
+  virtual std::string SaveLocationText() const = 0;
+  virtual void SetSaveLocationText(const std::string& text) = 0;
+  virtual bool IsSubfolderChecked() const = 0;
+  virtual void SetSubfolderChecked(bool checked) = 0;
+  virtual std::string RuleText() const = 0;
+  virtual void SetRuleText(const std::string& text) = 0;
+};
+
+// The settings file: "config.ini" beside the executable.
+IniStore ConfigStore();
+
+// Fills the controls from the settings file; missing entries leave the defaults (unchecked,
+// empty save location, rule "{title}").
+void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& store = ConfigStore());
+
+// Writes the whole set (validated save location, switch, rule in force, five categories) and
+// returns the options for the capture. Write failures are not reported.
+CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
+                                     const std::string& saveLocation,
+                                     const std::string& subfolderRule,
+                                     const IniStore& store = ConfigStore());
+
+}  // namespace trawlbox
