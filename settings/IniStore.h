@@ -13,6 +13,8 @@ std::string ExecutableDirectory();
 // The part of ExecutablePath after its last "/"; without keepExtension, cut before its last
 // "." (a name without "." stays whole).
 std::string ExecutableName(bool keepExtension);
+// A file name cut before its last "."; a name without "." stays whole.
+std::string FileNameWithoutExtension(std::string_view name);
 
 // Typed access to one INI file, with the semantics of the classic profile-file functions:
 // section and key compare without regard to (ASCII) letter case, blanks around keys and

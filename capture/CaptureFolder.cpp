@@ -1,0 +1,105 @@
+#include "capture/CaptureFolder.h"
+
+#include "capture/PathNames.h"
+
+namespace trawlbox {
+namespace {
+
+bool HasSaveLocationForbiddenChar(std::string_view text) {
+  return text.find_first_of("*?\"<>|") != std::string_view::npos;
+}
+
+bool HasNameForbiddenChar(std::string_view text) {
+  for (char c : text) {
+    if (IsForbiddenNameChar(c)) return true;
+  }
+  return false;
+}
+
+void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
+  std::size_t pos = 0;
+  while ((pos = text.find(placeholder, pos)) != std::string::npos) {
+    text.replace(pos, placeholder.size(), value);
+    pos += value.size();
+  }
+}
+
+bool Refuse(MessageBoxHost& messages, std::string text, MessageIcon icon) {
+  messages.Show(Message{std::move(text), kHintTitle, icon});
+  return false;
+}
+
+}  // namespace
+
+std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& controls,
+                                                 MessageBoxHost& messages) {
+  SaveSettings settings;
+  settings.saveLocation = controls.SaveLocationText();
+  if (settings.saveLocation.empty()) {
+    Refuse(messages, "请先选择保存位置", MessageIcon::Warning);
+    return std::nullopt;
+  }
+  if (HasSaveLocationForbiddenChar(settings.saveLocation)) {
+    Refuse(messages, "保存位置不能有*?\"<>|这些字符", MessageIcon::Error);
+    return std::nullopt;
+  }
+  if (controls.IsSubfolderChecked()) {
+    settings.subfolderRule = controls.RuleText();
+    if (settings.subfolderRule.empty()) {
+      Refuse(messages, "请先设置标题文件夹", MessageIcon::Information);
+      return std::nullopt;
+    }
+    if (HasNameForbiddenChar(settings.subfolderRule)) {
+      Refuse(messages, "标题文件夹不能有\\/:*?\"<>|这些字符", MessageIcon::Error);
+      return std::nullopt;
+    }
+  }
+  CreateDirectoryLevel(settings.saveLocation);
+  if (!IsDirectory(settings.saveLocation)) {
+    Refuse(messages, "文件夹不存在", MessageIcon::Warning);
+    return std::nullopt;
+  }
+  return settings;
+}
+
+std::string BuildFolderName(std::string_view rule, std::string_view itemId,
+                            std::string_view title, std::string_view shopName) {
+  // Each step works on the previous one's output, so a placeholder inside an inserted value
+  // is replaced by a later step, and forbidden characters of values are replaced last.
+  std::string name(rule);
+  ReplaceAll(name, "{id}", itemId);
+  ReplaceAll(name, "{title}", title);
+  ReplaceAll(name, "{shopName}", shopName);
+  return SafeNameFromPageText(name);
+}
+
+std::optional<std::string> CreateCaptureFolder(const std::string& saveLocation,
+                                               const std::string& folderName,
+                                               MessageBoxHost& messages) {
+  const std::string path = JoinPath(saveLocation, folderName);
+  CreateDirectoryLevel(path);
+  if (!IsDirectory(path)) {
+    Refuse(messages, path + " 文件夹创建失败！", MessageIcon::Error);
+    return std::nullopt;
+  }
+  return path;
+}
+
+std::optional<std::string> PrepareProductFolder(const SaveSettings& settings,
+                                                const ProductRecord& record,
+                                                MessageBoxHost& messages) {
+  std::string folderName;
+  if (!settings.subfolderRule.empty()) {
+    folderName = BuildFolderName(settings.subfolderRule, record.Text(product_field::kItemId),
+                                 record.Text(product_field::kTitle),
+                                 record.Text(product_field::kShopName));
+    if (record.Text(product_field::kTitle).empty()) {
+      const std::string ret = record.Text(product_field::kRet);
+      Refuse(messages, ret.empty() ? "未获取到商品信息，请刷新下页面" : ret, MessageIcon::Warning);
+      return std::nullopt;
+    }
+  }
+  return CreateCaptureFolder(settings.saveLocation, folderName, messages);
+}
+
+}  // namespace trawlbox

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/MessageBox.h"
+#include "capture/ProductRecord.h"
+#include "capture/ShopSite.h"
+
+namespace trawlbox {
+
+// Runs the Tmall QR script in the page of the capture's browser view. The worker calls
+// RunQrScript from its own thread and does not wait; the implementation hands the request to
+// the UI thread, runs the script there and calls `completion` on the UI thread with the
+// script's result and a message box host usable on that thread. When the view is gone the
+// completion may simply never be called.
+class QrScriptRunner {
+ public:
+  using Completion = std::function<void(const ScriptResult& result, MessageBoxHost& messages)>;
+  virtual ~QrScriptRunner() = default;
+  virtual void RunQrScript(const std::string& script, Completion completion) = 0;
+};
+
+// Everything the download worker receives for one product capture. Made by the controller on
+// the UI thread and then owned by the worker; it holds copies only, apart from the two shared
+// flags, which are atomics kept alive by shared ownership so that a worker that outlives its
+// window never touches freed memory.
+struct CaptureJob {
+  // The main window's capture busy flag; the worker clears it when it ends in any way.
+  std::shared_ptr<std::atomic<bool>> busyFlag;
+  // Used only to run the Tmall QR script; may be null (the QR script is then not run).
+  std::shared_ptr<QrScriptRunner> view;
+  ShopSite site = ShopSite::Unsupported;
+  std::int32_t totalCount = 0;
+  std::string folder;  // the product folder: save location + "/" + folder name
+  ProductRecord record;
+  std::string qrScript;  // the text of the Tmall QR script
+  std::vector<std::string> videoSegments;
+  bool mainPictures = false;
+  bool skuPictures = false;
+  bool detailPictures = false;
+  bool mainVideo = false;
+  bool specParameters = false;
+  // Set by the progress dialog when the user stops the capture; read at the stop checks.
+  std::shared_ptr<std::atomic<bool>> stopFlag;
+};
+
+}  // namespace trawlbox

@@ -1,0 +1,168 @@
+#include "capture/CurlDownloader.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace trawlbox {
+
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
+
+struct FileDeleter {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileDeleter>;
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* user) {
+  return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
+}
+
+// A temporary file beside the target, removed again unless it was renamed over the target.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& target) {
+    std::string::size_type slash = target.rfind('/');
+    std::string directory = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    path_ = directory + "/." + name + ".part-XXXXXX";
+    int fd = ::mkostemp(path_.data(), O_CLOEXEC);
+    if (fd < 0) {
+      path_.clear();
+      return;
+    }
+    ::fchmod(fd, 0644);  // a saved picture reads like any file the user made, not 0600
+    file_.reset(::fdopen(fd, "wb"));
+    if (!file_) ::close(fd);
+  }
+  ~TemporaryFile() {
+    file_.reset();
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  std::FILE* file() const { return file_.get(); }
+
+  // Flushes, closes and renames the file to `target`; true on success.
+  bool CommitTo(const std::string& target) {
+    std::FILE* raw = file_.release();
+    bool written = std::fflush(raw) == 0 && !std::ferror(raw);
+    written = std::fclose(raw) == 0 && written;
+    if (!written || std::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+  FilePtr file_;
+};
+
+bool IsTransient(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:  // connect time-out and the low-speed abort
+    case CURLE_RECV_ERROR:          // connection reset while receiving
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsTransientStatus(long status) { return status == 429 || (status >= 500 && status <= 599); }
+
+}  // namespace
+
+struct CurlDownloader::Handle {
+  EasyPtr easy;
+};
+
+bool IsHttpAddress(const std::string& address) {
+  auto startsWithNoCase = [&address](std::string_view prefix) {
+    if (address.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char c = address[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+CurlDownloader::CurlDownloader(DownloadLimits limits)
+    : handle_(std::make_unique<Handle>()), limits_(std::move(limits)) {
+  InitCurlOnce();
+  handle_->easy.reset(curl_easy_init());
+}
+
+CurlDownloader::~CurlDownloader() = default;
+
+bool CurlDownloader::Download(const std::string& address, const std::string& path) {
+  // Only web addresses: a page must never get a local file (file:) or another protocol's
+  // answer copied into the capture folder.
+  if (!handle_->easy || !IsHttpAddress(address)) return false;
+  if (address.find('\0') != std::string::npos || path.find('\0') != std::string::npos) {
+    return false;
+  }
+  for (std::size_t attempt = 0;; ++attempt) {
+    Outcome outcome = Attempt(address, path);
+    if (outcome == Outcome::Success) return true;
+    if (outcome == Outcome::Failure || attempt >= limits_.retryPauses.size()) return false;
+    std::this_thread::sleep_for(limits_.retryPauses[attempt]);
+  }
+}
+
+CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address,
+                                                const std::string& path) {
+  TemporaryFile temporary(path);
+  if (!temporary.file()) return Outcome::Failure;
+
+  CURL* easy = handle_->easy.get();
+  // Options are set anew for every item; reset keeps the connection cache, so the next
+  // request to the same server reuses the open connection.
+  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits_.maxRedirects);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(limits_.connectTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Trawlbox/1.0");
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, temporary.file());
+
+  CURLcode code = curl_easy_perform(easy);
+  if (code != CURLE_OK) return IsTransient(code) ? Outcome::TransientFailure : Outcome::Failure;
+
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 400) {
+    // An error page is never stored as a picture.
+    return IsTransientStatus(status) ? Outcome::TransientFailure : Outcome::Failure;
+  }
+  return temporary.CommitTo(path) ? Outcome::Success : Outcome::Failure;
+}
+
+}  // namespace trawlbox

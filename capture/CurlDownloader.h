@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/Downloader.h"
+
+namespace trawlbox {
+
+// Limits of one download. The defaults are the program's; tests shorten them.
+struct DownloadLimits {
+  std::chrono::milliseconds connectTimeout{15000};
+  // A transfer slower than lowSpeedBytesPerSecond for lowSpeedTime is abandoned, so a stalled
+  // server cannot hold a capture that can only stop between items.
+  long lowSpeedBytesPerSecond = 1024;
+  std::chrono::seconds lowSpeedTime{30};
+  long maxRedirects = 10;
+  // Pauses before the further attempts after a transient failure (time-out, reset, HTTP 429
+  // or 5xx); one attempt more than pauses in all.
+  std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(1000),
+                                                     std::chrono::milliseconds(2000)};
+};
+
+// The worker's HTTP client on libcurl. One easy handle serves every download of the object's
+// life, so connections to the same server are kept alive between items. Only http and https
+// addresses are fetched, also across redirects; a status of 400 or more is a failure. The
+// body is written to a temporary file beside the target and renamed over it on success.
+// Proxies come from the environment (http_proxy, https_proxy, no_proxy), as libcurl does.
+// Not thread-safe: one object per worker thread.
+class CurlDownloader final : public Downloader {
+ public:
+  explicit CurlDownloader(DownloadLimits limits = {});
+  ~CurlDownloader() override;
+  CurlDownloader(const CurlDownloader&) = delete;
+  CurlDownloader& operator=(const CurlDownloader&) = delete;
+
+  bool Download(const std::string& address, const std::string& path) override;
+
+ private:
+  enum class Outcome { Success, TransientFailure, Failure };
+  Outcome Attempt(const std::string& address, const std::string& path);
+
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  DownloadLimits limits_;
+};
+
+// True when the address starts with "http://" or "https://" (scheme in any letter case).
+bool IsHttpAddress(const std::string& address);
+
+}  // namespace trawlbox

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "capture/CaptureJob.h"
+#include "capture/Downloader.h"
+#include "capture/MessageBox.h"
+
+namespace trawlbox {
+
+// The progress dialog as the download worker sees it. Every method is called from the worker
+// thread and returns only after it has taken effect in the dialog.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // One attempt to find the capture's live progress dialog; true when it is shown.
+  virtual bool FindDialog() = 0;
+  // Shows `done` of `total` steps. Does nothing when the dialog is not (or no longer) shown.
+  virtual void ReportProgress(int done, int total) = 0;
+  // Ends the dialog as if it had ended itself. Does nothing when it no longer exists.
+  virtual void CloseProgressDialog() = 0;
+};
+
+// The worker's waits. The defaults are the program's; tests shorten them.
+struct WorkerTiming {
+  int dialogAttempts = 10;
+  std::chrono::milliseconds dialogRetryPause{1000};
+  std::chrono::milliseconds tmallQrDelay{1000};
+};
+
+// What the worker talks through besides its job. The referenced objects outlive the run.
+// `messages` is called from the worker thread and blocks until the user dismissed the box.
+struct WorkerPorts {
+  ProgressSink& progress;
+  MessageBoxHost& messages;
+  Downloader& downloader;
+  WorkerTiming timing = {};
+};
+
+// Saves the product of `job` into its folder, item after item, in this order: metadata file,
+// QR code, main pictures, variant pictures, description pictures and videos, main video,
+// specification file; reports one progress step per item and stops quietly after the item
+// in progress once the stop flag is set. Clears the busy flag when it ends, in every case.
+// Runs on the worker thread; returns when the capture is complete or stopped.
+void RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);
+
+// "https:" in front of an address in which "http" occurs nowhere (a scheme-relative "//host"
+// address becomes an https one); any other address unchanged. Pure.
+std::string NormalizeAddress(const std::string& address);
+
+// Handles the QR code text of a data address: the Base64 text after the first "base64," is
+// decoded and written to `qrPath`. Text without "base64," or with nothing after it is
+// ignored. Messages: "商品二维码解码失败" (title "图像写入") for undecodable text,
+// "商品二维码下载失败" when the file cannot be written. Any thread.
+void SaveQrCodeDataAddress(const std::string& dataAddress, const std::string& qrPath,
+                           MessageBoxHost& messages);
+
+}  // namespace trawlbox

@@ -1,0 +1,70 @@
+#include "capture/ProductRecord.h"
+
+#include "capture/FailureReport.h"
+
+namespace trawlbox {
+
+const nlohmann::json* ProductRecord::Member(std::string_view member) const {
+  if (!value_.is_object()) return nullptr;
+  const auto it = value_.find(member);
+  return it == value_.end() ? nullptr : &*it;
+}
+
+bool ProductRecord::HasText(std::string_view member) const {
+  const nlohmann::json* value = Member(member);
+  return value && value->is_string();
+}
+
+std::string ProductRecord::Text(std::string_view member) const {
+  return HasText(member) ? Member(member)->get<std::string>() : std::string();
+}
+
+bool ProductRecord::HasList(std::string_view member) const {
+  const nlohmann::json* value = Member(member);
+  return value && value->is_array();
+}
+
+std::vector<ListEntry> ProductRecord::List(std::string_view member) const {
+  std::vector<ListEntry> entries;
+  if (!HasList(member)) return entries;
+  const nlohmann::json& list = *Member(member);
+  entries.reserve(list.size());
+  for (const nlohmann::json& entry : list) {
+    // A non-string entry (null for a variant without a picture) keeps its place as an empty
+    // entry; the worker decides what to do with it.
+    entries.push_back(entry.is_string() ? ListEntry(entry.get<std::string>()) : std::nullopt);
+  }
+  return entries;
+}
+
+std::size_t ProductRecord::ListSize(std::string_view member) const {
+  return HasList(member) ? Member(member)->size() : 0;
+}
+
+bool IsUsableScriptResult(std::string_view json) {
+  if (json.empty() || json == "null") return false;
+  // Strict JSON: no comments, nothing but white space after the value.
+  return nlohmann::json::accept(json);
+}
+
+ParsedProduct ParseProductResult(const ScriptResult& result) {
+  ParsedProduct parsed;
+  if (result.errorCode != 0) {
+    parsed.refusal = Message{FormatFailureText("执行脚本失败", result.errorCode,
+                                               result.errorDescription),
+                             "", MessageIcon::Error};
+    return parsed;
+  }
+  if (!IsUsableScriptResult(result.json)) {
+    parsed.refusal = Message{kResourceNotLoadedMessage, kHintTitle, MessageIcon::Warning};
+    return parsed;
+  }
+  try {
+    parsed.record = ProductRecord(nlohmann::json::parse(result.json));
+  } catch (const nlohmann::json::exception& error) {
+    parsed.refusal = Message{error.what(), kHintTitle, MessageIcon::Error};
+  }
+  return parsed;
+}
+
+}  // namespace trawlbox

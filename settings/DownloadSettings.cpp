@@ -1,0 +1,51 @@
+#include "settings/DownloadSettings.h"
+
+namespace trawlbox {
+namespace {
+
+// Booleans are stored as "1" or "0"; only exactly "1" reads as set.
+constexpr std::string_view BoolText(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+IniStore ConfigStore() { return IniStore("config.ini", false); }
+
+void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& store) {
+  for (int index = 0; index < kCategoryCount; ++index) {
+    if (store.GetString(kDownloadSection, kCategoryKeys[index], "") == "1") {
+      controls.SetCategoryChecked(index, true);
+    }
+  }
+  const std::string saveLocation =
+      store.GetString(kSaveSection, kSaveControlKeys[kSaveLocationIndex], "");
+  if (!saveLocation.empty()) controls.SetSaveLocationText(saveLocation);
+  if (store.GetString(kSaveSection, kSaveControlKeys[kSubfolderSwitchIndex], "") == "1") {
+    controls.SetSubfolderChecked(true);
+  }
+  const std::string rule = store.GetString(kSaveSection, kSaveControlKeys[kSubfolderRuleIndex], "");
+  controls.SetRuleText(rule.empty() ? std::string(kDefaultSubfolderRule) : rule);
+}
+
+CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
+                                     const std::string& saveLocation,
+                                     const std::string& subfolderRule, const IniStore& store) {
+  store.WriteString(kSaveSection, kSaveControlKeys[kSaveLocationIndex], saveLocation);
+  store.WriteString(kSaveSection, kSaveControlKeys[kSubfolderSwitchIndex],
+                    BoolText(controls.IsSubfolderChecked()));
+  store.WriteString(kSaveSection, kSaveControlKeys[kSubfolderRuleIndex], subfolderRule);
+
+  CaptureOptions options;
+  bool* const flags[kCategoryCount] = {&options.mainPictures, &options.skuPictures,
+                                       &options.detailPictures, &options.mainVideo,
+                                       &options.specParameters};
+  for (int index = 0; index < kCategoryCount; ++index) {
+    const bool checked = controls.IsCategoryChecked(index);
+    store.WriteString(kDownloadSection, kCategoryKeys[index], BoolText(checked));
+    *flags[index] = checked;
+  }
+  options.saveLocation = saveLocation;
+  options.subfolderRule = subfolderRule;
+  return options;
+}
+
+}  // namespace trawlbox

@@ -1,0 +1,70 @@
+#include "settings/DownloadSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/TestSupport.h"
+
+namespace trawlbox {
+namespace {
+
+using test::FakeControls;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
+
+TEST(DownloadSettingsTest, FirstStartShowsTheDefaults) {
+  TempDir dir;
+  FakeControls controls;
+  LoadDownloadSettings(controls, IniStore(dir / "config.ini", true));
+  EXPECT_EQ(controls.categories, (std::array<bool, 5>{}));
+  EXPECT_EQ(controls.saveLocation, "");
+  EXPECT_FALSE(controls.subfolder);
+  EXPECT_EQ(controls.rule, "{title}");
+}
+
+TEST(DownloadSettingsTest, OnlyTheTextOneChecksABox) {
+  TempDir dir;
+  WriteFileBytes(dir / "config.ini",
+                 "[下载设置]\n主图=1\nSKU图=true\n详情图=2\n商品视频=01\n商品参数= 1 \n"
+                 "[保存设置]\n保存路径=/gone/away\n保存到子文件夹=yes\n子文件夹名称={id}\n");
+  FakeControls controls;
+  LoadDownloadSettings(controls, IniStore(dir / "config.ini", true));
+  // Blanks around a value are not part of it, so " 1 " reads as "1".
+  EXPECT_EQ(controls.categories, (std::array<bool, 5>{true, false, false, false, true}));
+  EXPECT_EQ(controls.saveLocation, "/gone/away");
+  EXPECT_FALSE(controls.subfolder);
+  EXPECT_EQ(controls.rule, "{id}");
+}
+
+TEST(DownloadSettingsTest, StoreWritesTheWholeSetInOrder) {
+  TempDir dir;
+  FakeControls controls;
+  controls.categories = {true, false, true, false, true};
+  controls.subfolder = true;
+  controls.rule = "{id}_{title}";
+  const CaptureOptions options = StoreDownloadSettings(controls, "/data/商品", "{id}_{title}",
+                                                       IniStore(dir / "config.ini", true));
+  EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
+            "[保存设置]\n保存路径=/data/商品\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n"
+            "[下载设置]\n主图=1\nSKU图=0\n详情图=1\n商品视频=0\n商品参数=1\n");
+  EXPECT_EQ(options, (CaptureOptions{true, false, true, false, true, "/data/商品", "{id}_{title}"}));
+}
+
+TEST(DownloadSettingsTest, SwitchOffStoresAnEmptyRuleWhichLoadsAsTheDefault) {
+  TempDir dir;
+  const IniStore store(dir / "config.ini", true);
+  WriteFileBytes(store.Path(), "[保存设置]\n子文件夹名称={shopName}\n");
+  FakeControls controls;
+  controls.rule = "{id}";
+  const CaptureOptions options = StoreDownloadSettings(controls, "/x", "", store);
+  EXPECT_EQ(options, (CaptureOptions{false, false, false, false, false, "/x", ""}));
+  EXPECT_EQ(ReadFileBytes(store.Path()),
+            "[保存设置]\n子文件夹名称=\n保存路径=/x\n保存到子文件夹=0\n"
+            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n");
+  FakeControls next;
+  LoadDownloadSettings(next, store);
+  EXPECT_EQ(next.rule, "{title}");
+}
+
+}  // namespace
+}  // namespace trawlbox

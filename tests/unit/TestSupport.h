@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/MessageBox.h"
+#include "settings/DownloadSettings.h"
+
+namespace trawlbox::test {
+
+// A fresh directory under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "trawlbox-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Records every message box and answers with a fixed button.
+class RecordingMessages : public MessageBoxHost {
+ public:
+  MessageAnswer Show(const Message& message) override {
+    shown.push_back(message);
+    return answer;
+  }
+  std::vector<Message> shown;
+  MessageAnswer answer = MessageAnswer::Ok;
+};
+
+// The settings panel's controls as plain values.
+struct FakeControls : DownloadSettingControls {
+  bool IsCategoryChecked(int index) const override { return categories.at(index); }
+  void SetCategoryChecked(int index, bool checked) override { categories.at(index) = checked; }
+  std::string SaveLocationText() const override { return saveLocation; }
+  void SetSaveLocationText(const std::string& text) override { saveLocation = text; }
+  bool IsSubfolderChecked() const override { return subfolder; }
+  void SetSubfolderChecked(bool checked) override { subfolder = checked; }
+  std::string RuleText() const override {
+    ++ruleReads;
+    return rule;
+  }
+  void SetRuleText(const std::string& text) override { rule = text; }
+
+  std::array<bool, kCategoryCount> categories{};
+  std::string saveLocation;
+  bool subfolder = false;
+  std::string rule;
+  mutable int ruleReads = 0;
+};
+
+}  // namespace trawlbox::test
