@@ -1,18 +1,19 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace trawlbox {
 
-// Text is UTF-8 throughout the program, but lengths that decide behaviour (payload sizes,
-// the INI value limit) are counted in UTF-16 code units so that an emoji counts as two.
-// A byte that does not start a valid UTF-8 sequence counts as one unit.
+// The length of UTF-8 text in UTF-16 code units: where the program counts the characters of
+// a text (the payload length rules of the response capture, the INI value limit), it counts
+// these, so a character outside the Basic Multilingual Plane (an emoji) counts 2. A byte that
+// does not begin a well-formed UTF-8 sequence counts 1, as the replacement character it
+// decodes to. Pure.
 std::size_t Utf16Length(std::string_view utf8);
 
 // The longest prefix of `utf8` that holds at most `maxUnits` UTF-16 code units, never
-// splitting a character.
+// splitting a character. Pure.
 std::string_view CutToUtf16Units(std::string_view utf8, std::size_t maxUnits);
 
 }  // namespace trawlbox

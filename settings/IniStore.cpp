@@ -1,7 +1,5 @@
 #include "settings/IniStore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -11,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "capture/FileWriting.h"
 #include "capture/TextUnits.h"
 
 namespace trawlbox {
@@ -111,39 +110,15 @@ std::optional<std::size_t> FindKey(const IniFile& file, const SectionSpan& span,
   return std::nullopt;
 }
 
-// Replaces the file through a temporary file beside it, so a crash or a full disk never
-// leaves a half-written settings file. A read-only file stays unchanged.
+// The whole file goes through a temporary file beside it, so a crash or a full disk never
+// leaves a half-written settings file.
 bool WriteFile(const std::string& path, const IniFile& file) {
-  mode_t mode = 0666;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    // A file without any write permission is read-only for us too, even for root.
-    if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return false;
-    mode = info.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
   std::string text;
   for (const std::string& line : file.lines) {
     text += line;
     text += '\n';
   }
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written <= 0) ok = false;
-    else done += static_cast<std::size_t>(written);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  return ReplaceFileContent(path, text);
 }
 
 std::string EntryLine(std::string_view key, std::string_view value) {

@@ -1,0 +1,88 @@
+#include "capture/CommentCapture.h"
+
+#include "capture/FailureReport.h"
+#include "capture/FileWriting.h"
+#include "capture/PathNames.h"
+
+namespace trawlbox {
+namespace {
+
+constexpr const char* kNoComments = "未加载评论";
+
+std::string StringMember(const nlohmann::json& value, const char* name) {
+  if (!value.is_object()) return {};
+  const auto it = value.find(name);
+  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string CommentFileName(std::string_view pageNo) {
+  if (pageNo.empty()) return "评论.txt";
+  return "评论_第" + SafeNameFromPageText(pageNo) + "页.txt";
+}
+
+std::string CommentFileContent(const std::vector<std::string>& comments) {
+  std::string content;
+  for (std::size_t i = 0; i < comments.size(); ++i) {
+    content += "第" + std::to_string(i + 1) + "条评论：\n";
+    content += comments[i];
+    content += "\n\n";
+  }
+  return content;
+}
+
+void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
+                       MessageBoxHost& messages) {
+  if (result.errorCode != 0) {
+    messages.Show(Message{FormatFailureText("执行脚本失败", result.errorCode,
+                                            result.errorDescription),
+                          "", MessageIcon::Error});
+    return;
+  }
+  if (result.json.empty() || result.json == "null") {
+    messages.Show(Message{kNoComments, kHintTitle, MessageIcon::Warning});
+    return;
+  }
+  if (!nlohmann::json::accept(result.json)) return;
+  nlohmann::json batch;
+  try {
+    batch = nlohmann::json::parse(result.json);
+  } catch (const nlohmann::json::exception& error) {
+    messages.Show(Message{error.what(), kHintTitle, MessageIcon::Error});
+    return;
+  }
+
+  std::string folderName;
+  if (!settings.subfolderRule.empty()) {
+    folderName = BuildFolderName(settings.subfolderRule, StringMember(batch, "itemId"),
+                                 StringMember(batch, "title"), StringMember(batch, "shopName"));
+  }
+  const auto productFolder = CreateCaptureFolder(settings.saveLocation, folderName, messages);
+  if (!productFolder) return;
+  const std::string commentFolder = JoinPath(*productFolder, "评论");
+  CreateDirectoryLevel(commentFolder);
+  const std::string path = JoinPath(commentFolder, CommentFileName(StringMember(batch, "pageNo")));
+
+  // Entries that are not texts cannot come from our scripts; should one appear it is written
+  // as an empty comment so the numbering still matches the page.
+  std::vector<std::string> comments;
+  const bool hasList = batch.is_object() && batch.contains("comments") && batch["comments"].is_array();
+  if (hasList) {
+    for (const nlohmann::json& entry : batch["comments"]) {
+      comments.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
+    }
+  }
+
+  if (!ReplaceFileContent(path, CommentFileContent(comments))) {
+    messages.Show(Message{path + " 文件写入失败！", kHintTitle, MessageIcon::Error});
+    return;
+  }
+  if (comments.empty()) {
+    messages.Show(Message{kNoComments, kHintTitle, MessageIcon::Warning});
+  } else {
+    messages.Show(Message{"采集评论完毕", kHintTitle, MessageIcon::Information});
+  }
+}
+
+}  // namespace trawlbox

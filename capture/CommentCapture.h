@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "capture/CaptureFolder.h"
+#include "capture/MessageBox.h"
+#include "capture/ProductRecord.h"
+
+namespace trawlbox {
+
+// Name of the file for one comment page: "评论.txt", or "评论_第<page>页.txt" when the page
+// text is not empty. The page text comes from the shop's page, so it goes through the same
+// name rule as every other page-supplied name and can never leave the comment folder.
+std::string CommentFileName(std::string_view pageNo);
+
+// The bytes of a comment file: for comment n (from 1) the line "第n条评论：", then the
+// comment's text exactly as given and two line feeds.
+std::string CommentFileContent(const std::vector<std::string>& comments);
+
+// Saves the comment page a comment script returned into <product folder>/评论/ and tells the
+// user how it went. Runs on the UI thread; keeps no state between runs.
+void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
+                       MessageBoxHost& messages);
+
+}  // namespace trawlbox
