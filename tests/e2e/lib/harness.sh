@@ -1,0 +1,147 @@
+# Shared set-up of the end-to-end tests; sourced by tests/e2e/*_test.sh.
+#
+# A test runs the real program against fixture shops, with nothing leaving the machine:
+#  - it re-runs itself inside a private network and mount namespace (unshare), where only
+#    the loopback interface exists;
+#  - it makes a throw-away certificate authority and a server certificate for every fixture
+#    host (the folder names under tests/e2e/fixtures), and bind-mounts a copy of the system's
+#    CA bundle with that authority appended over the original, so WebKitGTK and libcurl
+#    trust the fixture shops;
+#  - it starts tests/e2e/lib/fixture_proxy.py and points http_proxy and https_proxy at it;
+#  - it starts its own Xvfb;
+#  - it copies the program into a fresh folder (config.ini lives beside the executable).
+#
+# Messages the program shows are also printed to its standard error as
+# "MESSAGE [<title>] <text>"; e2e_wait_message waits for one and e2e_answer_box presses a
+# key in the box, as a person would.
+
+set -euo pipefail
+
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_ROOT=$(cd "$E2E_LIB/.." && pwd)
+E2E_FIXTURES=$E2E_ROOT/fixtures
+
+e2e_log() { echo "[e2e $(date +%H:%M:%S)] $*" >&2; }
+e2e_fail() { e2e_log "FAIL: $*"; exit 1; }
+
+# Re-runs the calling script inside the sandbox; returns inside it.
+e2e_enter_sandbox() {
+  if [[ -z "${TRAWLBOX_E2E_INSIDE:-}" ]]; then
+    if [[ $(id -u) -ne 0 ]]; then
+      exec unshare --map-root-user --net --mount --fork -- env TRAWLBOX_E2E_INSIDE=1 "$0" "$@"
+    fi
+    exec unshare --net --mount --fork -- env TRAWLBOX_E2E_INSIDE=1 "$0" "$@"
+  fi
+  ip link set lo up
+  E2E_TMP=$(mktemp -d /tmp/trawlbox-e2e.XXXXXX)
+  trap e2e_cleanup EXIT
+  e2e_make_certificates
+  e2e_start_proxy
+  e2e_start_display
+}
+
+e2e_cleanup() {
+  local status=$?
+  [[ -n "${E2E_APP_PID:-}" ]] && kill "$E2E_APP_PID" 2>/dev/null || true
+  [[ -n "${E2E_PROXY_PID:-}" ]] && kill "$E2E_PROXY_PID" 2>/dev/null || true
+  [[ -n "${E2E_XVFB_PID:-}" ]] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+  if [[ $status -ne 0 && -f "$E2E_TMP/app.stderr" ]]; then
+    e2e_log "program's standard error:"
+    tail -n 60 "$E2E_TMP/app.stderr" >&2 || true
+  fi
+  [[ -n "${E2E_KEEP:-}" ]] || rm -rf "$E2E_TMP"
+}
+
+e2e_make_certificates() {
+  local dir=$E2E_TMP/tls san="" host
+  mkdir -p "$dir"
+  for host in $(ls "$E2E_FIXTURES"); do
+    san+="DNS:$host,"
+  done
+  san=${san%,}
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Trawlbox Test CA" \
+    -keyout "$dir/ca.key" -out "$dir/ca.pem" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=fixture shops" \
+    -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
+  printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$san" > "$dir/ext"
+  openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" \
+    -CAcreateserial -days 2 -extfile "$dir/ext" -out "$dir/server.pem" 2>/dev/null
+  cat /etc/ssl/certs/ca-certificates.crt "$dir/ca.pem" > "$dir/bundle.crt"
+  mount --bind "$dir/bundle.crt" /etc/ssl/certs/ca-certificates.crt
+}
+
+e2e_start_proxy() {
+  python3 "$E2E_LIB/fixture_proxy.py" "$E2E_FIXTURES" "$E2E_TMP/tls/server.pem" \
+    "$E2E_TMP/tls/server.key" "$E2E_TMP/proxy.port" 2> "$E2E_TMP/proxy.log" &
+  E2E_PROXY_PID=$!
+  for _ in $(seq 100); do [[ -f "$E2E_TMP/proxy.port" ]] && break; sleep 0.05; done
+  [[ -f "$E2E_TMP/proxy.port" ]] || e2e_fail "fixture proxy did not start"
+  export http_proxy="http://127.0.0.1:$(cat "$E2E_TMP/proxy.port")"
+  export https_proxy=$http_proxy HTTP_PROXY=$http_proxy HTTPS_PROXY=$http_proxy
+  unset no_proxy NO_PROXY
+}
+
+e2e_start_display() {
+  local fd_file=$E2E_TMP/display
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$fd_file" 2> "$E2E_TMP/xvfb.log" &
+  E2E_XVFB_PID=$!
+  for _ in $(seq 100); do [[ -s "$fd_file" ]] && break; sleep 0.05; done
+  [[ -s "$fd_file" ]] || e2e_fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+}
+
+# e2e_install_program <trawlbox executable>: a private copy, with its assets folder.
+e2e_install_program() {
+  E2E_APP_DIR=$E2E_TMP/app
+  mkdir -p "$E2E_APP_DIR"
+  cp "$1" "$E2E_APP_DIR/trawlbox"
+  local assets
+  assets="$(dirname "$1")/assets"
+  [[ -d "$assets" ]] && cp -r "$assets" "$E2E_APP_DIR/assets"
+  E2E_APP=$E2E_APP_DIR/trawlbox
+}
+
+# e2e_start_program [arguments...]: starts the installed copy in the background.
+e2e_start_program() {
+  : > "$E2E_TMP/app.stderr"
+  "$E2E_APP" "$@" > "$E2E_TMP/app.stdout" 2> "$E2E_TMP/app.stderr" &
+  E2E_APP_PID=$!
+}
+
+# e2e_wait_for <seconds> <command...>: polls until the command succeeds.
+e2e_wait_for() {
+  local limit=$1 deadline
+  shift
+  deadline=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+e2e_message_count() { grep -c -F -- "$1" "$E2E_TMP/app.stderr" || true; }
+
+# e2e_wait_message <text> [seconds]: waits for a "MESSAGE [...] <text>" line.
+e2e_wait_message() {
+  local text=$1 limit=${2:-60}
+  e2e_wait_for "$limit" grep -q -F -- "] $text" "$E2E_TMP/app.stderr" ||
+    e2e_fail "no message \"$text\" within ${limit}s"
+}
+
+# The top-level window whose title is exactly $1.
+e2e_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+
+# e2e_answer_box <title> <key>: presses a key in the message box with that title.
+e2e_answer_box() {
+  local id
+  e2e_wait_for 30 bash -c "xdotool search --onlyvisible --name '^$1\$' >/dev/null 2>&1" ||
+    e2e_fail "no box titled $1"
+  id=$(e2e_window "$1")
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  sleep 0.2
+  xdotool key --clearmodifiers "$2"
+}
+
+e2e_screenshot() { import -window root "$1" 2>/dev/null || true; }
