@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 extern char** environ;
@@ -13,7 +14,9 @@ extern char** environ;
 namespace trawlbox::test {
 
 FixtureHttpServer::FixtureHttpServer() {
-  std::string script = std::string(TRAWLBOX_TEST_DATA) + "/../support/fixture_http_server.py";
+  // tests/unit/ -> tests/support/
+  std::string script =
+      (std::filesystem::path(__FILE__).parent_path().parent_path() / "support/fixture_http_server.py").string();
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;

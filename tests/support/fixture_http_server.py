@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Loopback HTTP server for the download worker's tests and benchmark.
+
+Usage: fixture_http_server.py [port]   (port 0 or none: any free port)
+Prints "PORT <n>" on its first output line, then serves until killed. HTTP/1.1 with
+keep-alive. Routes:
+  /data/<n>/<tag>[.ext]       200, n bytes: "<tag>|" repeated and cut to n bytes
+  /status/<code>              that status with a small HTML error page
+  /flaky/<key>/<k>/<code>     the first k requests for <key> get <code>, later ones 200 "ok-<key>"
+  /redirect?to=<address>      302 to <address>
+  /loop                       302 to itself
+  /stall                      200 with a long Content-Length, 4 bytes, then nothing for 60 s
+  /reset                      closes the connection without answering
+anything else                 404
+"""
+import socket
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+_flaky_counts = {}
+_flaky_lock = threading.Lock()
+_pattern_cache = {}
+
+
+def pattern(tag, n):
+    key = (tag, n)
+    body = _pattern_cache.get(key)
+    if body is None:
+        unit = (tag + "|").encode()
+        body = (unit * (n // len(unit) + 1))[:n]
+        if n >= 100000:
+            _pattern_cache[key] = body
+    return body
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body, content_type="application/octet-stream", extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urlsplit(self.path)
+        parts = url.path.strip("/").split("/")
+        try:
+            if parts[0] == "data" and len(parts) == 3:
+                tag = parts[2].split(".")[0]
+                return self.send_body(200, pattern(tag, int(parts[1])))
+            if parts[0] == "status" and len(parts) == 2:
+                code = int(parts[1])
+                return self.send_body(code, b"<html><body>error %d</body></html>" % code, "text/html")
+            if parts[0] == "flaky" and len(parts) == 4:
+                key, failures, code = parts[1], int(parts[2]), int(parts[3])
+                with _flaky_lock:
+                    seen = _flaky_counts.get(key, 0)
+                    _flaky_counts[key] = seen + 1
+                if seen < failures:
+                    return self.send_body(code, b"try again", "text/plain")
+                return self.send_body(200, ("ok-" + key).encode())
+            if parts[0] == "redirect":
+                target = parse_qs(url.query).get("to", [""])[0]
+                return self.send_body(302, b"", extra=(("Location", target),))
+            if parts[0] == "loop":
+                return self.send_body(302, b"", extra=(("Location", "/loop"),))
+            if parts[0] == "stall":
+                self.send_response(200)
+                self.send_header("Content-Length", "1000000")
+                self.end_headers()
+                self.wfile.write(b"stal")
+                self.wfile.flush()
+                time.sleep(60)
+                return
+            if parts[0] == "reset":
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+                self.close_connection = True
+                return
+        except (ValueError, BrokenPipeError, ConnectionResetError):
+            return
+        self.send_body(404, b"<html><body>not found</body></html>", "text/html")
+
+
+def main():
+    port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

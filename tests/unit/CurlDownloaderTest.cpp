@@ -1,0 +1,138 @@
+#include "capture/CurlDownloader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/unit/FixtureHttpServer.h"
+#include "tests/unit/WorkerTestFiles.h"
+
+namespace trawlbox {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FixtureData;
+using test::FixtureHttpServer;
+using test::ReadWholeFile;
+using test::TreeOf;
+using test::WorkerTempFolder;
+using test::WriteTestFile;
+
+// The program's limits, with the waits shortened so that the stalled server costs a second.
+DownloadLimits QuickLimits() {
+  DownloadLimits limits;
+  limits.connectTimeout = 2000ms;
+  limits.lowSpeedTime = 1s;
+  limits.retryPauses = {0ms, 0ms};
+  return limits;
+}
+
+class CurlDownloaderTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new FixtureHttpServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  std::string Url(const std::string& path) const { return server_->Url(path); }
+  std::string Target() const { return folder_.path() + "/主图_1.jpg"; }
+
+  static FixtureHttpServer* server_;
+  WorkerTempFolder folder_;
+  CurlDownloader downloader_{QuickLimits()};
+};
+FixtureHttpServer* CurlDownloaderTest::server_ = nullptr;
+
+TEST_F(CurlDownloaderTest, StoresTheCompleteBody) {
+  ASSERT_TRUE(downloader_.Download(Url("/data/300000/pic"), Target()));
+  EXPECT_EQ(ReadWholeFile(Target()), FixtureData("pic", 300000));
+  EXPECT_EQ(TreeOf(folder_.path()), std::set<std::string>{"主图_1.jpg"});
+}
+
+TEST_F(CurlDownloaderTest, ReplacesAnEarlierFile) {
+  WriteTestFile(Target(), std::string(500000, 'x'));
+  ASSERT_TRUE(downloader_.Download(Url("/data/10/new"), Target()));
+  EXPECT_EQ(ReadWholeFile(Target()), FixtureData("new", 10));
+}
+
+TEST_F(CurlDownloaderTest, FollowsHttpRedirects) {
+  ASSERT_TRUE(downloader_.Download(Url("/redirect?to=/data/20/moved"), Target()));
+  EXPECT_EQ(ReadWholeFile(Target()), FixtureData("moved", 20));
+}
+
+// Every failure must leave the earlier file of the name as it was and nothing else behind.
+struct FailureCase {
+  const char* name;
+  std::string path;  // on the fixture server, or a whole address when it has a scheme
+};
+
+class CurlDownloaderFailureTest : public CurlDownloaderTest,
+                                  public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CurlDownloaderFailureTest, FailsAndKeepsTheEarlierFile) {
+  std::string secret = folder_.path() + "/secret.txt";
+  WriteTestFile(secret, "local file");
+  WriteTestFile(Target(), "earlier capture");
+  std::string address = GetParam().path;
+  if (address.starts_with("/")) address = Url(address);
+  if (address.find("SECRET") != std::string::npos) address.replace(address.find("SECRET"), 6, secret);
+
+  EXPECT_FALSE(downloader_.Download(address, Target()));
+  EXPECT_EQ(ReadWholeFile(Target()), "earlier capture");
+  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"secret.txt", "主图_1.jpg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlDownloaderFailureTest,
+    testing::Values(
+        FailureCase{"NotFound", "/status/404"},
+        FailureCase{"Forbidden", "/status/403"},
+        FailureCase{"ServerErrorEveryTime", "/status/503"},
+        FailureCase{"FileAddress", "file://SECRET"},
+        FailureCase{"FileAddressInCapitals", "FILE://SECRET"},
+        FailureCase{"RedirectToFileAddress", "/redirect?to=file://SECRET"},
+        FailureCase{"FtpAddress", "ftp://127.0.0.1:1/x.jpg"},
+        FailureCase{"SchemeRelativeAddress", "//127.0.0.1/x.jpg"},
+        FailureCase{"NoAddress", ""},
+        FailureCase{"StalledServer", "/stall"},
+        FailureCase{"ConnectionReset", "/reset"},
+        FailureCase{"EndlessRedirects", "/loop"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CurlDownloaderTest, ConnectionRefusedFails) {
+  EXPECT_FALSE(downloader_.Download("http://127.0.0.1:1/x.jpg", Target()));
+  EXPECT_TRUE(TreeOf(folder_.path()).empty());
+}
+
+// Transient answers are tried twice more; the third answer decides.
+struct RetryCase {
+  const char* name;
+  int failures;
+  int status;
+  bool succeeds;
+};
+
+class CurlDownloaderRetryTest : public CurlDownloaderTest,
+                                public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(CurlDownloaderRetryTest, RetriesTransientFailures) {
+  std::string key = std::string(GetParam().name);
+  std::string address = Url("/flaky/" + key + "/" + std::to_string(GetParam().failures) + "/" +
+                            std::to_string(GetParam().status));
+  EXPECT_EQ(downloader_.Download(address, Target()), GetParam().succeeds);
+  if (GetParam().succeeds) {
+    EXPECT_EQ(ReadWholeFile(Target()), "ok-" + key);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurlDownloaderRetryTest,
+    testing::Values(RetryCase{"ServerErrorOnce", 1, 500, true},
+                    RetryCase{"ServerErrorTwice", 2, 502, true},
+                    RetryCase{"ServerErrorThreeTimes", 3, 500, false},
+                    RetryCase{"TooManyRequestsTwice", 2, 429, true},
+                    RetryCase{"NotFoundIsNotRetried", 1, 404, false}),
+    [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace trawlbox

@@ -1,0 +1,418 @@
+#include "capture/DownloadWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "capture/CurlDownloader.h"
+#include "capture/TotalCount.h"
+#include "tests/unit/FixtureHttpServer.h"
+#include "tests/unit/WorkerTestFiles.h"
+
+namespace trawlbox {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FixtureData;
+using test::FixtureHttpServer;
+using test::ReadWholeFile;
+using test::TreeOf;
+using test::WorkerTempFolder;
+using test::WriteTestFile;
+using Events = std::vector<std::string>;
+
+// Everything the worker tells the dialog and the user, in order, as one log.
+struct EventLog {
+  Events events;
+  std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+};
+
+class RecordingProgress : public ProgressSink {
+ public:
+  explicit RecordingProgress(EventLog& log) : log_(log) {}
+  bool FindDialog() override { return ++findAttempts >= findsDialogAt; }
+  void ReportProgress(int done, int total) override {
+    log_.events.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+    if (done == stopAtReport) log_.stop->store(true);  // the user answered Yes meanwhile
+  }
+  void CloseProgressDialog() override { log_.events.push_back("close"); }
+
+  int findsDialogAt = 1;
+  int findAttempts = 0;
+  int stopAtReport = 0;
+
+ private:
+  EventLog& log_;
+};
+
+std::string Warn(const std::string& text, const std::string& title = "提示") {
+  return "warning " + title + " " + text + " (busy)";
+}
+const std::string kDone = "information 提示 商品信息采集完毕";
+
+class RecordingMessages : public MessageBoxHost {
+ public:
+  explicit RecordingMessages(EventLog& log) : log_(log) {}
+  MessageAnswer Show(const Message& message) override {
+    std::string icon = message.icon == MessageIcon::Warning       ? "warning"
+                       : message.icon == MessageIcon::Information ? "information"
+                                                                  : "other";
+    log_.events.push_back(icon + " " + message.title + " " + message.text +
+                          (log_.busy->load() ? " (busy)" : ""));
+    return MessageAnswer::Ok;
+  }
+
+ private:
+  EventLog& log_;
+};
+
+// The real downloader, with a record of the addresses asked for.
+class RecordingDownloader : public Downloader {
+ public:
+  explicit RecordingDownloader(DownloadLimits limits) : real_(std::move(limits)) {}
+  bool Download(const std::string& address, const std::string& path) override {
+    fetched.push_back(address);
+    return real_.Download(address, path);
+  }
+  std::vector<std::string> fetched;
+
+ private:
+  CurlDownloader real_;
+};
+
+class RecordingQrRunner : public QrScriptRunner {
+ public:
+  void RunQrScript(const std::string& script, Completion done) override {
+    scripts.push_back(script);
+    completion = std::move(done);
+  }
+  std::vector<std::string> scripts;
+  Completion completion;
+};
+
+DownloadLimits QuickLimits() {
+  DownloadLimits limits;
+  limits.connectTimeout = 2000ms;
+  limits.lowSpeedTime = 1s;
+  limits.retryPauses = {0ms, 0ms};
+  return limits;
+}
+
+constexpr WorkerTiming kNoWaits{10, 0ms, 0ms};
+
+struct Categories {
+  bool main = false, sku = false, detail = false, video = false, spec = false;
+};
+constexpr Categories kAll{true, true, true, true, true};
+
+class DownloadWorkerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new FixtureHttpServer(); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  // "@" in the text stands for the fixture server's address, "#" for its port.
+  static std::string Served(std::string text) {
+    std::string base = server_->Url("");
+    std::string port = std::to_string(server_->port());
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, base);
+    for (std::size_t at; (at = text.find('#')) != std::string::npos;) text.replace(at, 1, port);
+    return text;
+  }
+
+  // Runs the worker over the record (JSON, with "@" for the server) as the controller would.
+  void Run(const std::string& recordJson, Categories categories,
+           std::vector<std::string> segments = {}, ShopSite site = ShopSite::Taobao) {
+    CaptureOptions options;
+    options.mainPictures = categories.main;
+    options.skuPictures = categories.sku;
+    options.detailPictures = categories.detail;
+    options.mainVideo = categories.video;
+    options.specParameters = categories.spec;
+    CaptureJob job;
+    job.busyFlag = log_.busy;
+    job.stopFlag = log_.stop;
+    job.view = qr_;
+    job.site = site;
+    job.record = ProductRecord(nlohmann::json::parse(Served(recordJson)));
+    job.totalCount = ComputeTotalCount(job.record, options);
+    job.folder = folder_.path();
+    job.qrScript = "getTmallQrCode()";
+    for (std::string& segment : segments) job.videoSegments.push_back(Served(segment));
+    job.mainPictures = options.mainPictures;
+    job.skuPictures = options.skuPictures;
+    job.detailPictures = options.detailPictures;
+    job.mainVideo = options.mainVideo;
+    job.specParameters = options.specParameters;
+    RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
+  }
+
+  std::string File(const std::string& relative) const {
+    return ReadWholeFile(folder_.path() + "/" + relative);
+  }
+
+  static FixtureHttpServer* server_;
+  WorkerTempFolder folder_;
+  EventLog log_;
+  RecordingProgress progress_{log_};
+  RecordingMessages messages_{log_};
+  RecordingDownloader downloader_{QuickLimits()};
+  std::shared_ptr<RecordingQrRunner> qr_ = std::make_shared<RecordingQrRunner>();
+};
+FixtureHttpServer* DownloadWorkerTest::server_ = nullptr;
+
+// One capture: the record, the categories, what was on disk before, and what must hold after.
+struct CaptureCase {
+  const char* name;
+  const char* record;
+  Categories categories;
+  std::vector<std::string> segments;
+  std::map<std::string, std::string> before;  // files present before the capture
+  Events events;
+  std::set<std::string> tree;
+  std::map<std::string, std::string> contents = {};
+  std::vector<std::string> fetched = {};  // "@" for the server's address; empty: not looked at
+};
+
+class DownloadWorkerCaseTest : public DownloadWorkerTest,
+                               public testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(DownloadWorkerCaseTest, SavesTheProduct) {
+  const CaptureCase& c = GetParam();
+  for (const auto& [path, content] : c.before) {
+    std::filesystem::create_directories(std::filesystem::path(folder_.path() + "/" + path).parent_path());
+    WriteTestFile(folder_.path() + "/" + path, content);
+  }
+  Run(c.record, c.categories, c.segments);
+
+  EXPECT_EQ(log_.events, c.events);
+  EXPECT_EQ(TreeOf(folder_.path()), c.tree);
+  for (const auto& [path, content] : c.contents) EXPECT_EQ(File(path), content) << path;
+  if (!c.fetched.empty()) {
+    std::vector<std::string> expected;
+    for (const std::string& address : c.fetched) expected.push_back(Served(address));
+    EXPECT_EQ(downloader_.fetched, expected);
+  }
+  EXPECT_FALSE(log_.busy->load());
+  EXPECT_TRUE(qr_->scripts.empty());
+}
+
+std::string Data(const std::string& tag, std::size_t size = 10) { return FixtureData(tag, size); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadWorkerCaseTest,
+    testing::Values(
+        CaptureCase{"EmptyRecord", "{}", {}, {}, {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                    {"元数据.txt"}, {{"元数据.txt", ""}}},
+        CaptureCase{"EmptyRecordAllCategories", "[]", kAll, {}, {},
+                    // The description folder is made even with nothing to put in it; the
+                    // video without a source writes nothing but still counts its step.
+                    {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4", "progress 4/4",
+                     "close", kDone},
+                    {"元数据.txt", "详情图片和视频"}},
+        CaptureCase{"MetadataLinesInOrder",
+                    R"({"shopAge":"3年","price":"","itemId":"1","title":"杯子😀","ret":"x","shopName":7})", {}, {}, {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                    {"元数据.txt"},
+                    {{"元数据.txt", "商品id: 1\n商品名称: 杯子😀\n商品价格: \n店铺年龄: 3年\n"}}},
+        CaptureCase{"QrDataReplacesDownloadedQr",
+                    R"({"qrcodeImgUrl":"@/data/10/qr","qrcodeImg":"data:image/png;base64,UVJDT0RF"})", {}, {}, {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                    {"元数据.txt", "商品二维码.jpg"}, {{"商品二维码.jpg", "QRCODE"}}},
+        CaptureCase{"QrDownloadFails", R"({"qrcodeImgUrl":"@/status/404"})", {}, {}, {},
+                    {"progress 1/2", Warn("商品二维码下载失败"), "progress 2/2", "progress 2/2", "close", kDone},
+                    {"元数据.txt"}},
+        CaptureCase{"QrDataWithoutBase64Marker", R"({"qrcodeImg":"data:image/png,UVJDT0RF"})", {}, {}, {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone}, {"元数据.txt"}},
+        CaptureCase{"QrDataWithNothingAfterMarker", R"({"qrcodeImg":"data:image/png;base64,"})", {}, {}, {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone}, {"元数据.txt"}},
+        CaptureCase{"QrDataNotBase64", R"({"qrcodeImg":"data:image/png;base64,QR!?"})", {}, {}, {},
+                    {"progress 1/2", Warn("商品二维码解码失败", "图像写入"), "progress 2/2", "progress 2/2", "close", kDone},
+                    {"元数据.txt"}},
+        CaptureCase{"MainPicturesNormalisedOnlyWithoutHttp",
+                    R"({"mainPics":["//127.0.0.1:#/data/10/a","//127.0.0.1:#/data/10/b?from=http",null,"@/data/10/d"]})",
+                    {.main = true}, {}, {},
+                    {"progress 1/6", "progress 2/6", Warn("主图1下载失败"), "progress 3/6", Warn("主图2下载失败"),
+                     "progress 4/6", "progress 5/6", "progress 6/6", "progress 6/6", "close", kDone},
+                    {"元数据.txt", "主图", "主图/主图_4.jpg"}, {{"主图/主图_4.jpg", Data("d")}},
+                    {"https://127.0.0.1:#/data/10/a", "//127.0.0.1:#/data/10/b?from=http", "@/data/10/d"}},
+        CaptureCase{"DescriptionAddressesUnchanged",
+                    R"({"detailPics":["//127.0.0.1:#/data/10/p","@/data/10/q"],"detailVideos":["@/data/10/v"]})",
+                    {.detail = true}, {}, {},
+                    {"progress 1/5", "progress 2/5", Warn("详情图1下载失败"), "progress 3/5", "progress 4/5",
+                     "progress 5/5", "progress 5/5", "close", kDone},
+                    {"元数据.txt", "详情图片和视频", "详情图片和视频/详情图_2.jpg", "详情图片和视频/详情视频_1.mp4"},
+                    {{"详情图片和视频/详情图_2.jpg", Data("q")}, {"详情图片和视频/详情视频_1.mp4", Data("v")}},
+                    {"//127.0.0.1:#/data/10/p", "@/data/10/q", "@/data/10/v"}},
+        CaptureCase{"VariantsNamedBySanitisedNames",
+                    R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b","//127.0.0.1:#/data/10/c",null,"@/data/10/e"],
+                        "skuNames":["红/蓝","红:蓝","黑*","白",""]})",
+                    {.sku = true}, {}, {},
+                    {"progress 1/7", "progress 2/7", "progress 3/7", "progress 4/7", Warn("SKU图（黑_）下载失败"),
+                     "progress 5/7", "progress 6/7", "progress 7/7", "progress 7/7", "close", kDone},
+                    // Both 红 names become 红_蓝: the second picture replaces the first. The
+                    // variant without a picture is skipped; the nameless one takes its position.
+                    {"元数据.txt", "SKU图", "SKU图/红_蓝.jpg", "SKU图/5.jpg"},
+                    {{"SKU图/红_蓝.jpg", Data("b")}, {"SKU图/5.jpg", Data("e")}}},
+        CaptureCase{"VariantNamesMissing", R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b"]})",
+                    {.sku = true}, {}, {},
+                    {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4", "progress 4/4", "close", kDone},
+                    {"元数据.txt", "SKU图", "SKU图/1.jpg", "SKU图/2.jpg"}},
+        CaptureCase{"EmptyVariantListMakesNoFolder", R"({"skuPicThumbnails":[],"skuNames":[]})", {.sku = true}, {}, {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone}, {"元数据.txt"}},
+        CaptureCase{"MainVideoWithNeitherSource", R"({"descVideoSrc":""})", {.video = true}, {}, {},
+                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt"}},
+        CaptureCase{"MainVideoDirect", R"({"descVideoSrc":"@/data/50/video"})", {.video = true},
+                    {"@/data/10/unused"}, {},
+                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"}, {{"主图视频/主图视频.mp4", Data("video", 50)}},
+                    {"@/data/50/video"}},
+        CaptureCase{"MainVideoDirectFails", R"({"descVideoSrc":"@/status/500"})", {.video = true}, {}, {},
+                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt", "主图视频"}},
+        CaptureCase{"EmptyVideoSourceFallsBackToSegments", R"({"descVideoSrc":""})", {.video = true},
+                    {"@/data/70000/s0", "@/data/30000/s1", "@/data/5/s2"}, {},
+                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                    {{"主图视频/主图视频.mp4", Data("s0", 70000) + Data("s1", 30000) + Data("s2", 5)}}},
+        CaptureCase{"SecondOfThreeSegmentsFails", "{}", {.video = true},
+                    {"@/data/10/s0", "@/status/404", "@/data/10/s2"}, {},
+                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"}, {{"主图视频/主图视频.mp4", Data("s0")}},
+                    {"@/data/10/s0", "@/status/404"}},
+        CaptureCase{"FirstSegmentFails", "{}", {.video = true}, {"file:///etc/passwd", "@/data/10/s1"}, {},
+                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"}, {{"主图视频/主图视频.mp4", ""}}},
+        CaptureCase{"SpecificationLines", R"({"detailTextes":["颜色: 红",null,"","尺寸: L"]})", {.spec = true}, {}, {},
+                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt", "规格参数.txt"}, {{"规格参数.txt", "颜色: 红\n\n尺寸: L\n"}}},
+        CaptureCase{"SpecificationMissingWritesNoFile", R"({"detailTextes":"颜色: 红"})", {.spec = true}, {}, {},
+                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                    {"元数据.txt"}},
+        CaptureCase{"RecaptureIntoFolderWithOlderFiles",
+                    R"({"itemId":"9","mainPics":["@/data/10/new","@/status/404"],"detailTextes":["新"]})",
+                    {.main = true, .spec = true}, {},
+                    {{"元数据.txt", "old metadata that is longer than the new one"},
+                     {"主图/主图_1.jpg", "old 1"}, {"主图/主图_2.jpg", "old 2"}, {"主图/主图_3.jpg", "old 3"},
+                     {"规格参数.txt", "old\nold\n"}, {"笔记.txt", "mine"}},
+                    {"progress 1/5", "progress 2/5", "progress 3/5", Warn("主图2下载失败"), "progress 4/5",
+                     "progress 5/5", "progress 5/5", "close", kDone},
+                    {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg", "主图/主图_3.jpg", "规格参数.txt", "笔记.txt"},
+                    // Replaced where this capture wrote; a failed download keeps the older picture.
+                    {{"元数据.txt", "商品id: 9\n"}, {"主图/主图_1.jpg", Data("new")}, {"主图/主图_2.jpg", "old 2"},
+                     {"主图/主图_3.jpg", "old 3"}, {"规格参数.txt", "新\n"}, {"笔记.txt", "mine"}}}),
+    [](const testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietly) {
+  progress_.stopAtReport = 3;  // the user stops while the first main picture downloads
+  Run(R"({"mainPics":["@/data/10/a","@/data/10/b","@/data/10/c"],"detailTextes":["x"]})", kAll);
+
+  EXPECT_EQ(log_.events, (Events{"progress 1/7", "progress 2/7", "progress 3/7"}));
+  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_FALSE(log_.busy->load());  // a new capture can start
+}
+
+TEST_F(DownloadWorkerTest, StopAtTheLastStepShowsNoCompletion) {
+  progress_.stopAtReport = 2;
+  Run("{}", {});
+  EXPECT_EQ(log_.events, (Events{"progress 1/2", "progress 2/2"}));
+  EXPECT_FALSE(log_.busy->load());
+}
+
+TEST_F(DownloadWorkerTest, CompletionDoesNotClearTheFlagOfALaterCapture) {
+  // While the completion message is shown a new capture may set the busy flag again.
+  class NextCaptureStarts : public MessageBoxHost {
+   public:
+    explicit NextCaptureStarts(std::atomic<bool>& busy) : busy_(busy) {}
+    MessageAnswer Show(const Message&) override {
+      busy_.store(true);
+      return MessageAnswer::Ok;
+    }
+    std::atomic<bool>& busy_;
+  } messages(*log_.busy);
+  CaptureJob job;
+  job.busyFlag = log_.busy;
+  job.stopFlag = log_.stop;
+  job.folder = folder_.path();
+  job.totalCount = 2;
+  RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages, downloader_, kNoWaits});
+  EXPECT_TRUE(log_.busy->load());
+}
+
+struct DialogSearchCase {
+  const char* name;
+  int findsDialogAt;
+  int attempts;
+};
+
+class DownloadWorkerDialogSearchTest : public DownloadWorkerTest,
+                                       public testing::WithParamInterface<DialogSearchCase> {};
+
+TEST_P(DownloadWorkerDialogSearchTest, LooksForTheDialogUpToTenTimesThenGoesOn) {
+  progress_.findsDialogAt = GetParam().findsDialogAt;
+  Run("{}", {});
+  EXPECT_EQ(progress_.findAttempts, GetParam().attempts);
+  EXPECT_EQ(log_.events.back(), kDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadWorkerDialogSearchTest,
+                         testing::Values(DialogSearchCase{"FoundAtOnce", 1, 1},
+                                         DialogSearchCase{"FoundAtTheThirdAttempt", 3, 3},
+                                         DialogSearchCase{"NeverFound", 1000, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The Tmall QR script's answer arrives later on the UI thread and is handled like qrcodeImg.
+struct QrAnswerCase {
+  const char* name;
+  ScriptResult result;
+  std::string qrFile;  // empty: no file
+  Events messages;
+};
+
+class DownloadWorkerTmallQrTest : public DownloadWorkerTest,
+                                  public testing::WithParamInterface<QrAnswerCase> {};
+
+TEST_P(DownloadWorkerTmallQrTest, HandlesTheScriptAnswer) {
+  Run("{}", {}, {}, ShopSite::Tmall);
+  ASSERT_EQ(qr_->scripts, std::vector<std::string>{"getTmallQrCode()"});
+  ASSERT_TRUE(qr_->completion);
+  log_.events.clear();
+  log_.busy->store(true);
+
+  EventLog uiLog;
+  RecordingMessages uiMessages(uiLog);
+  qr_->completion(GetParam().result, uiMessages);
+
+  std::string qrPath = folder_.path() + "/商品二维码.jpg";
+  EXPECT_EQ(std::filesystem::exists(qrPath), !GetParam().qrFile.empty());
+  if (!GetParam().qrFile.empty()) {
+    EXPECT_EQ(ReadWholeFile(qrPath), GetParam().qrFile);
+  }
+  EXPECT_EQ(uiLog.events, GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadWorkerTmallQrTest,
+    testing::Values(
+        QrAnswerCase{"Picture", {0, "", R"({"qrcodeImg":"data:image/jpeg;base64,VE1BTEw="})"}, "TMALL", {}},
+        QrAnswerCase{"NotBase64", {0, "", R"({"qrcodeImg":"data:image/jpeg;base64,***"})"}, "",
+                     {Warn("商品二维码解码失败", "图像写入")}},
+        QrAnswerCase{"ScriptFailed", {0x80004005, "failed", R"({"qrcodeImg":"data:;base64,VE1BTEw="})"}, "", {}},
+        QrAnswerCase{"NullResult", {0, "", "null"}, "", {}},
+        QrAnswerCase{"NotAnObject", {0, "", R"(["data:;base64,VE1BTEw="])"}, "", {}},
+        QrAnswerCase{"MemberNotText", {0, "", R"({"qrcodeImg":null})"}, "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadWorkerTest, OtherShopsRunNoQrScript) {
+  Run("{}", {}, {}, ShopSite::Taobao);
+  EXPECT_TRUE(qr_->scripts.empty());
+}
+
+}  // namespace
+}  // namespace trawlbox
