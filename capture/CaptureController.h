@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/BrowserHost.h"
+#include "capture/CaptureJob.h"
+#include "capture/MessageBox.h"
+#include "capture/ScriptTable.h"
+#include "capture/ShopSite.h"
+#include "settings/DownloadSettings.h"
+
+namespace trawlbox {
+
+// Everything the controller works through. The referenced objects outlive the controller.
+struct CaptureControllerPorts {
+  BrowserHost& browser;
+  // Message boxes on the UI thread.
+  MessageBoxHost& messages;
+  // The settings panel's controls.
+  DownloadSettingControls& panel;
+  // The address bar's text at this moment.
+  std::function<std::string()> addressText;
+  // Queues work for the main window's thread (its deferred-call queue).
+  std::function<void(std::function<void()>)> postDeferred;
+  // The main window's capture busy flag, shared with the worker.
+  std::shared_ptr<std::atomic<bool>> busy;
+  // A copy of the video segments the response capture has collected for the current page.
+  std::function<std::vector<std::string>()> videoSegments;
+  // Starts the progress dialog and then the download worker on a thread of its own; returns
+  // false when the worker thread could not be created (the dialog then stays open).
+  std::function<bool(CaptureJob job)> startCapture;
+  // Makes the Tmall QR script runner the job carries (may give null).
+  std::function<std::shared_ptr<QrScriptRunner>()> qrRunner;
+  // The settings file the product command rewrites.
+  IniStore config = ConfigStore();
+};
+
+// Turns the two collect commands into captures. The product command validates and stores
+// the settings, classifies the page, refuses while another capture runs, and runs the shop's
+// product script; its result is carried, in a deferred call, through parsing, the product
+// folder and the start of the progress dialog and the download worker. The comment command
+// validates, classifies and runs the comment script, whose result becomes a comment file.
+// UI thread only.
+class CaptureController {
+ public:
+  CaptureController(CaptureControllerPorts ports, const ScriptTable& scripts);
+  ~CaptureController();
+
+  void CollectProduct();
+  void CollectComments();
+
+ private:
+  struct ProductRequest {
+    ShopSite site;
+    CaptureOptions options;
+  };
+  void CompleteProduct(const ProductRequest& request, const ScriptResult& result);
+
+  CaptureControllerPorts ports_;
+  const ScriptTable& scripts_;
+  // Completions that arrive after the controller is gone do nothing.
+  std::shared_ptr<CaptureController*> self_;
+};
+
+}  // namespace trawlbox
