@@ -1,0 +1,222 @@
+#include "capture/ResponseObserver.h"
+
+#include <nlohmann/json.hpp>
+
+#include "capture/TextUnits.h"
+
+namespace trawlbox {
+
+namespace {
+
+constexpr std::string_view kItemDataPath = "/h5/mtop.taobao.pcdetail.data.get/";
+constexpr std::string_view kCommentListPath = "/h5/mtop.alibaba.review.list.for.new.pc.detail/";
+constexpr std::string_view kWareBusinessQuery =
+    "/?appid=pc-item-soa&functionId=pc_detailpage_wareBusiness";
+constexpr std::string_view kPlaylistAddressText = ".m3u8?auth_key=";
+constexpr std::string_view kSegmentLineText = ".ts?auth_key=";
+constexpr std::string_view kTokenEmpty = "FAIL_SYS_TOKEN_EMPTY";
+constexpr std::string_view kCallbackPrefixes[] = {"mtopjsonppcdetail2(", "mtopjsonppcdetail1("};
+constexpr std::size_t kItemDataMinimum = 150;   // payloads this long or shorter are ignored
+constexpr std::size_t kPlainAnswerMinimum = 10;  // answers this long or shorter are ignored
+
+bool IsTrimmedSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsTrimmedSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsTrimmedSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Removes the last character of the text: its whole UTF-8 sequence, or its last byte when
+// that byte ends no well-formed sequence.
+std::string_view WithoutLastCharacter(std::string_view text) {
+  if (text.empty()) return text;
+  std::size_t start = text.size() - 1;
+  while (start > 0 && text.size() - start < 4 && IsContinuation(text[start])) --start;
+  const auto lead = static_cast<unsigned char>(text[start]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const bool wholeSequence = lead >= 0xC0 && start + length == text.size();
+  return text.substr(0, wholeSequence ? start : text.size() - 1);
+}
+
+std::string Serialise(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The answer's JSON, re-serialised, or nothing when the text is not exactly one JSON value.
+std::optional<std::string> AsJson(std::string_view text) {
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  return Serialise(value);
+}
+
+}  // namespace
+
+std::vector<AnswerRule> AnswerRules(const InterfaceOrigins& origins) {
+  const std::string wareBusiness(kWareBusinessQuery);
+  return {
+      {std::string(kPlaylistAddressText), AnswerHandling::Playlist, ""},
+      {origins.tmallApi + std::string(kItemDataPath), AnswerHandling::ItemData, "tmall_config"},
+      {origins.tmallApi + std::string(kCommentListPath), AnswerHandling::CommentListRequest,
+       "tmall_review_page"},
+      {origins.taobaoApi + std::string(kItemDataPath), AnswerHandling::ItemData, "taobao_config"},
+      {origins.weidianApi + "/detail/getDetailDesc/", AnswerHandling::PlainAnswer,
+       "weidian_item_config"},
+      {origins.weidianApi + "/detail/getItemSkuInfo/", AnswerHandling::PlainAnswer,
+       "weidian_sku_config"},
+      {origins.jdApi + wareBusiness, AnswerHandling::PlainAnswer, "jingdong_config"},
+      {origins.jdHkApi + wareBusiness, AnswerHandling::PlainAnswer, "jingdong_config"},
+  };
+}
+
+namespace answer_capture {
+
+std::optional<std::string> ItemDataScript(std::string_view body, std::string_view variable) {
+  std::string_view payload = Trim(body);
+  for (std::string_view prefix : kCallbackPrefixes) {
+    if (payload.starts_with(prefix)) {
+      payload = WithoutLastCharacter(payload.substr(prefix.size()));
+      break;
+    }
+  }
+  if (Utf16Length(payload) <= kItemDataMinimum) return std::nullopt;
+  if (payload.find(kTokenEmpty) != std::string_view::npos) return std::nullopt;
+  std::optional<std::string> json = AsJson(payload);
+  if (!json) return std::nullopt;
+  return "var " + std::string(variable) + "=" + *json;
+}
+
+std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_view variable) {
+  const std::string_view answer = Trim(body);
+  if (Utf16Length(answer) <= kPlainAnswerMinimum) return std::nullopt;
+  std::optional<std::string> json = AsJson(answer);
+  if (!json) return std::nullopt;
+  return std::string(variable) + "=" + *json;
+}
+
+std::optional<std::string> QueryParameter(std::string_view address, std::string_view key) {
+  const std::size_t question = address.find('?');
+  if (question == std::string_view::npos) return std::nullopt;
+  std::string_view query = address.substr(question + 1);
+  std::optional<std::string> value;
+  while (true) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::size_t equals = pair.find('=');
+    if (equals != std::string_view::npos && pair.substr(0, equals) == key) {
+      value = std::string(pair.substr(equals + 1));
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return value;
+}
+
+std::optional<std::string> CommentListScript(std::string_view requestAddress) {
+  const std::optional<std::string> data = QueryParameter(requestAddress, "data");
+  if (!data) return std::nullopt;
+  // The parameter goes in as a JSON string literal, so nothing in it can end the literal; for
+  // a well-formed (percent-encoded) parameter this is the parameter between quotes.
+  return "window.tmall_review_page = JSON.parse(decodeURIComponent(" + Serialise(*data) + "))\n";
+}
+
+std::vector<std::string> PlaylistSegments(std::string_view playlistAddress,
+                                          std::string_view body) {
+  const std::size_t slash = playlistAddress.rfind('/');
+  const std::string_view base =
+      slash == std::string_view::npos ? playlistAddress : playlistAddress.substr(0, slash + 1);
+  std::vector<std::string> segments;
+  while (true) {
+    const std::size_t newline = body.find('\n');
+    const std::string_view line = body.substr(0, newline);
+    if (line.find(kSegmentLineText) != std::string_view::npos) {
+      segments.push_back(std::string(base) + std::string(line));
+    }
+    if (newline == std::string_view::npos) break;
+    body.remove_prefix(newline + 1);
+  }
+  return segments;
+}
+
+}  // namespace answer_capture
+
+ResponseObserver::ResponseObserver(BrowserHost& host, InjectionFailureHandler onInjectionFailed,
+                                   InterfaceOrigins origins)
+    : host_(host),
+      onInjectionFailed_(std::move(onInjectionFailed)),
+      rules_(AnswerRules(origins)),
+      self_(std::make_shared<ResponseObserver*>(this)) {
+  std::vector<std::string> texts;
+  for (const AnswerRule& rule : rules_) texts.push_back(rule.addressText);
+  host_.SetAnswerAddressTexts(std::move(texts));
+  handlerId_ = host_.AddResponseHandler([this](BrowserResponse& response) { OnResponse(response); });
+}
+
+ResponseObserver::~ResponseObserver() {
+  host_.RemoveHandler(handlerId_);
+  host_.SetAnswerAddressTexts({});
+}
+
+void ResponseObserver::OnResponse(BrowserResponse& response) {
+  const std::string& address = response.RequestAddress();
+  const AnswerRule* rule = nullptr;
+  for (const AnswerRule& candidate : rules_) {
+    if (address.find(candidate.addressText) != std::string::npos) {
+      rule = &candidate;
+      break;
+    }
+  }
+  if (rule == nullptr) return;
+
+  if (rule->handling == AnswerHandling::CommentListRequest) {
+    if (std::optional<std::string> script = answer_capture::CommentListScript(address)) {
+      Inject(*script);
+    }
+    return;
+  }
+  if (!response.HasHeader("Content-Type")) return;
+  if (rule->handling == AnswerHandling::Playlist &&
+      response.HeaderValue("Content-Type") != kPlaylistContentType) {
+    return;
+  }
+  std::weak_ptr<ResponseObserver*> weak = self_;
+  response.FetchBody([weak, rule, address](std::optional<std::string> body) {
+    if (const auto self = weak.lock()) (*self)->OnBody(*rule, address, body);
+  });
+}
+
+void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address,
+                              const std::optional<std::string>& body) {
+  if (!body) return;
+  std::optional<std::string> script;
+  switch (rule.handling) {
+    case AnswerHandling::Playlist:
+      segments_ = answer_capture::PlaylistSegments(address, *body);
+      return;
+    case AnswerHandling::ItemData:
+      script = answer_capture::ItemDataScript(*body, rule.variable);
+      break;
+    case AnswerHandling::PlainAnswer:
+      script = answer_capture::PlainAnswerScript(*body, rule.variable);
+      break;
+    case AnswerHandling::CommentListRequest:
+      return;  // handled from the request alone
+  }
+  if (script) Inject(*script);
+}
+
+void ResponseObserver::Inject(const std::string& script) {
+  std::weak_ptr<ResponseObserver*> weak = self_;
+  host_.RunScript(script, [weak](ScriptResult result) {
+    if (result.errorCode == 0) return;
+    if (const auto self = weak.lock()) {
+      if ((*self)->onInjectionFailed_) (*self)->onInjectionFailed_(result);
+    }
+  });
+}
+
+}  // namespace trawlbox

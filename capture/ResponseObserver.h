@@ -1,0 +1,115 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/BrowserHost.h"
+#include "capture/ProductRecord.h"
+
+namespace trawlbox {
+
+// Scheme and host of each shop data interface whose answers the observer reads: the one place
+// these addresses are configured. Tests point them at a loopback server.
+struct InterfaceOrigins {
+  std::string taobaoApi = "https://h5api.m.taobao.com";  // Taobao mobile API
+  std::string tmallApi = "https://h5api.m.tmall.com";    // Tmall mobile API
+  std::string weidianApi = "https://thor.weidian.com";   // Weidian API
+  std::string jdApi = "https://api.m.jd.com";            // JD API
+  std::string jdHkApi = "https://api.m.jd.hk";           // JD HK
+};
+
+// What the observer does with a response whose address matched a rule.
+enum class AnswerHandling {
+  Playlist,            // record the segment list of an HLS playlist
+  ItemData,            // unwrap the item data answer and inject it as `variable`
+  CommentListRequest,  // inject the comment list request's "data" parameter; answer not read
+  PlainAnswer,         // inject the whole answer as `variable`
+};
+
+// One row of the observer's table: the first rule whose text occurs anywhere in the request
+// address (query included) decides.
+struct AnswerRule {
+  std::string addressText;
+  AnswerHandling handling;
+  std::string variable;  // the page variable set; empty for playlists
+};
+
+// The table, in order: playlist, Tmall item data, Tmall comment list, Taobao item data,
+// Weidian description, Weidian SKU, JD and JD HK ware business.
+std::vector<AnswerRule> AnswerRules(const InterfaceOrigins& origins);
+
+// The text of the failure report of an injection the browser could not run.
+inline constexpr const char* kInjectionFailedText = "注入脚本失败";
+// The content type that marks a playlist, compared exactly (a parameter makes it differ).
+inline constexpr std::string_view kPlaylistContentType = "application/vnd.apple.mpegurl";
+
+// The pure steps of the observer, one per handling. Each returns the script to run in the
+// page, or nothing when the answer is ignored. Injected scripts carry data only: an answer is
+// injected only when it is one JSON text, and then re-serialised; a request parameter is
+// injected as an escaped string literal. Lengths count UTF-16 code units.
+namespace answer_capture {
+// Trims white space, unwraps "mtopjsonppcdetail2(" or "mtopjsonppcdetail1(" ... ")", and
+// ignores payloads of 150 units or fewer, payloads containing "FAIL_SYS_TOKEN_EMPTY", and
+// payloads that are not JSON. Script: "var <variable>=" and the payload's JSON.
+std::optional<std::string> ItemDataScript(std::string_view body, std::string_view variable);
+// Trims white space and ignores answers of 10 units or fewer and answers that are not JSON.
+// Script: "<variable>=" and the answer's JSON.
+std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_view variable);
+// The script that sets `tmall_review_page` from the request's "data" parameter (still
+// percent-encoded), or nothing when the request has none.
+std::optional<std::string> CommentListScript(std::string_view requestAddress);
+// The segment addresses of a playlist: every line containing ".ts?auth_key=", prefixed with
+// the playlist's address up to and including its last "/".
+std::vector<std::string> PlaylistSegments(std::string_view playlistAddress,
+                                          std::string_view body);
+// The value of `key` in the address's query, undecoded: the text after the first "?" cut at
+// every "&", each pair split at its first "=", pairs without "=" ignored, the last pair of a
+// key winning.
+std::optional<std::string> QueryParameter(std::string_view address, std::string_view key);
+}  // namespace answer_capture
+
+// Watches every response of the view and, for the shops' data interfaces in its table,
+// re-creates their answers in the current page as global variables (read by the extraction
+// scripts); records the segment list of a main video served as an HLS playlist.
+//
+// Main thread only, like the host. Registers its response handler at construction and
+// removes it at destruction; body fetches and injections still pending then do nothing.
+// The host must outlive the observer.
+class ResponseObserver {
+ public:
+  // Receives the result of an injection the browser could not run (error code not 0). The
+  // owner shows the failure report `kInjectionFailedText` for it; a script that merely fails
+  // inside the page is not reported.
+  using InjectionFailureHandler = std::function<void(const ScriptResult& result)>;
+
+  ResponseObserver(BrowserHost& host, InjectionFailureHandler onInjectionFailed,
+                   InterfaceOrigins origins = {});
+  ~ResponseObserver();
+  ResponseObserver(const ResponseObserver&) = delete;
+  ResponseObserver& operator=(const ResponseObserver&) = delete;
+
+  // The absolute segment addresses of the last playlist seen, in playlist order. A capture
+  // copies it; the toolbar's go, back, forward and reload commands empty it before they act.
+  const std::vector<std::string>& Segments() const { return segments_; }
+  void ClearSegments() { segments_.clear(); }
+
+ private:
+  void OnResponse(BrowserResponse& response);
+  void OnBody(const AnswerRule& rule, const std::string& address,
+              const std::optional<std::string>& body);
+  void Inject(const std::string& script);
+
+  BrowserHost& host_;
+  InjectionFailureHandler onInjectionFailed_;
+  std::vector<AnswerRule> rules_;
+  std::vector<std::string> segments_;
+  BrowserHost::HandlerId handlerId_ = 0;
+  // Pending callbacks hold a weak reference and do nothing once the observer is gone.
+  std::shared_ptr<ResponseObserver*> self_;
+};
+
+}  // namespace trawlbox
