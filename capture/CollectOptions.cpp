@@ -1,0 +1,194 @@
+#include "capture/CollectOptions.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace trawlbox {
+namespace {
+
+// Options of the window that may stand beside the unattended ones (their own parser reads
+// them; they match by prefix and without regard to case).
+constexpr std::string_view kWindowOptions[] = {
+    "dpiunaware", "dpisystemaware", "dpipermonitoraware", "noinitialnavigation", "appid=",
+    "initialuri=", "userdatafolder=", "creationmode=", "restore"};
+
+constexpr std::string_view kCategoryWords[] = {"main", "sku", "detail", "video", "spec"};
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+bool IsWindowOption(std::string_view option) {
+  for (std::string_view keyword : kWindowOptions) {
+    if (StartsWithIgnoringCase(option, keyword)) return true;
+  }
+  return false;
+}
+
+std::optional<std::array<bool, 5>> ParseCategories(std::string_view text) {
+  std::array<bool, 5> chosen{};
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view word = text.substr(0, comma);
+    bool known = false;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      if (word == kCategoryWords[i]) {
+        chosen[i] = true;
+        known = true;
+      }
+    }
+    if (!known) return std::nullopt;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+    if (text.empty()) return std::nullopt;
+  }
+  return chosen;
+}
+
+void AddAddressLines(std::string_view text, std::vector<std::string>& addresses) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.remove_suffix(1);
+    }
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (!line.empty() && line.front() != '#') addresses.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+CollectCommandLine ParseCollectCommandLine(
+    const std::vector<std::string>& arguments,
+    const std::function<std::optional<std::string>(const std::string&)>& readFile) {
+  CollectCommandLine result;
+  CollectOptions options;
+  std::optional<std::string> kind;
+  std::vector<std::string> files;
+  std::vector<std::string> unknown;
+
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!argument.starts_with("-")) {
+      options.addresses.push_back(argument);
+      continue;
+    }
+    const std::string_view option =
+        std::string_view(argument).substr(argument.starts_with("--") ? 2 : 1);
+    const std::size_t eq = option.find('=');
+    const std::string_view name = option.substr(0, eq);
+    const std::string value = eq == std::string_view::npos ? "" : std::string(option.substr(eq + 1));
+    const bool hasValue = eq != std::string_view::npos;
+    if (name == "help" || name == "h" || name == "?") {
+      result.help = true;
+    } else if (name == "collect" && hasValue) {
+      kind = value;
+    } else if (name == "from" && hasValue) {
+      files.push_back(value);
+    } else if (name == "save-location" && hasValue) {
+      options.saveLocation = value;
+    } else if (name == "subfolder-rule" && hasValue) {
+      options.subfolderRule = value;
+    } else if (name == "categories" && hasValue) {
+      options.categories = ParseCategories(value);
+      if (!options.categories) {
+        result.error = "--categories takes a comma-separated list of main, sku, detail, video, spec";
+      }
+    } else if (name == "timeout" && hasValue) {
+      int seconds = 0;
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || seconds <= 0) {
+        result.error = "--timeout takes a whole number of seconds greater than 0";
+      }
+      options.timeoutSeconds = seconds;
+    } else if (!IsWindowOption(option)) {
+      unknown.push_back(argument);
+    }
+  }
+
+  if (result.help) return result;
+  const bool collectOptionsGiven = !files.empty() || options.saveLocation ||
+                                   options.subfolderRule || options.categories ||
+                                   options.timeoutSeconds != 60;
+  if (!kind) {
+    // The normal window: its own parser ignores what it does not know, so do we, unless an
+    // unattended option shows the user meant unattended collection.
+    if (collectOptionsGiven) result.error = "these options need --collect=product or --collect=comments";
+    return result;
+  }
+  if (!result.error.empty()) return result;
+  if (*kind == "product") {
+    options.kind = CollectKind::Product;
+  } else if (*kind == "comments") {
+    options.kind = CollectKind::Comments;
+  } else {
+    result.error = "--collect takes product or comments";
+    return result;
+  }
+  if (!unknown.empty()) {
+    result.error = "unknown option " + unknown.front();
+    return result;
+  }
+  for (const std::string& file : files) {
+    const auto text = readFile(file);
+    if (!text) {
+      result.error = "cannot read the address list " + file;
+      return result;
+    }
+    AddAddressLines(*text, options.addresses);
+  }
+  if (options.addresses.empty()) {
+    result.error = "no page address given";
+    return result;
+  }
+  result.collect = std::move(options);
+  return result;
+}
+
+std::string ProgramUsage() {
+  return R"(Usage: trawlbox [OPTION...]
+       trawlbox --collect=product|comments [ADDRESS...] [--from=FILE] [OPTION...]
+
+Opens the Trawlbox window. With --collect, captures the given product pages one after the
+other without asking anything, prints every message and the progress to standard error,
+and ends with a summary.
+
+Window options (a single or double dash; names match by prefix, in any letter case):
+  --initialUri=ADDRESS     open ADDRESS first ("none": open nothing; default: start page)
+  --noinitialnavigation    open nothing at first
+  --userdatafolder=DIR     keep the browser's data and cache in DIR
+  --appid=ID               the desktop's application id
+  --creationmode=MODE      windowed (default), visualdcomp, targetdcomp, visualwincomp
+  --dpiunaware, --dpisystemaware, --dpipermonitoraware, --dpipermonitorawarev2
+                           accepted for compatibility; the desktop scales the window
+
+Unattended collection:
+  --collect=product        save each page's product into its folder (like "采集商品信息")
+  --collect=comments       save each page's shown comments (like "采集评论")
+  ADDRESS...               the pages, in order
+  --from=FILE              more pages, one address per line; blank lines and lines
+                           starting with "#" are skipped
+  --save-location=DIR      save here instead of the panel's save location
+  --subfolder-rule=RULE    one subfolder per product named by RULE ({id}, {title},
+                           {shopName}); an empty RULE saves into DIR itself
+  --categories=LIST        what to save, of main,sku,detail,video,spec (default: the
+                           panel's check boxes)
+  --timeout=SECONDS        how long to wait for each page to be ready (default 60)
+  config.ini is not changed by an unattended run.
+  Exit status: 0 when every page was captured without a failed item, 1 when a page was
+  refused or an item failed, 2 for unusable arguments.
+
+  --help                   print this text
+)";
+}
+
+}  // namespace trawlbox

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trawlbox {
+
+enum class CollectKind { Product, Comments };
+
+// The unattended collection asked for on the command line:
+//   trawlbox --collect=product|comments [ADDRESS...] [--from=FILE] [--save-location=DIR]
+//            [--subfolder-rule=RULE] [--categories=main,sku,detail,video,spec]
+//            [--timeout=SECONDS]
+struct CollectOptions {
+  CollectKind kind = CollectKind::Product;
+  std::vector<std::string> addresses;  // in the order given: arguments first, then the file
+  std::optional<std::string> saveLocation;
+  std::optional<std::string> subfolderRule;
+  // The five category boxes in panel order, when given.
+  std::optional<std::array<bool, 5>> categories;
+  int timeoutSeconds = 60;
+};
+
+// What the command line asks for.
+struct CollectCommandLine {
+  bool help = false;                      // --help: print the usage and end
+  std::optional<CollectOptions> collect;  // unattended mode; empty: the normal window
+  std::string error;                      // unusable arguments: the reason (exit status 2)
+};
+
+// Reads the unattended-collection options out of the whole argument list (program path
+// first). The window's own options (see the start-up options) may be mixed in and are left
+// to their parser; any other option is an error in unattended mode. `readFile` gives a file's
+// text, or nothing when it cannot be read. Pure apart from `readFile`.
+CollectCommandLine ParseCollectCommandLine(
+    const std::vector<std::string>& arguments,
+    const std::function<std::optional<std::string>(const std::string&)>& readFile);
+
+// The usage text of every option of the program.
+std::string ProgramUsage();
+
+}  // namespace trawlbox

@@ -1,0 +1,100 @@
+#include "capture/CollectOptions.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace trawlbox {
+namespace {
+
+const std::map<std::string, std::string> kFiles = {
+    {"list.txt", "# products\nhttps://a/1\n\n  https://b/2  \r\n#https://skip\nhttps://c/3"},
+    {"empty.txt", "\n# nothing\n"},
+};
+
+CollectCommandLine Parse(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "/usr/bin/trawlbox");
+  return ParseCollectCommandLine(arguments, [](const std::string& name) -> std::optional<std::string> {
+    const auto it = kFiles.find(name);
+    if (it == kFiles.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+TEST(CollectOptionsTest, WindowModeWithoutCollect) {
+  const auto parsed = Parse({"--initialUri=https://x", "--userdatafolder=/d", "whatever"});
+  EXPECT_FALSE(parsed.collect);
+  EXPECT_TRUE(parsed.error.empty());
+  EXPECT_FALSE(parsed.help);
+}
+
+TEST(CollectOptionsTest, ReadsEveryOption) {
+  const auto parsed =
+      Parse({"--collect=product", "https://x/1", "--from=list.txt", "--save-location=/s",
+             "--subfolder-rule={id}", "--categories=main,video", "--timeout=5",
+             "-userdatafolder=/d", "https://x/2"});
+  ASSERT_TRUE(parsed.collect) << parsed.error;
+  const CollectOptions& o = *parsed.collect;
+  EXPECT_EQ(o.kind, CollectKind::Product);
+  EXPECT_EQ(o.addresses, (std::vector<std::string>{"https://x/1", "https://x/2", "https://a/1",
+                                                   "https://b/2", "https://c/3"}));
+  EXPECT_EQ(o.saveLocation, "/s");
+  EXPECT_EQ(o.subfolderRule, "{id}");
+  EXPECT_EQ(o.categories, (std::array<bool, 5>{true, false, false, true, false}));
+  EXPECT_EQ(o.timeoutSeconds, 5);
+}
+
+TEST(CollectOptionsTest, DefaultsLeaveThePanelInCharge) {
+  const auto parsed = Parse({"--collect=comments", "https://x/1"});
+  ASSERT_TRUE(parsed.collect);
+  EXPECT_EQ(parsed.collect->kind, CollectKind::Comments);
+  EXPECT_FALSE(parsed.collect->saveLocation);
+  EXPECT_FALSE(parsed.collect->subfolderRule);
+  EXPECT_FALSE(parsed.collect->categories);
+  EXPECT_EQ(parsed.collect->timeoutSeconds, 60);
+  EXPECT_EQ(Parse({"--collect=product", "--categories=", "a"}).collect->categories,
+            (std::array<bool, 5>{}));
+}
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+const ErrorCase kErrors[] = {
+    {"unknown_kind", {"--collect=everything", "https://x"}},
+    {"no_address", {"--collect=product"}},
+    {"only_comments_in_file", {"--collect=product", "--from=empty.txt"}},
+    {"unreadable_file", {"--collect=product", "--from=missing.txt"}},
+    {"bad_category", {"--collect=product", "--categories=main,photos", "https://x"}},
+    {"trailing_comma", {"--collect=product", "--categories=main,", "https://x"}},
+    {"zero_timeout", {"--collect=product", "--timeout=0", "https://x"}},
+    {"word_timeout", {"--collect=product", "--timeout=soon", "https://x"}},
+    {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
+    {"option_without_collect", {"--save-location=/s", "https://x"}},
+};
+
+class CollectErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CollectErrorTest, IsUnusable) {
+  const auto parsed = Parse(GetParam().arguments);
+  EXPECT_FALSE(parsed.collect);
+  EXPECT_FALSE(parsed.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CollectErrorTest, ::testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
+  EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
+  const std::string usage = ProgramUsage();
+  for (const char* option : {"--collect=product", "--collect=comments", "--from=", "--save-location=",
+                             "--subfolder-rule=", "--categories=", "--timeout=", "--initialUri=",
+                             "--noinitialnavigation", "--userdatafolder=", "--appid=",
+                             "--creationmode=", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace trawlbox
