@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "capture/Base64.h"
+#include "capture/FileWriting.h"
 #include "capture/PathNames.h"
 
 namespace trawlbox {
@@ -55,13 +55,10 @@ Message Warning(std::string text, std::string title = kHintTitle) {
   return Message{std::move(text), std::move(title), MessageIcon::Warning, MessageButtons::Ok};
 }
 
-// Creates (or truncates) a file and writes `bytes`; false when it cannot be written whole.
+// Creates or replaces a file with `bytes`; false when it cannot be written whole. The bytes
+// go through a temporary file, so a failed write leaves an earlier file of the name intact.
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return ReplaceFileContent(path, bytes);
 }
 
 // Appends the whole content of `source` to `target`, a bounded buffer at a time so that
