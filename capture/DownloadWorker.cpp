@@ -1,9 +1,11 @@
 #include "capture/DownloadWorker.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -46,11 +48,6 @@ constexpr std::array<MetadataLine, 11> kMetadataLines = {{
     {f::kShopAge, "店铺年龄: "},
 }};
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 Message Warning(std::string text, std::string title = kHintTitle) {
   return Message{std::move(text), std::move(title), MessageIcon::Warning, MessageButtons::Ok};
 }
@@ -61,17 +58,43 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return ReplaceFileContent(path, bytes);
 }
 
-// Appends the whole content of `source` to `target`, a bounded buffer at a time so that
-// memory does not grow with the video's size.
-bool AppendFile(const std::string& source, std::FILE* target) {
-  FilePtr in(std::fopen(source.c_str(), "rb"));
-  if (!in) return false;
+// Appends the whole content of `source` to the file open as `target`: inside the kernel
+// where it can (copy_file_range), else a bounded buffer at a time, so that memory does not
+// grow with the video's size.
+bool AppendFile(const std::string& source, int target) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  bool ok = true;
+  bool kernelCopy = true;
   std::array<char, 64 * 1024> buffer;
   for (;;) {
-    std::size_t read = std::fread(buffer.data(), 1, buffer.size(), in.get());
-    if (read > 0 && std::fwrite(buffer.data(), 1, read, target) != read) return false;
-    if (read < buffer.size()) return !std::ferror(in.get());
+    ssize_t moved = -1;
+    if (kernelCopy) {
+      moved = ::copy_file_range(in, nullptr, target, nullptr, 1 << 30, 0);
+      if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernelCopy = false;
+        continue;
+      }
+    } else {
+      moved = ::read(in, buffer.data(), buffer.size());
+      for (ssize_t written = 0; moved > 0 && written < moved;) {
+        ssize_t n = ::write(target, buffer.data() + written, static_cast<std::size_t>(moved - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          moved = -1;
+          break;
+        }
+        written += n;
+      }
+    }
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) {
+      ok = moved == 0;
+      break;
+    }
   }
+  ::close(in);
+  return ok;
 }
 
 // One run of the worker over its job.
@@ -262,18 +285,20 @@ class WorkerRun {
   // the video file, deleting it after use. Stops at the first segment that fails; what was
   // appended before stays. Only one segment is on disk at any time.
   bool JoinSegments(const std::string& folder, const std::string& videoPath) {
-    FilePtr video(std::fopen(videoPath.c_str(), "wb"));
-    if (!video) return false;
-    for (std::size_t i = 0; i < job_.videoSegments.size(); ++i) {
+    int video = ::open(videoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (video < 0) return false;
+    bool whole = true;
+    for (std::size_t i = 0; i < job_.videoSegments.size() && whole; ++i) {
       std::string cachePath = JoinPath(folder, "cache_" + std::to_string(i) + ".ts");
-      if (!ports_.downloader.Download(job_.videoSegments[i], cachePath)) return false;
-      bool appended = AppendFile(cachePath, video.get());
+      if (!ports_.downloader.Download(job_.videoSegments[i], cachePath)) {
+        whole = false;
+        break;
+      }
+      // A segment that cannot be appended whole is reported, never passed off as complete.
+      whole = AppendFile(cachePath, video);
       ::unlink(cachePath.c_str());
-      if (!appended) return false;  // a short video file is reported, never passed as whole
     }
-    std::FILE* raw = video.release();
-    bool flushed = std::fflush(raw) == 0 && !std::ferror(raw);
-    return std::fclose(raw) == 0 && flushed;
+    return ::close(video) == 0 && whole;
   }
 
   void WriteSpecification() {
