@@ -20,8 +20,11 @@ void CaptureController::CollectProduct() {
   const auto settings = ValidateSaveSettings(ports_.panel, ports_.messages);
   if (!settings) return;
   // Stored before the page is looked at: the settings are kept even when no capture starts.
-  const CaptureOptions options = StoreDownloadSettings(ports_.panel, settings->saveLocation,
-                                                       settings->subfolderRule, ports_.config);
+  const CaptureOptions options =
+      ports_.storeSettings
+          ? StoreDownloadSettings(ports_.panel, settings->saveLocation, settings->subfolderRule,
+                                  ports_.config)
+          : ReadCaptureOptions(ports_.panel, settings->saveLocation, settings->subfolderRule);
   const ShopSite site = ClassifyAddress(ports_.addressText());
   if (site == ShopSite::Unsupported) {
     ports_.messages.Show(Message{kUnsupportedPage, kHintTitle, MessageIcon::Warning});
@@ -84,24 +87,29 @@ void CaptureController::CompleteProduct(const ProductRequest& request, const Scr
   }
 }
 
-void CaptureController::CollectComments() {
+void CaptureController::CollectComments(std::function<void()> done) {
   const auto settings = ValidateSaveSettings(ports_.panel, ports_.messages);
-  if (!settings) return;
+  if (!settings) {
+    if (done) done();
+    return;
+  }
   const ShopSite site = ClassifyAddress(ports_.addressText());
   if (site == ShopSite::Unsupported) {
     ports_.messages.Show(Message{kUnsupportedPage, kHintTitle, MessageIcon::Error});
+    if (done) done();
     return;
   }
   std::weak_ptr<CaptureController*> weak = self_;
   auto postDeferred = ports_.postDeferred;
   const SaveSettings saved = *settings;
   ports_.browser.RunScript(scripts_.Text(CommentScriptId(site)),
-                           [weak, saved, postDeferred](ScriptResult result) {
-                             postDeferred([weak, saved, result = std::move(result)] {
+                           [weak, saved, postDeferred, done](ScriptResult result) {
+                             postDeferred([weak, saved, done, result = std::move(result)] {
                                const auto self = weak.lock();
                                if (self && *self) {
                                  RunCommentCapture(result, saved, (*self)->ports_.messages);
                                }
+                               if (done) done();
                              });
                            });
 }

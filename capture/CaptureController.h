@@ -37,6 +37,8 @@ struct CaptureControllerPorts {
   std::function<std::shared_ptr<QrScriptRunner>()> qrRunner;
   // The settings file the product command rewrites.
   IniStore config = ConfigStore();
+  // False for a run whose settings are not the user's saved choices: nothing is stored.
+  bool storeSettings = true;
 };
 
 // Turns the two collect commands into captures. The product command validates and stores
@@ -51,7 +53,8 @@ class CaptureController {
   ~CaptureController();
 
   void CollectProduct();
-  void CollectComments();
+  // `done`, when given, runs once the comment command has ended in any way.
+  void CollectComments(std::function<void()> done = {});
 
  private:
   struct ProductRequest {

@@ -26,6 +26,21 @@ void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& sto
   controls.SetRuleText(rule.empty() ? std::string(kDefaultSubfolderRule) : rule);
 }
 
+CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
+                                  const std::string& saveLocation,
+                                  const std::string& subfolderRule) {
+  CaptureOptions options;
+  bool* const flags[kCategoryCount] = {&options.mainPictures, &options.skuPictures,
+                                       &options.detailPictures, &options.mainVideo,
+                                       &options.specParameters};
+  for (int index = 0; index < kCategoryCount; ++index) {
+    *flags[index] = controls.IsCategoryChecked(index);
+  }
+  options.saveLocation = saveLocation;
+  options.subfolderRule = subfolderRule;
+  return options;
+}
+
 CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
                                      const std::string& saveLocation,
                                      const std::string& subfolderRule, const IniStore& store) {
@@ -33,18 +48,13 @@ CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
   store.WriteString(kSaveSection, kSaveControlKeys[kSubfolderSwitchIndex],
                     BoolText(controls.IsSubfolderChecked()));
   store.WriteString(kSaveSection, kSaveControlKeys[kSubfolderRuleIndex], subfolderRule);
-
-  CaptureOptions options;
-  bool* const flags[kCategoryCount] = {&options.mainPictures, &options.skuPictures,
-                                       &options.detailPictures, &options.mainVideo,
-                                       &options.specParameters};
+  const CaptureOptions options = ReadCaptureOptions(controls, saveLocation, subfolderRule);
+  const bool flags[kCategoryCount] = {options.mainPictures, options.skuPictures,
+                                      options.detailPictures, options.mainVideo,
+                                      options.specParameters};
   for (int index = 0; index < kCategoryCount; ++index) {
-    const bool checked = controls.IsCategoryChecked(index);
-    store.WriteString(kDownloadSection, kCategoryKeys[index], BoolText(checked));
-    *flags[index] = checked;
+    store.WriteString(kDownloadSection, kCategoryKeys[index], BoolText(flags[index]));
   }
-  options.saveLocation = saveLocation;
-  options.subfolderRule = subfolderRule;
   return options;
 }
 

@@ -57,6 +57,11 @@ IniStore ConfigStore();
 // empty save location, rule "{title}").
 void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& store = ConfigStore());
 
+// The options for a capture from the controls and the validated values, storing nothing.
+CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
+                                  const std::string& saveLocation,
+                                  const std::string& subfolderRule);
+
 // Writes the whole set (validated save location, switch, rule in force, five categories) and
 // returns the options for the capture. Write failures are not reported.
 CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,

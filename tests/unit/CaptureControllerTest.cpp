@@ -225,3 +225,40 @@ TEST(ScriptTableTest, LoadsTheEmbeddedScriptsByIdAndIsEmptyForOthers) {
 
 }  // namespace
 }  // namespace trawlbox
+
+namespace trawlbox {
+namespace {
+
+TEST_F(ControllerTest, RunThatDoesNotStoreSettingsLeavesConfigAlone) {
+  controller_ = std::make_unique<CaptureController>(
+      CaptureControllerPorts{browser_, messages_, panel_, [this] { return address_; },
+                             [this](std::function<void()> call) { deferred_.push_back(call); },
+                             busy_, [this] { return segments_; },
+                             [this](CaptureJob job) {
+                               jobs_.push_back(std::move(job));
+                               return true;
+                             },
+                             nullptr, IniStore(dir_ / "config.ini", true), false},
+      scripts_);
+  controller_->CollectProduct();
+  AnswerScripts();
+  RunDeferred();
+  ASSERT_EQ(jobs_.size(), 1u);
+  EXPECT_TRUE(jobs_[0].mainPictures && jobs_[0].mainVideo);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "config.ini"));
+}
+
+TEST_F(ControllerTest, CommentCommandReportsItsEndOnEveryPath) {
+  int ends = 0;
+  address_ = "";
+  controller_->CollectComments([&] { ++ends; });
+  address_ = kTaobaoPage;
+  controller_->CollectComments([&] { ++ends; });
+  EXPECT_EQ(ends, 1);
+  AnswerScripts();
+  RunDeferred();
+  EXPECT_EQ(ends, 2);
+}
+
+}  // namespace
+}  // namespace trawlbox
