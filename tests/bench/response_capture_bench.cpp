@@ -1,0 +1,153 @@
+// Load time of a page with and without the response observer; built and run by
+// response_capture_bench.sh (see there). Prints one line per load and the medians.
+// Usage: response_capture_bench [rounds]
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/WebKitBrowserHost.h"
+#include "capture/ResponseObserver.h"
+#include "tests/gui/BrowserTestView.h"
+#include "tests/gui/LoopbackSite.h"
+
+namespace {
+
+using trawlbox::testing::BrowserTestView;
+using trawlbox::testing::LoopbackSite;
+
+constexpr int kPictures = 200;
+constexpr int kStyleSheets = 50;
+constexpr int kScripts = 50;  // 300 subresources in all
+constexpr int kAnswers = 50;  // XHR answers, every one of an address the observer reads
+
+// The page sets its title to "done" once every subresource and every answer has arrived.
+std::string BenchPage() {
+  std::string page = "<!doctype html><html><head><meta charset=\"utf-8\"><title>loading</title>";
+  for (int i = 0; i < kStyleSheets; ++i) {
+    page += "<link rel=\"stylesheet\" href=\"/r/style" + std::to_string(i) + ".css\">";
+  }
+  for (int i = 0; i < kScripts; ++i) {
+    page += "<script src=\"/r/script" + std::to_string(i) + ".js\"></script>";
+  }
+  page += "</head><body>";
+  for (int i = 0; i < kPictures; ++i) {
+    page += "<img src=\"/r/picture" + std::to_string(i) + ".png\">";
+  }
+  page += R"(<script>
+var pending = )" + std::to_string(kAnswers + 1) + R"(;
+function one() { if (--pending === 0) document.title = 'done'; }
+window.addEventListener('load', one);
+for (var i = 0; i < )" + std::to_string(kAnswers) + R"(; i++) {
+  var xhr = new XMLHttpRequest();
+  xhr.open('GET', '/weidian/detail/getItemSkuInfo/1.0?param=' + i);
+  xhr.onloadend = one;
+  xhr.send();
+}
+</script></body></html>)";
+  return page;
+}
+
+std::string SkuAnswer() {
+  std::string answer = R"({"status":{"code":0},"result":{"skuInfos":[)";
+  for (int i = 0; i < 40; ++i) {
+    if (i > 0) answer += ",";
+    answer += R"({"skuId":)" + std::to_string(100000 + i) +
+              R"(,"price":"19.90","title":"规格 )" + std::to_string(i) + R"(","stock":12})";
+  }
+  return answer + "]}}";
+}
+
+void ServeBenchSite(LoopbackSite& site) {
+  site.Serve("/bench.html", {"text/html; charset=utf-8", BenchPage()});
+  for (int i = 0; i < kStyleSheets; ++i) {
+    site.Serve("/r/style" + std::to_string(i) + ".css",
+               {"text/css", ".c" + std::to_string(i) + " { color: #123456; }"});
+  }
+  for (int i = 0; i < kScripts; ++i) {
+    site.Serve("/r/script" + std::to_string(i) + ".js",
+               {"application/javascript", "var s" + std::to_string(i) + " = " +
+                                              std::to_string(i) + ";"});
+  }
+  for (int i = 0; i < kPictures; ++i) {
+    site.Serve("/r/picture" + std::to_string(i) + ".png", {"image/png", std::string(600, 'p')});
+  }
+  site.Serve("/weidian/detail/getItemSkuInfo/1.0", {"application/json", SkuAnswer()});
+}
+
+// Milliseconds from the navigation's start until the page's title is "done".
+double LoadOnce(trawlbox::BrowserHost& host, WebKitWebView* view, const std::string& address) {
+  // Leave the page first, so that each load starts from an empty document.
+  host.Navigate("about:blank");
+  trawlbox::testing::RunUntil([&] { return !webkit_web_view_is_loading(view); });
+  const auto start = std::chrono::steady_clock::now();
+  host.Navigate(address);
+  const bool done = trawlbox::testing::RunUntil([&] {
+    const char* title = webkit_web_view_get_title(view);
+    return title != nullptr && std::string(title) == "done";
+  }, std::chrono::seconds(60));
+  if (!done) {
+    std::fprintf(stderr, "the page did not finish loading\n");
+    std::exit(1);
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "no display: run under xvfb-run -a\n");
+    return 1;
+  }
+  LoopbackSite site;
+  ServeBenchSite(site);
+  trawlbox::InterfaceOrigins origins;
+  origins.weidianApi = site.Address("/weidian");
+
+  BrowserTestView window;
+  trawlbox::WebKitBrowserHost host(window.View());
+  const std::string address = site.Address("/bench.html");
+  int injections = 0;
+  host.AddResponseHandler([&](trawlbox::BrowserResponse& r) {
+    if (r.RequestAddress().find("getItemSkuInfo") != std::string::npos) ++injections;
+  });
+
+  std::vector<double> without, with;
+  for (int round = -2; round < rounds; ++round) {  // two warm-up rounds
+    const double plain = LoadOnce(host, window.View(), address);
+    double observed = 0;
+    {
+      trawlbox::ResponseObserver observer(host, nullptr, origins);
+      injections = 0;
+      observed = LoadOnce(host, window.View(), address);
+      if (injections != kAnswers) {
+        std::fprintf(stderr, "the observer saw %d answers of %d\n", injections, kAnswers);
+        return 1;
+      }
+    }
+    if (round < 0) continue;
+    without.push_back(plain);
+    with.push_back(observed);
+    std::printf("round %2d: without %.1f ms, with observer %.1f ms\n", round + 1, plain, observed);
+  }
+  const double a = Median(without), b = Median(with);
+  std::printf("page: %d subresources, %d XHR answers read by the observer; %d rounds\n",
+              kPictures + kStyleSheets + kScripts, kAnswers, rounds);
+  std::printf("median without observer: %.1f ms\nmedian with observer:    %.1f ms\n", a, b);
+  std::printf("ratio with / without: %.3f (target <= 1.05)\n", b / a);
+  return 0;
+}

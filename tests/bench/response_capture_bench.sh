@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Response capture benchmark (not a test: it prints figures, nothing fails on speed).
+#
+# Run from anywhere, after building the program's libraries:
+#   cmake --build <build dir> --target trawlbox_gui
+#   tests/bench/response_capture_bench.sh [<build dir> [<rounds>]]   (default: build, 21)
+#
+# A real WebKitGTK view under Xvfb loads a page from a loopback site with 300 subresources
+# (200 pictures, 50 style sheets, 50 scripts) and 50 XHR answers of a shop interface address,
+# alternately without and with the response observer attached (with it, the page script
+# forwards all 50 answers and each becomes a page variable). A load lasts from the navigation's
+# start until every subresource and answer has arrived. Prints each round, the medians and
+# their ratio with / without (target: 1.05 or below).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+rounds=${2:-21}
+case $build in /*) ;; *) build=$root/$build ;; esac
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# shellcheck disable=SC2046
+g++ -O2 -std=c++20 -I"$root" "$root/tests/bench/response_capture_bench.cpp" \
+  "$build/app/libtrawlbox_gui.a" "$build/libtrawlbox_core.a" \
+  $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -lcurl -pthread \
+  -o "$work/response_capture_bench"
+
+xvfb-run -a -s "-screen 0 1600x1000x24" "$work/response_capture_bench" "$rounds"

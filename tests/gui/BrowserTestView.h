@@ -1,0 +1,86 @@
+#pragma once
+
+// A real WebKitGTK view in a window of its own, for the browser tests and the response capture
+// benchmark, and the test-side ways to wait for it. Only tests wait like this: they iterate the
+// main context until a condition holds or time runs out; the program itself never waits.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/WebKitBrowserHost.h"
+
+namespace trawlbox::testing {
+
+// Iterates the main context until `done` holds; false when `timeout` passed first.
+inline bool RunUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+// Lets the main loop run for a while, e.g. to see that nothing more arrives.
+inline void RunFor(std::chrono::milliseconds span) {
+  RunUntil([] { return false; }, span);
+}
+
+// A window holding a view with a fresh, ephemeral browser context (no disk cache, no
+// cookies kept between tests).
+class BrowserTestView {
+ public:
+  BrowserTestView() {
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    g_object_unref(context);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    button_ = gtk_button_new_with_label("toolbar");
+    gtk_box_pack_start(GTK_BOX(box_), button_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box_);
+    gtk_widget_show_all(window_);
+  }
+  ~BrowserTestView() { gtk_widget_destroy(window_); }
+  BrowserTestView(const BrowserTestView&) = delete;
+  BrowserTestView& operator=(const BrowserTestView&) = delete;
+
+  WebKitWebView* View() const { return view_; }
+  GtkWidget* Button() const { return button_; }
+
+ private:
+  GtkWidget* window_;
+  GtkWidget* box_;
+  GtkWidget* button_;
+  WebKitWebView* view_;
+};
+
+// Runs a script through the host and waits for its completion; nothing when none came.
+inline std::optional<ScriptResult> RunScriptAndWait(BrowserHost& host, const std::string& script) {
+  std::optional<ScriptResult> result;
+  host.RunScript(script, [&result](ScriptResult r) { result = std::move(r); });
+  if (!RunUntil([&] { return result.has_value(); })) return std::nullopt;
+  return result;
+}
+
+// Navigates and waits until the navigation completed; false when it did not within the time.
+inline bool NavigateAndWait(BrowserHost& host, const std::string& address,
+                            bool* success = nullptr) {
+  std::optional<bool> completed;
+  const auto id = host.AddNavigationCompletedHandler([&](bool ok) { completed = ok; });
+  const bool started = host.Navigate(address);
+  const bool finished = started && RunUntil([&] { return completed.has_value(); });
+  host.RemoveHandler(id);
+  if (success != nullptr && completed) *success = *completed;
+  return finished;
+}
+
+}  // namespace trawlbox::testing
