@@ -132,7 +132,13 @@ std::atomic<unsigned> channelCounter{0};
 
 struct WebKitBrowserHost::State {
   ~State() {
+    if (session != nullptr) g_object_unref(session);
     g_object_unref(cancellable);
+  }
+
+  SoupSession* Session() {
+    if (session == nullptr) session = soup_session_new();
+    return session;
   }
 
   bool Wants(const std::string& address) const {
@@ -147,6 +153,7 @@ struct WebKitBrowserHost::State {
   WebKitUserContentManager* contents = nullptr;
   WebKitBackForwardList* history = nullptr;
   GCancellable* cancellable = g_cancellable_new();
+  SoupSession* session = nullptr;  // made on first use
   std::string channel;
   WebKitUserScript* forwarder = nullptr;
   std::vector<std::string> answerTexts;
@@ -160,16 +167,24 @@ struct WebKitBrowserHost::Glue {
 
   // --- Responses
 
-  // A resource of the view: headers from its response, body from its data.
+  // Where the body of a reported resource comes from.
+  enum class BodySource {
+    ResourceData,  // the resource's data, fetched when asked for
+    Known,         // already read
+    Download,      // fetched again by the host: the engine keeps no data of media resources
+  };
+
+  // A resource of the view: headers from its response, body from `BodySource`.
   class ResourceResponse final : public BrowserResponse {
    public:
     ResourceResponse(StatePtr state, std::string address, WebKitWebResource* resource,
-                     WebKitURIResponse* response, std::optional<std::string> knownBody)
+                     WebKitURIResponse* response, BodySource source, std::string knownBody = {})
         : state_(std::move(state)),
           address_(std::move(address)),
           resource_(resource),
           status_(static_cast<int>(webkit_uri_response_get_status_code(response))),
           headers_(webkit_uri_response_get_http_headers(response)),
+          source_(source),
           knownBody_(std::move(knownBody)) {}
 
     const std::string& RequestAddress() const override { return address_; }
@@ -183,12 +198,18 @@ struct WebKitBrowserHost::Glue {
       return std::string(value);
     }
     void FetchBody(BodyCallback done) override {
-      if (knownBody_) {
-        DeliverLater(state_, std::move(done), *knownBody_);
-        return;
+      switch (source_) {
+        case BodySource::Known:
+          DeliverLater(state_, std::move(done), knownBody_);
+          break;
+        case BodySource::ResourceData:
+          webkit_web_resource_get_data(resource_, state_->cancellable, &Glue::OnBodyFetched,
+                                       new BodyFetch{state_, std::move(done)});
+          break;
+        case BodySource::Download:
+          Download(state_, address_, std::move(done));
+          break;
       }
-      webkit_web_resource_get_data(resource_, state_->cancellable, &Glue::OnBodyFetched,
-                                   new BodyFetch{state_, std::move(done)});
     }
 
    private:
@@ -197,7 +218,8 @@ struct WebKitBrowserHost::Glue {
     WebKitWebResource* resource_;
     int status_;
     SoupMessageHeaders* headers_;
-    std::optional<std::string> knownBody_;
+    BodySource source_;
+    std::string knownBody_;
   };
 
   // An XHR or fetch answer forwarded by the page script.
@@ -236,11 +258,12 @@ struct WebKitBrowserHost::Glue {
   struct BodyDelivery {
     StatePtr state;
     BrowserResponse::BodyCallback done;
-    std::string body;
+    std::optional<std::string> body;
   };
 
   // Hands a body to its callback from the main loop, as the contract asks.
-  static void DeliverLater(StatePtr state, BrowserResponse::BodyCallback done, std::string body) {
+  static void DeliverLater(StatePtr state, BrowserResponse::BodyCallback done,
+                           std::optional<std::string> body) {
     auto* delivery = new BodyDelivery{std::move(state), std::move(done), std::move(body)};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
@@ -267,11 +290,57 @@ struct WebKitBrowserHost::Glue {
     fetch->done(std::move(body));
   }
 
+  // Fetches the address again with the host's own HTTP session (same user agent as the view;
+  // no cookies). Used only for answers the engine keeps no data of and no page script sees.
+  static void Download(StatePtr state, const std::string& address,
+                       BrowserResponse::BodyCallback done) {
+    SoupMessage* message = soup_message_new(SOUP_METHOD_GET, address.c_str());
+    if (message == nullptr) {
+      DeliverLater(std::move(state), std::move(done), std::nullopt);
+      return;
+    }
+    SoupSession* session = state->Session();
+    soup_session_set_user_agent(
+        session, webkit_settings_get_user_agent(webkit_web_view_get_settings(state->view)));
+    GCancellable* cancellable = state->cancellable;
+    soup_session_send_and_read_async(
+        session, message, G_PRIORITY_DEFAULT, cancellable, &Glue::OnDownloaded,
+        new PendingDownload{std::move(state), std::move(done), message});
+  }
+
+  struct PendingDownload {
+    StatePtr state;
+    BrowserResponse::BodyCallback done;
+    SoupMessage* message;  // a reference
+  };
+
+  static void OnDownloaded(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingDownload> pending(static_cast<PendingDownload*>(data));
+    GError* error = nullptr;
+    GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+    std::optional<std::string> body;
+    if (bytes != nullptr) {
+      gsize length = 0;
+      const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+      body.emplace(text != nullptr ? text : "", length);
+      g_bytes_unref(bytes);
+    }
+    const bool cancelled = IsCancelled(error);
+    g_clear_error(&error);
+    g_object_unref(pending->message);
+    if (cancelled || pending->state->host == nullptr) return;
+    pending->done(std::move(body));
+  }
+
   // What a resource's handlers share; freed with the "finished" handler.
   struct ResourceTracker {
     StatePtr state;
     std::string address;
     bool failed = false;
+    // For addresses the engine reads: the request's Sec-Fetch-Dest ("" when not sent; it is
+    // sent to trustworthy origins only) and whether it is a GET.
+    std::string destination;
+    bool isGet = false;
   };
 
   static void OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
@@ -279,6 +348,14 @@ struct WebKitBrowserHost::Glue {
     auto* host = static_cast<WebKitBrowserHost*>(data);
     const char* uri = webkit_uri_request_get_uri(request);
     auto* tracker = new ResourceTracker{host->state_, uri != nullptr ? uri : ""};
+    if (host->state_->Wants(tracker->address)) {
+      SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+      const char* destination =
+          headers != nullptr ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+      tracker->destination = destination != nullptr ? destination : "";
+      const char* method = webkit_uri_request_get_http_method(request);
+      tracker->isGet = method == nullptr || g_str_equal(method, "GET");
+    }
     g_signal_connect_data(resource, "failed", G_CALLBACK(&Glue::OnResourceFailed), tracker,
                           nullptr, GConnectFlags(0));
     g_signal_connect_data(
@@ -296,6 +373,8 @@ struct WebKitBrowserHost::Glue {
     StatePtr state = tracker->state;
     std::string address = std::move(tracker->address);
     const bool failed = tracker->failed;
+    const std::string destination = std::move(tracker->destination);
+    const bool isGet = tracker->isGet;
     g_signal_handlers_disconnect_by_data(resource, tracker);  // frees the tracker
 
     WebKitBrowserHost* host = state->host;
@@ -303,14 +382,28 @@ struct WebKitBrowserHost::Glue {
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
     if (response == nullptr) return;
     if (!state->Wants(address)) {
-      ResourceResponse reported(state, std::move(address), resource, response, std::nullopt);
+      ResourceResponse reported(state, std::move(address), resource, response,
+                                BodySource::ResourceData);
       host->EmitResponse(reported);
       return;
     }
-    // An answer the engine reads: report it with its body, once.
-    webkit_web_resource_get_data(resource, state->cancellable, &Glue::OnAnswerDataFetched,
-                                 new AnswerFetch{state, std::move(address), resource,
-                                                 WEBKIT_URI_RESPONSE(g_object_ref(response))});
+    // An answer the engine reads, reported with its body, once:
+    // - XHR and fetch (Sec-Fetch-Dest "empty"): the page script forwards those;
+    // - media (a <video> playlist): the engine keeps no data of them, the host downloads it;
+    // - the rest (documents, scripts, and requests that do not tell their kind): the data
+    //   decides, read before reporting. WebKitGTK keeps no body of most XHR and fetch answers,
+    //   and the duplicate filter drops what both sources report.
+    if (destination == "empty") return;
+    if (destination == "video" || destination == "audio" || destination == "track") {
+      ResourceResponse reported(state, std::move(address), resource, response,
+                                BodySource::Download);
+      host->EmitResponse(reported);
+      return;
+    }
+    webkit_web_resource_get_data(
+        resource, state->cancellable, &Glue::OnAnswerDataFetched,
+        new AnswerFetch{state, std::move(address), resource,
+                        WEBKIT_URI_RESPONSE(g_object_ref(response)), destination.empty() && isGet});
   }
 
   struct AnswerFetch {
@@ -318,6 +411,7 @@ struct WebKitBrowserHost::Glue {
     std::string address;
     WebKitWebResource* resource;  // kept alive by the pending call
     WebKitURIResponse* response;  // a reference
+    bool downloadable;            // a GET of unknown kind: may be a media resource
   };
 
   static void OnAnswerDataFetched(GObject* source, GAsyncResult* result, gpointer data) {
@@ -332,14 +426,20 @@ struct WebKitBrowserHost::Glue {
     g_clear_error(&error);
     WebKitURIResponse* response = fetch->response;
     WebKitBrowserHost* host = fetch->state->host;
-    // No body, or the lone NUL byte WebKitGTK gives for most XHR and fetch answers: the page
-    // script forwards those.
+    // No body, or the lone NUL byte WebKitGTK gives for XHR, fetch and media answers.
     const bool bodyless = !body || body->empty() || *body == std::string(1, '\0');
-    if (host != nullptr && !bodyless &&
-        !fetch->state->twins.IsTwin(DuplicateAnswerFilter::Path::ResourceData, fetch->address,
-                                    *body)) {
+    if (host == nullptr) {
+      // gone: nothing to report
+    } else if (!bodyless) {
+      if (!fetch->state->twins.IsTwin(DuplicateAnswerFilter::Path::ResourceData, fetch->address,
+                                      *body)) {
+        ResourceResponse reported(fetch->state, fetch->address, fetch->resource, response,
+                                  BodySource::Known, std::move(*body));
+        host->EmitResponse(reported);
+      }
+    } else if (fetch->downloadable) {
       ResourceResponse reported(fetch->state, fetch->address, fetch->resource, response,
-                                std::move(body));
+                                BodySource::Download);
       host->EmitResponse(reported);
     }
     g_object_unref(response);

@@ -95,7 +95,9 @@ std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_
   if (Utf16Length(answer) <= kPlainAnswerMinimum) return std::nullopt;
   std::optional<std::string> json = AsJson(answer);
   if (!json) return std::nullopt;
-  return std::string(variable) + "=" + *json;
+  // The assignment's value would travel back from the page for nothing (the completion only
+  // checks the error code), so the script ends with a value that costs nothing to send.
+  return std::string(variable) + "=" + *json + ";void 0";
 }
 
 std::optional<std::string> QueryParameter(std::string_view address, std::string_view key) {

@@ -57,7 +57,7 @@ namespace answer_capture {
 // payloads that are not JSON. Script: "var <variable>=" and the payload's JSON.
 std::optional<std::string> ItemDataScript(std::string_view body, std::string_view variable);
 // Trims white space and ignores answers of 10 units or fewer and answers that are not JSON.
-// Script: "<variable>=" and the answer's JSON.
+// Script: "<variable>=", the answer's JSON and ";void 0".
 std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_view variable);
 // The script that sets `tmall_review_page` from the request's "data" parameter (still
 // percent-encoded), or nothing when the request has none.

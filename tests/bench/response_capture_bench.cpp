@@ -24,10 +24,14 @@ using trawlbox::testing::LoopbackSite;
 constexpr int kPictures = 200;
 constexpr int kStyleSheets = 50;
 constexpr int kScripts = 50;  // 300 subresources in all
-constexpr int kAnswers = 50;  // XHR answers, every one of an address the observer reads
+constexpr int kAnswers = 50;  // XHR answers
+// A product page asks a handful of the shop's data interfaces; the rest is ordinary traffic.
+constexpr int kShopAnswersOfAShopPage = 5;
 
-// The page sets its title to "done" once every subresource and every answer has arrived.
-std::string BenchPage() {
+// The page sets its title to "done" once every subresource and every answer has arrived. The
+// first `shopAnswers` XHR answers come from a shop interface the observer reads, the others
+// from an ordinary address.
+std::string BenchPage(int shopAnswers) {
   std::string page = "<!doctype html><html><head><meta charset=\"utf-8\"><title>loading</title>";
   for (int i = 0; i < kStyleSheets; ++i) {
     page += "<link rel=\"stylesheet\" href=\"/r/style" + std::to_string(i) + ".css\">";
@@ -40,12 +44,12 @@ std::string BenchPage() {
     page += "<img src=\"/r/picture" + std::to_string(i) + ".png\">";
   }
   page += R"(<script>
-var pending = )" + std::to_string(kAnswers + 1) + R"(;
+var pending = )" + std::to_string(kAnswers + 1) + R"(, shop = )" + std::to_string(shopAnswers) + R"(;
 function one() { if (--pending === 0) document.title = 'done'; }
 window.addEventListener('load', one);
 for (var i = 0; i < )" + std::to_string(kAnswers) + R"(; i++) {
   var xhr = new XMLHttpRequest();
-  xhr.open('GET', '/weidian/detail/getItemSkuInfo/1.0?param=' + i);
+  xhr.open('GET', (i < shop ? '/weidian/detail/getItemSkuInfo/1.0' : '/api/recommend') + '?param=' + i);
   xhr.onloadend = one;
   xhr.send();
 }
@@ -64,7 +68,8 @@ std::string SkuAnswer() {
 }
 
 void ServeBenchSite(LoopbackSite& site) {
-  site.Serve("/bench.html", {"text/html; charset=utf-8", BenchPage()});
+  site.Serve("/shop.html", {"text/html; charset=utf-8", BenchPage(kShopAnswersOfAShopPage)});
+  site.Serve("/worst.html", {"text/html; charset=utf-8", BenchPage(kAnswers)});
   for (int i = 0; i < kStyleSheets; ++i) {
     site.Serve("/r/style" + std::to_string(i) + ".css",
                {"text/css", ".c" + std::to_string(i) + " { color: #123456; }"});
@@ -78,6 +83,7 @@ void ServeBenchSite(LoopbackSite& site) {
     site.Serve("/r/picture" + std::to_string(i) + ".png", {"image/png", std::string(600, 'p')});
   }
   site.Serve("/weidian/detail/getItemSkuInfo/1.0", {"application/json", SkuAnswer()});
+  site.Serve("/api/recommend", {"application/json", SkuAnswer()});
 }
 
 // Milliseconds from the navigation's start until the page's title is "done".
@@ -105,6 +111,51 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+struct Figures {
+  double without;
+  double with;
+};
+
+// Loads the page alternately without and with the observer; the medians of `rounds` pairs
+// after two warm-up pairs.
+Figures Measure(trawlbox::WebKitBrowserHost& host, WebKitWebView* view,
+                const trawlbox::InterfaceOrigins& origins, const std::string& address,
+                int shopAnswers, int rounds) {
+  int observed = 0;
+  const auto id = host.AddResponseHandler([&](trawlbox::BrowserResponse& r) {
+    if (r.RequestAddress().find("getItemSkuInfo") != std::string::npos) ++observed;
+  });
+  std::vector<double> without, with;
+  for (int round = -2; round < rounds; ++round) {
+    const double plain = LoadOnce(host, view, address);
+    double attached = 0;
+    {
+      trawlbox::ResponseObserver observer(host, nullptr, origins);
+      observed = 0;
+      attached = LoadOnce(host, view, address);
+      if (observed != shopAnswers) {
+        std::fprintf(stderr, "the observer saw %d shop answers of %d\n", observed, shopAnswers);
+        std::exit(1);
+      }
+    }
+    if (round < 0) continue;
+    without.push_back(plain);
+    with.push_back(attached);
+    std::printf("  round %2d: without %.1f ms, with observer %.1f ms\n", round + 1, plain,
+                attached);
+  }
+  host.RemoveHandler(id);
+  return {Median(without), Median(with)};
+}
+
+void Report(const char* name, int shopAnswers, int rounds, const Figures& f) {
+  std::printf("%s: %d subresources, %d XHR answers of which %d are read by the observer; "
+              "%d rounds\n",
+              name, kPictures + kStyleSheets + kScripts, kAnswers, shopAnswers, rounds);
+  std::printf("  median without observer %.1f ms, with observer %.1f ms\n", f.without, f.with);
+  std::printf("  ratio with / without: %.3f (target <= 1.05)\n", f.with / f.without);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,34 +171,13 @@ int main(int argc, char** argv) {
 
   BrowserTestView window;
   trawlbox::WebKitBrowserHost host(window.View());
-  const std::string address = site.Address("/bench.html");
-  int injections = 0;
-  host.AddResponseHandler([&](trawlbox::BrowserResponse& r) {
-    if (r.RequestAddress().find("getItemSkuInfo") != std::string::npos) ++injections;
-  });
-
-  std::vector<double> without, with;
-  for (int round = -2; round < rounds; ++round) {  // two warm-up rounds
-    const double plain = LoadOnce(host, window.View(), address);
-    double observed = 0;
-    {
-      trawlbox::ResponseObserver observer(host, nullptr, origins);
-      injections = 0;
-      observed = LoadOnce(host, window.View(), address);
-      if (injections != kAnswers) {
-        std::fprintf(stderr, "the observer saw %d answers of %d\n", injections, kAnswers);
-        return 1;
-      }
-    }
-    if (round < 0) continue;
-    without.push_back(plain);
-    with.push_back(observed);
-    std::printf("round %2d: without %.1f ms, with observer %.1f ms\n", round + 1, plain, observed);
-  }
-  const double a = Median(without), b = Median(with);
-  std::printf("page: %d subresources, %d XHR answers read by the observer; %d rounds\n",
-              kPictures + kStyleSheets + kScripts, kAnswers, rounds);
-  std::printf("median without observer: %.1f ms\nmedian with observer:    %.1f ms\n", a, b);
-  std::printf("ratio with / without: %.3f (target <= 1.05)\n", b / a);
+  std::printf("product page\n");
+  const Figures shop = Measure(host, window.View(), origins, site.Address("/shop.html"),
+                               kShopAnswersOfAShopPage, rounds);
+  std::printf("worst case\n");
+  const Figures worst =
+      Measure(host, window.View(), origins, site.Address("/worst.html"), kAnswers, rounds);
+  Report("product page", kShopAnswersOfAShopPage, rounds, shop);
+  Report("worst case", kAnswers, rounds, worst);
   return 0;
 }

@@ -6,11 +6,12 @@
 #   tests/bench/response_capture_bench.sh [<build dir> [<rounds>]]   (default: build, 21)
 #
 # A real WebKitGTK view under Xvfb loads a page from a loopback site with 300 subresources
-# (200 pictures, 50 style sheets, 50 scripts) and 50 XHR answers of a shop interface address,
-# alternately without and with the response observer attached (with it, the page script
-# forwards all 50 answers and each becomes a page variable). A load lasts from the navigation's
-# start until every subresource and answer has arrived. Prints each round, the medians and
-# their ratio with / without (target: 1.05 or below).
+# (200 pictures, 50 style sheets, 50 scripts) and 50 XHR answers, alternately without and with
+# the response observer attached. Two pages: a product page, where 5 of the 50 answers come
+# from a shop data interface (the observer reads each and makes it a page variable), and the
+# worst case, where all 50 do. A load lasts from the navigation's start until every
+# subresource and answer has arrived. Prints each round, the medians and their ratio
+# with / without (target: 1.05 or below).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}

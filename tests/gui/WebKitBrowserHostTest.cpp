@@ -165,6 +165,22 @@ TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments)
   }
 }
 
+// The engine keeps no data of media resources and no page script sees them: a playlist that
+// a <video> element loads itself still gives its segments.
+TEST_F(WebKitBrowserHostTest, PlaylistOfAVideoElementGivesItsSegments) {
+  ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
+  site_.Serve("/video.html",
+              {kHtml, "<!doctype html><video muted autoplay "
+                      "src=\"/media/v/main.m3u8?auth_key=2-0-0-def\"></video>"});
+  site_.Serve("/media/v/main.m3u8", {"application/vnd.apple.mpegurl", kPlaylistBody});
+  ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/video.html")));
+  ASSERT_TRUE(RunUntil([&] { return observer.Segments().size() == 2; }))
+      << "playlist requests: " << site_.Requests("/media/v/main.m3u8");
+  EXPECT_EQ(observer.Segments(),
+            (std::vector<std::string>{site_.Address("/media/v/seg-0.ts?auth_key=a"),
+                                      site_.Address("/media/v/seg-1.ts?auth_key=b")}));
+}
+
 TEST_F(WebKitBrowserHostTest, ResponsesCarryStatusHeadersAndBodies) {
   struct Seen {
     int status;

@@ -140,17 +140,17 @@ const std::vector<ObserverCase> kCases = {
     {"JdAnswerOf10IsIgnored", {Respond(Answer(kJd, "  {\"a\":\"12\"}  \n"))}, {}, {}},
     {"JdAnswerOf11IsInjected",
      {Respond(Answer(kJd, "  {\"a\":\"123\"}\n"))},
-     {"jingdong_config={\"a\":\"123\"}"},
+     {"jingdong_config={\"a\":\"123\"};void 0"},
      {}},
     {"JdHkAnswerSetsTheJdVariable",
      {Respond(Answer(kJdHk, "{\"price\":\"9.90\"}"))},
-     {"jingdong_config={\"price\":\"9.90\"}"},
+     {"jingdong_config={\"price\":\"9.90\"};void 0"},
      {}},
     {"WeidianDescriptionAndSku",
      {Respond(Answer(kWeidianDesc, "{\"result\":{\"desc\":1}}")),
       Respond(Answer(kWeidianSku, "{\"result\":{\"sku\":2}}"))},
-     {"weidian_item_config={\"result\":{\"desc\":1}}",
-      "weidian_sku_config={\"result\":{\"sku\":2}}"},
+     {"weidian_item_config={\"result\":{\"desc\":1}};void 0",
+      "weidian_sku_config={\"result\":{\"sku\":2}};void 0"},
      {}},
     {"PlainAnswerWithoutBodyIsIgnored", {Respond(Answer(kJd, std::nullopt))}, {}, {}},
     {"OtherAddressesAreLeftAlone", {Respond(Answer(kPicture, k151, "image/jpeg"))}, {}, {}},
@@ -246,7 +246,7 @@ const std::vector<ObserverCase> kCases = {
      {}},
     {"PlainAnswerWithSeparatorCharactersIsReserialised",
      {Respond(Answer(kWeidianDesc, "{\"t\":\"a\u2028b</script>\\u0000\"}"))},
-     {"weidian_item_config={\"t\":\"a\u2028b</script>\\u0000\"}"},
+     {"weidian_item_config={\"t\":\"a\u2028b</script>\\u0000\"};void 0"},
      {}},
     {"CommentListDataCannotEndTheLiteral",
      {Respond(Answer(kTmallCommentsWithoutData + "&data=%7B%7D\"));alert(document.cookie);//",
@@ -370,7 +370,7 @@ TEST(ResponseObserver, ConfiguredOriginsDecide) {
                      "{\"a\":\"123\"}"));
   host.Replay(Answer(kJd, "{\"b\":\"456\"}"));
   host.RunPending();
-  EXPECT_EQ(host.scripts, std::vector<std::string>{"jingdong_config={\"a\":\"123\"}"});
+  EXPECT_EQ(host.scripts, std::vector<std::string>{"jingdong_config={\"a\":\"123\"};void 0"});
 }
 
 TEST(ResponseObserver, ReportsOnlyInjectionsTheBrowserCouldNotRun) {
