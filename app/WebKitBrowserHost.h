@@ -19,13 +19,14 @@ namespace trawlbox {
 // - Responses come from two sources feeding the one response event. Every resource of the
 //   view (resource-load-started, then the resource's "finished") is reported with its request
 //   address, status and headers; its body is webkit_web_resource_get_data, which holds the
-//   bodies of documents and scripts but not of XHR and fetch answers. For those, a script added
-//   at document start in every frame's main world forwards the answers (address, status,
-//   content type, body text) whose address contains one of the texts given to
-//   SetAnswerAddressTexts, through a script message handler. For such addresses the host reads
-//   the resource's data before reporting and reports each answer once, whichever source
-//   delivers it (DuplicateAnswerFilter); an XHR or fetch answer whose resource holds no body is
-//   left to the page script.
+//   bodies of documents and scripts but not of XHR, fetch and media answers. For XHR and fetch,
+//   a script added at document start in every frame's main world forwards the answers
+//   (address, status, content type, body text) whose address contains one of the texts given
+//   to SetAnswerAddressTexts, through a script message handler. For such addresses each answer
+//   is reported once: XHR and fetch requests (Sec-Fetch-Dest "empty") only from the page
+//   script; media requests (a playlist a <video> element loads) with a body the host
+//   downloads again itself; the rest after their data was read, a twin from the page script
+//   being dropped (DuplicateAnswerFilter). Not seen: answers to requests of workers.
 // - Navigation events: load-changed (started, finished) and load-failed; source changed is
 //   notify::uri; history changed is the back-forward list's "changed".
 //
