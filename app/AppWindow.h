@@ -1,0 +1,211 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ComponentBase.h"
+#include "app/ControlHost.h"
+#include "app/DeferredCallQueue.h"
+#include "app/DesktopTextScale.h"
+#include "app/KeyCommand.h"
+#include "app/KeyRepeatFilter.h"
+#include "app/StartupOptions.h"
+#include "app/Toolbar.h"
+#include "settings/IniStore.h"
+#include "settings/gtk/DownloadSetting.h"
+
+namespace trawlbox {
+
+// What a new main window is made with.
+struct AppWindowOptions {
+  CreationMode creationMode = CreationMode::Windowed;
+  ViewCreateOptions viewOptions;
+  std::string initialUri;      // first address of the first view ("" start page, "none")
+  std::string userDataFolder;  // browser data folder; empty for the default
+  bool isMainWindow = false;   // the first window of the program
+  std::function<void()> onFirstViewReady;  // run once when the first view is ready
+  bool customRect = false;     // place the window at `rect` instead of letting the desktop
+  Rect rect;
+  bool withToolbar = true;
+  // Where the settings panel loads its settings from: "config.ini" beside the executable.
+  IniStore settingsStore = ConfigStore();
+};
+
+// The program's top-level window: menu bar, toolbar with the address edit along the top, the
+// download settings panel at the right and the view area in the rest (showing the splash
+// picture while there is no browser view).
+//
+// Messages: widget signals (menu items, buttons, keys, size changes, the close box) become
+// WindowMessages, offered to the components in order (OnWindowMessage) and handled by the
+// window itself only when none took them.
+//
+// Lifetime: the object is created on the heap with Open and counts references; the native
+// window holds the first one and drops it when it is destroyed. Whoever needs the object
+// beyond that holds a reference (AddRef/Release); the last Release deletes it, on that
+// thread. After the native window is gone IsClosed() is true and the widgets must not be
+// used.
+//
+// Threads: everything runs on the UI thread, except PostDeferredCall, ShowMessageLater,
+// DeferredCalls, AddRef, Release, IsClosed and the capture busy flag, which any thread may
+// use.
+class AppWindow : public ControlHost {
+ public:
+  static constexpr const char* kApplicationTitle = "Trawlbox";
+  static constexpr int kMinimumWidth = 800;
+  static constexpr int kMinimumHeight = 600;
+
+  // Creates and shows a main window. The returned object belongs to its native window.
+  static AppWindow* Open(AppWindowOptions options);
+  // Main windows whose native window still exists (the program ends when it reaches 0).
+  static int LiveWindowCount();
+
+  void AddRef();
+  void Release();
+
+  GtkWindow* Window() const { return window_; }
+  GtkWidget* MenuBar() const { return menuBar_; }
+  Toolbar& GetToolbar() { return toolbar_; }
+  DownloadSetting& GetDownloadSetting() { return panel_; }
+  // The container the controls and the browser view are placed on (a GtkLayout filling the
+  // client area below the menu bar).
+  GtkWidget* ClientArea() const { return clientArea_; }
+  // The area left for the browser view by the last layout; the splash picture is drawn here.
+  Rect ViewArea() const { return viewArea_; }
+
+  // Components, offered every message in the order they were added.
+  void AddComponent(std::unique_ptr<ComponentBase> component);
+  template <class T>
+  T* FindComponent() const {
+    for (const auto& component : components_) {
+      if (auto* found = dynamic_cast<T*>(component.get())) return found;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::unique_ptr<T> TakeComponent() {
+    for (auto it = components_.begin(); it != components_.end(); ++it) {
+      if (auto* found = dynamic_cast<T*>(it->get())) {
+        it->release();
+        components_.erase(it);
+        return std::unique_ptr<T>(found);
+      }
+    }
+    return nullptr;
+  }
+  // Deletes every component, last first.
+  void DeleteComponents();
+  size_t ComponentCount() const { return components_.size(); }
+
+  // Offers the message to the components, then handles it; returns whether anyone did.
+  bool DispatchMessage(const WindowMessage& message);
+  // A command (menu item, button) through DispatchMessage.
+  void DispatchCommand(int commandId) override;
+
+  // Queue work for the UI thread (see DeferredCallQueue); never runs once the window is gone.
+  void PostDeferredCall(std::function<void()> call);
+  // The queue itself, for workers that may outlive the window.
+  std::shared_ptr<DeferredCallQueue> DeferredCalls() const { return deferred_; }
+  // Through the deferred-call queue: a message box owned by the window, with OK.
+  void ShowMessageLater(std::string text, std::string caption);
+
+  // The action of a key pressed with the given modifiers (Ctrl+N, Q, S, T, W), or an empty
+  // function when the key has none.
+  std::function<void()> KeyAction(unsigned keyval, unsigned modifiers);
+
+  float DpiScale() const override { return 1.0f; }
+  double TextScale() const override;
+  GtkWidget* ControlParent() override { return clientArea_; }
+
+  // Title: "Trawlbox", then " - " and the profile name if any, then " - " and the document
+  // title if any.
+  void SetDocumentTitle(std::string title);
+  const std::string& DocumentTitle() const { return documentTitle_; }
+  void SetProfileName(std::string name);
+  const std::string& ProfileName() const { return profileName_; }
+  std::string Title() const;
+
+  // Lays out toolbar (unless in fullscreen), panel and view area in the client area.
+  void LayoutChildren();
+  // Fullscreen of a page element: hides menu bar and toolbar and fills the screen; leaving
+  // puts them back and restores the earlier window size.
+  void SetFullscreen(bool fullscreen);
+  bool IsFullscreen() const { return fullscreen_; }
+
+  // A new main window with this window's creation mode and view options, the start page, the
+  // default data folder, and the toolbar.
+  void OpenNewWindow();
+  // GTK allows windows on the UI thread only: the same as OpenNewWindow.
+  void OpenWindowOnNewThread();
+  // Closes the view (if the user agrees) and destroys the window.
+  void CloseMainWindow();
+  // Closes the browser view: deletes the components last first and forgets the profile name
+  // and document title. Returns false when the user chose to keep the view.
+  bool CloseBrowser(bool cleanUp);
+
+  bool IsClosed() const { return closed_.load(); }
+  // Set while a product capture runs.
+  std::atomic<bool>& CaptureBusy() { return captureBusy_; }
+
+  // What the window was made with.
+  const AppWindowOptions& Options() const { return options_; }
+
+ private:
+  explicit AppWindow(AppWindowOptions options);
+  ~AppWindow() override;
+
+  bool HandleMessage(const WindowMessage& message);
+  bool HandleCommand(int commandId);
+  void RefreshTitle();
+  void OnScaleChanged();
+  void OnDestroyed();
+
+  static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static void OnDestroy(GtkWidget*, gpointer self);
+  void OnClientAllocate(int width, int height);
+  static gboolean OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+
+  AppWindowOptions options_;
+  std::atomic<int> refCount_{1};
+  std::atomic<bool> closed_{false};
+  std::atomic<bool> captureBusy_{false};
+  GtkWindow* window_ = nullptr;
+  GtkWidget* menuBar_ = nullptr;
+  GtkWidget* clientArea_ = nullptr;
+  Toolbar toolbar_;
+  DownloadSetting panel_;
+  std::vector<std::unique_ptr<ComponentBase>> components_;
+  std::shared_ptr<DeferredCallQueue> deferred_;
+  std::unique_ptr<DesktopTextScale> textScaleWatch_;
+  std::string profileName_;
+  std::string documentTitle_;
+  Rect viewArea_;
+  int clientWidth_ = -1;
+  int clientHeight_ = -1;
+  int windowX_ = 0;
+  int windowY_ = 0;
+  bool minimized_ = false;
+  bool fullscreen_ = false;
+};
+
+// Keeps a window object alive for a scope, for code that may close the window on the way.
+class WindowRef {
+ public:
+  explicit WindowRef(AppWindow* window) : window_(window) { window_->AddRef(); }
+  ~WindowRef() { window_->Release(); }
+  WindowRef(const WindowRef&) = delete;
+  WindowRef& operator=(const WindowRef&) = delete;
+
+ private:
+  AppWindow* window_;
+};
+
+}  // namespace trawlbox

@@ -1,0 +1,72 @@
+#include "app/SystemFont.h"
+
+#include <pango/pangocairo.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace trawlbox {
+
+namespace {
+constexpr double kReferenceDpi = 96.0;
+constexpr int kFallbackPixelHeight = 13;  // "Sans 10" at 96 DPI
+}  // namespace
+
+PangoFontDescription* SystemFont::DefaultDescription() {
+  gchar* name = nullptr;
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_get(settings, "gtk-font-name", &name, nullptr);
+  }
+  PangoFontDescription* description = pango_font_description_from_string(name ? name : "Sans 10");
+  g_free(name);
+  return description;
+}
+
+int SystemFont::PixelHeight() {
+  PangoFontDescription* description = DefaultDescription();
+  const int size = pango_font_description_get_size(description);
+  const bool absolute = pango_font_description_get_size_is_absolute(description);
+  pango_font_description_free(description);
+  if (size <= 0) return kFallbackPixelHeight;
+  const double points_or_pixels = static_cast<double>(size) / PANGO_SCALE;
+  const double pixels = absolute ? points_or_pixels : points_or_pixels * kReferenceDpi / 72.0;
+  return static_cast<int>(std::lround(pixels));
+}
+
+std::optional<int> SystemFont::LineHeight(GtkWidget* widget) {
+  if (!widget) return std::nullopt;
+  PangoContext* context = gtk_widget_create_pango_context(widget);
+  if (!context) return std::nullopt;
+  // The desktop's text scaling may already sit in the screen resolution; measure at 96 DPI
+  // so that it is applied once, by the layout formulas.
+  pango_cairo_context_set_resolution(context, kReferenceDpi);
+  PangoFontDescription* description = DefaultDescription();
+  PangoFontMetrics* metrics =
+      pango_context_get_metrics(context, description, pango_language_from_string("zh-cn"));
+  pango_font_description_free(description);
+  g_object_unref(context);
+  if (!metrics) return std::nullopt;
+  int height = pango_font_metrics_get_height(metrics);
+  if (height <= 0) {
+    height = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+  }
+  pango_font_metrics_unref(metrics);
+  if (height <= 0) return std::nullopt;
+  return (height + PANGO_SCALE - 1) / PANGO_SCALE;
+}
+
+std::string SystemFont::FontCss(const std::string& family, int pixelHeight) {
+  // GTK turns a CSS size in px into points at 96 DPI and draws those points at the screen's
+  // font resolution, which already holds the desktop's text scaling. The pixel height asked
+  // for has that scaling in it (through TextScale), so it is taken out here to apply it once.
+  GdkScreen* screen = gdk_screen_get_default();
+  const double resolution = screen ? gdk_screen_get_resolution(screen) : -1;
+  const double cssPixels = resolution > 0 ? pixelHeight * kReferenceDpi / resolution : pixelHeight;
+  char size[32];
+  const auto end = std::to_chars(size, size + sizeof size - 1, cssPixels, std::chars_format::fixed, 3);
+  *end.ptr = '\0';
+  return "font-family: \"" + family + "\"; font-size: " + size +
+         "px; font-weight: normal; font-style: normal;";
+}
+
+}  // namespace trawlbox

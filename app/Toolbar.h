@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <array>
+#include <string>
+
+#include "app/ControlHost.h"
+#include "app/ToolbarLayout.h"
+
+namespace trawlbox {
+
+// One item of the toolbar: its text (none for the address edit) and its command id.
+struct ToolbarItemSpec {
+  const char* text;
+  int commandId;
+};
+
+inline constexpr int kAddressEditIndex = 0;
+// The items in their order on screen and in the tab list.
+inline constexpr std::array<ToolbarItemSpec, kToolbarItemCount> kToolbarItems = {{
+    {"", 1000},      // address edit
+    {"转到", 1001},  // go
+    {"刷新", 1004},  // reload
+    {"返回", 1002},  // back
+    {"前进", 1003},  // forward
+    {"取消", 1005},  // cancel
+}};
+
+// The strip along the top of the main window: the address edit and five buttons. It creates
+// and places the items and keeps their font ("Arial" at the default font's size × 1.1 ×
+// text scale × DPI scale); what the items do and when they are enabled is decided by the
+// capture engine's window component. Buttons send their command id to the owner's command
+// dispatch. UI thread only.
+class Toolbar {
+ public:
+  Toolbar() = default;
+  ~Toolbar();
+  Toolbar(const Toolbar&) = delete;
+  Toolbar& operator=(const Toolbar&) = delete;
+
+  // Creates the six items on the owner's control parent, all disabled, with their font, and
+  // lays them out in the owner's current client area. Called once.
+  void Initialize(ControlHost& owner);
+  bool IsInitialized() const { return owner_ != nullptr; }
+
+  // Places the items along the top of `client` and returns the area below them.
+  Rect Resize(const Rect& client);
+  void EnableItem(int index, bool enabled);
+  // The control of an item; index 0 is the address edit (a GtkEntry).
+  GtkWidget* Item(int index) const { return items_[index]; }
+  // Builds the font again from the current DPI and text scale and gives it to every item.
+  void UpdateFont();
+  // The font's character height in pixels.
+  int FontPixelHeight() const { return fontPixelHeight_; }
+
+  std::string AddressText() const;
+  void SetAddressText(const std::string& text);
+  // Shows or hides every item (hidden while a page shows an element in fullscreen).
+  void SetVisible(bool visible);
+
+ private:
+  ControlHost* owner_ = nullptr;
+  GtkCssProvider* font_ = nullptr;
+  int fontPixelHeight_ = 0;
+  std::array<GtkWidget*, kToolbarItemCount> items_{};
+};
+
+}  // namespace trawlbox
