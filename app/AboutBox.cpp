@@ -5,11 +5,10 @@
 namespace trawlbox {
 
 void AboutBox::Run(GtkWindow* parent) {
-  GtkWidget* dialog = gtk_dialog_new_with_buttons(kTitle, parent,
-                                                  static_cast<GtkDialogFlags>(
-                                                      GTK_DIALOG_MODAL |
-                                                      GTK_DIALOG_DESTROY_WITH_PARENT),
-                                                  "确定", GTK_RESPONSE_OK, nullptr);
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(
+      kTitle, parent,
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "确定",
+      GTK_RESPONSE_OK, nullptr);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 
@@ -28,8 +27,7 @@ void AboutBox::Run(GtkWindow* parent) {
   gtk_label_set_xalign(GTK_LABEL(text), 0);
   gtk_box_pack_start(GTK_BOX(row), text, FALSE, FALSE, 0);
 
-  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE,
-                     0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), row, TRUE, TRUE, 0);
   gtk_widget_show_all(dialog);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

@@ -328,7 +328,9 @@ gboolean AppWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
   return TRUE;  // the window destroys itself when it closes
 }
 
-void AppWindow::OnDestroy(GtkWidget*, gpointer self) { static_cast<AppWindow*>(self)->OnDestroyed(); }
+void AppWindow::OnDestroy(GtkWidget*, gpointer self) {
+  static_cast<AppWindow*>(self)->OnDestroyed();
+}
 
 void AppWindow::OnClientAllocate(int width, int height) {
   if (IsClosed() || minimized_) return;

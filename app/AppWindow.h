@@ -29,7 +29,7 @@ struct AppWindowOptions {
   std::string userDataFolder;  // browser data folder; empty for the default
   bool isMainWindow = false;   // the first window of the program
   std::function<void()> onFirstViewReady;  // run once when the first view is ready
-  bool customRect = false;     // place the window at `rect` instead of letting the desktop
+  bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;
   bool withToolbar = true;
   // Where the settings panel loads its settings from: "config.ini" beside the executable.

@@ -33,8 +33,8 @@ std::string DescribeResultCode(std::uint32_t code) {
 }
 
 Message FailureMessage(std::uint32_t code, std::string_view text, std::string_view description) {
-  const std::string described = description.empty() ? DescribeResultCode(code)
-                                                    : std::string(description);
+  const std::string described =
+      description.empty() ? DescribeResultCode(code) : std::string(description);
   return Message{FormatFailureText(text, code, described), kDefaultCaption, MessageIcon::Error,
                  MessageButtons::Ok};
 }

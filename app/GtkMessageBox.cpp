@@ -28,12 +28,13 @@ GtkMessageType TypeOf(MessageIcon icon) {
 
 GtkMessageBox::GtkMessageBox(GtkWindow* owner) : owner_(owner) {
   if (!owner_) return;
-  ownerDestroyed_ = g_signal_connect(owner_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                                       auto* box = static_cast<GtkMessageBox*>(self);
-                                       g_signal_handler_disconnect(box->owner_, box->ownerDestroyed_);
-                                       box->owner_ = nullptr;
-                                     }),
-                                     this);
+  ownerDestroyed_ =
+      g_signal_connect(owner_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* box = static_cast<GtkMessageBox*>(self);
+                         g_signal_handler_disconnect(box->owner_, box->ownerDestroyed_);
+                         box->owner_ = nullptr;
+                       }),
+                       this);
 }
 
 GtkMessageBox::~GtkMessageBox() {

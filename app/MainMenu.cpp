@@ -57,11 +57,11 @@ GtkWidget* BuildMainMenu(std::function<void(int)> onCommand) {
     for (const MenuItemSpec& itemSpec : menuSpec.items) {
       GtkWidget* item = gtk_menu_item_new_with_mnemonic(MnemonicLabel(itemSpec.label).c_str());
       SetControlId(item, itemSpec.commandId);
-      g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
-                         static_cast<MenuHandler*>(data)->onCommand(
-                             ControlId(GTK_WIDGET(activated)));
-                       }),
-                       handler);
+      g_signal_connect(
+          item, "activate", G_CALLBACK(+[](GtkMenuItem* activated, gpointer data) {
+            static_cast<MenuHandler*>(data)->onCommand(ControlId(GTK_WIDGET(activated)));
+          }),
+          handler);
       gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);

@@ -8,8 +8,8 @@ namespace trawlbox {
 
 namespace {
 
-void DrawText(cairo_t* cr, const char* text, const char* font, double centerY,
-              double r, double g, double b) {
+void DrawText(cairo_t* cr, const char* text, const char* font, double centerY, double r, double g,
+              double b) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* description = pango_font_description_from_string(font);
   pango_layout_set_font_description(layout, description);
@@ -25,8 +25,8 @@ void DrawText(cairo_t* cr, const char* text, const char* font, double centerY,
 }
 
 cairo_surface_t* Paint() {
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SplashPicture::kWidth, SplashPicture::kHeight);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, SplashPicture::kWidth,
+                                                        SplashPicture::kHeight);
   cairo_t* cr = cairo_create(surface);
 
   // A quiet background fading from white to a light blue-grey.

@@ -63,7 +63,8 @@ std::string SystemFont::FontCss(const std::string& family, int pixelHeight) {
   const double resolution = screen ? gdk_screen_get_resolution(screen) : -1;
   const double cssPixels = resolution > 0 ? pixelHeight * kReferenceDpi / resolution : pixelHeight;
   char size[32];
-  const auto end = std::to_chars(size, size + sizeof size - 1, cssPixels, std::chars_format::fixed, 3);
+  const auto end =
+      std::to_chars(size, size + sizeof size - 1, cssPixels, std::chars_format::fixed, 3);
   *end.ptr = '\0';
   return "font-family: \"" + family + "\"; font-size: " + size +
          "px; font-weight: normal; font-style: normal;";

@@ -33,15 +33,14 @@ void Toolbar::Initialize(ControlHost& owner) {
       gtk_entry_set_width_chars(GTK_ENTRY(item), 1);  // the layout decides the width
     } else {
       item = gtk_button_new_with_label(spec.text);
-      g_signal_connect(item, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer self) {
-                         static_cast<Toolbar*>(self)->owner_->DispatchCommand(
-                             ControlId(GTK_WIDGET(button)));
-                       }),
-                       this);
+      g_signal_connect(
+          item, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer self) {
+            static_cast<Toolbar*>(self)->owner_->DispatchCommand(ControlId(GTK_WIDGET(button)));
+          }),
+          this);
     }
     gtk_widget_set_can_focus(item, TRUE);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(item),
-                                   GTK_STYLE_PROVIDER(font_),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(item), GTK_STYLE_PROVIDER(font_),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_widget_set_sensitive(item, FALSE);
     AddControl(parent, item, spec.commandId);

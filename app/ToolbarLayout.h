@@ -13,8 +13,8 @@ inline constexpr double kToolbarSizeFactor = 1.1;
 
 // Where the toolbar's items go and what is left below them.
 struct ToolbarGeometry {
-  int margin = 0;     // M
-  int barHeight = 0;  // H
+  int margin = 0;                             // M
+  int barHeight = 0;                          // H
   std::array<Rect, kToolbarItemCount> items;  // address edit, then the five buttons
   Rect rest;                                  // the client area below the bar
 };

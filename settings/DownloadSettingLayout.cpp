@@ -16,9 +16,8 @@ DownloadSettingGeometry LayoutDownloadSetting(const Rect& area, float dpiScale, 
   const float d = dpiScale;
   const double s = kPanelScale;
 
-  const int width = static_cast<int>(
-      std::max(static_cast<double>(area.right - area.left) * 0.25,
-               static_cast<double>(Scaled(320.0f, d))));
+  const int width = static_cast<int>(std::max(static_cast<double>(area.right - area.left) * 0.25,
+                                              static_cast<double>(Scaled(320.0f, d))));
   const int logicalWidth = static_cast<int>(static_cast<float>(width) / d);
   const int m = static_cast<int>(s * 10);
   const int h = textHeight ? static_cast<int>(std::fabs(textScale * s * d) * *textHeight) + 5

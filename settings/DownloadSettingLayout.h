@@ -12,9 +12,9 @@ inline constexpr double kPanelScale = 1.15;
 
 // Where every control of the settings panel goes, and what it leaves for the browser view.
 struct DownloadSettingGeometry {
-  int margin = 0;      // M
-  int lineHeight = 0;  // H
-  int panelWidth = 0;  // W
+  int margin = 0;                     // M
+  int lineHeight = 0;                 // H
+  int panelWidth = 0;                 // W
   Rect downloadGroup;                 // group box "下载设置"
   std::array<Rect, 5> categoryBoxes;  // the five category check boxes, index 0 to 4
   Rect saveGroup;                     // group box "保存位置"

@@ -24,10 +24,9 @@ std::string PanelCss(int pixelHeight) {
 }
 
 std::optional<std::string> PickFolderWithGtk() {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("选择位置", nullptr,
-                                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "取消",
-                                                  GTK_RESPONSE_CANCEL, "选择", GTK_RESPONSE_ACCEPT,
-                                                  nullptr);
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      "选择位置", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "取消", GTK_RESPONSE_CANCEL,
+      "选择", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   std::optional<std::string> chosen;
@@ -131,8 +130,7 @@ void DownloadSetting::Create(ControlHost& owner, const IniStore& store) {
   for (int i = 0; i < kPanelControlCount; ++i) {
     const PanelControlSpec& spec = kPanelControls[i];
     GtkWidget* control = MakeControl(spec);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(control),
-                                   GTK_STYLE_PROVIDER(font_),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(control), GTK_STYLE_PROVIDER(font_),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     AddControl(parent, control, spec.id);
     gtk_widget_show(control);
@@ -174,7 +172,8 @@ Rect DownloadSetting::Layout(const Rect& area) {
   if (owner_) {
     GtkWidget* parent = owner_->ControlParent();
     PlaceControl(parent, downloadGroup_, g.downloadGroup);
-    for (int i = 0; i < kCategoryCount; ++i) PlaceControl(parent, categoryBoxes_[i], g.categoryBoxes[i]);
+    for (int i = 0; i < kCategoryCount; ++i)
+      PlaceControl(parent, categoryBoxes_[i], g.categoryBoxes[i]);
     PlaceControl(parent, saveGroup_, g.saveGroup);
     for (int i = 0; i < 6; ++i) PlaceControl(parent, saveControls_[i], g.saveControls[i]);
     PlaceControl(parent, collectComments_, g.collectComments);
@@ -247,7 +246,9 @@ void DownloadSetting::SetSubfolderChecked(bool checked) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(saveControls_[kSubfolderSwitchIndex]), checked);
 }
 
-std::string DownloadSetting::RuleText() const { return EntryText(saveControls_[kSubfolderRuleIndex]); }
+std::string DownloadSetting::RuleText() const {
+  return EntryText(saveControls_[kSubfolderRuleIndex]);
+}
 
 void DownloadSetting::SetRuleText(const std::string& text) {
   gtk_entry_set_text(GTK_ENTRY(saveControls_[kSubfolderRuleIndex]), text.c_str());

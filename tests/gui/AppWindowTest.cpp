@@ -1,5 +1,3 @@
-#include "app/AppWindow.h"
-
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppWindow.h"
 #include "app/MainMenu.h"
 #include "app/SplashPicture.h"
 #include "app/SystemFont.h"
@@ -64,8 +63,8 @@ void SendKey(GtkWindow* window, unsigned keyval, GdkModifierType modifiers, bool
     event->key.state = modifiers;
     event->key.keyval = keyval;
     event->key.hardware_keycode = keycode;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(
-                                    gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_set_device(
+        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(event);
     gdk_event_free(event);
   }
@@ -81,7 +80,8 @@ class AppWindowTest : public testing::Test {
     window_ = AppWindow::Open(std::move(options));
     window_->AddRef();  // the test's own reference: the object outlives its native window
     ASSERT_TRUE(RunUntil([&] {
-      return gtk_widget_get_mapped(GTK_WIDGET(window_->Window())) && window_->ViewArea().Width() > 0;
+      return gtk_widget_get_mapped(GTK_WIDGET(window_->Window())) &&
+             window_->ViewArea().Width() > 0;
     }));
   }
   void TearDown() override {
@@ -89,7 +89,8 @@ class AppWindowTest : public testing::Test {
     if (!window_->IsClosed()) window_->CloseMainWindow();
     GList* windows = gtk_window_list_toplevels();
     for (GList* item = windows; item; item = item->next) {
-      if (GTK_IS_WINDOW(item->data) && g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), "Trawlbox") == 0) {
+      if (GTK_IS_WINDOW(item->data) &&
+          g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), "Trawlbox") == 0) {
         gtk_window_close(GTK_WINDOW(item->data));
       }
     }
@@ -457,7 +458,8 @@ TEST_F(AppWindowTest, ShowMessageLaterShowsABoxOwnedByTheWindowFromTheQueue) {
     parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
     return GTK_RESPONSE_OK;
   });
-  std::thread worker([&] { window_->ShowMessageLater("TrySuspend result (0x1) failed", "TrySuspend result"); });
+  std::thread worker(
+      [&] { window_->ShowMessageLater("TrySuspend result (0x1) failed", "TrySuspend result"); });
   worker.join();
   EXPECT_EQ(title, "") << "nothing is shown before the loop runs the call";
   ASSERT_TRUE(RunUntil([&] { return !title.empty(); }));

@@ -1,8 +1,9 @@
-#include "app/CheckFailure.h"
-
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "app/CheckFailure.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -19,6 +20,9 @@ struct FailureCase {
   const char* expected;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class FailureMessageTable : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureMessageTable, FormatsTextCodeAndDescription) {
@@ -32,21 +36,21 @@ TEST_P(FailureMessageTable, FormatsTextCodeAndDescription) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailureMessageTable,
-    testing::Values(
-        FailureCase{"Unspecified", 0x80004005, "执行脚本失败", "",
-                    "执行脚本失败: 0x80004005 (Unspecified error)"},
-        FailureCase{"InvalidArgument", 0x80070057, "Navigate", "",
-                    "Navigate: 0x80070057 (The parameter is incorrect.)"},
-        // Short codes are padded with spaces to 8 characters, in lower-case hex.
-        FailureCase{"ShortCodePadded", 0xabc, "x", "", "x: 0x     abc (Unknown error)"},
-        // A description of the failing call replaces the program's own.
-        FailureCase{"GivenDescriptionWins", 0x80004005, "Load", "Connection refused \n",
-                    "Load: 0x80004005 (Connection refused)"}),
+    testing::Values(FailureCase{"Unspecified", 0x80004005, "执行脚本失败", "",
+                                "执行脚本失败: 0x80004005 (Unspecified error)"},
+                    FailureCase{"InvalidArgument", 0x80070057, "Navigate", "",
+                                "Navigate: 0x80070057 (The parameter is incorrect.)"},
+                    // Short codes are padded with spaces to 8 characters, in lower-case hex.
+                    FailureCase{"ShortCodePadded", 0xabc, "x", "", "x: 0x     abc (Unknown error)"},
+                    // A description of the failing call replaces the program's own.
+                    FailureCase{"GivenDescriptionWins", 0x80004005, "Load", "Connection refused \n",
+                                "Load: 0x80004005 (Connection refused)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckFailure, FeatureMissingBoxHasItsTexts) {
   const Message message = FeatureMissingMessage();
-  EXPECT_EQ(message.text, "This feature is not available in the browser version currently being used.");
+  EXPECT_EQ(message.text,
+            "This feature is not available in the browser version currently being used.");
   EXPECT_EQ(message.title, "Feature Not Available");
   EXPECT_EQ(message.buttons, MessageButtons::Ok);
 }

@@ -1,5 +1,3 @@
-#include "app/DeferredCallQueue.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/DeferredCallQueue.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -108,7 +107,7 @@ TEST(DeferredCallQueue, AWorkerKeepingTheQueueCanPostAfterItsOwnerIsGone) {
   {
     auto queue = DeferredCallQueue::Create();  // the owner's handle
     kept = queue;
-    queue->Close();                            // the owner closes and drops it
+    queue->Close();  // the owner closes and drops it
   }
   int ran = 0;
   std::thread worker([&] { kept->Post([&ran] { ++ran; }); });

@@ -1,12 +1,12 @@
-#include "settings/gtk/DownloadSetting.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 
 #include "app/SystemFont.h"
 #include "settings/DownloadSettingLayout.h"
+#include "settings/gtk/DownloadSetting.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -68,13 +68,13 @@ class DownloadSettingTest : public testing::Test {
   std::vector<std::string> opened_;
   std::optional<std::string> pickerAnswer_;
   int pickerRuns_ = 0;
-  DownloadSetting panel_{DownloadSetting::Desktop{
-      &messages_,
-      [this] {
-        ++pickerRuns_;
-        return pickerAnswer_;
-      },
-      [this](const std::string& path) { opened_.push_back(path); }}};
+  DownloadSetting panel_{
+      DownloadSetting::Desktop{&messages_,
+                               [this] {
+                                 ++pickerRuns_;
+                                 return pickerAnswer_;
+                               },
+                               [this](const std::string& path) { opened_.push_back(path); }}};
 };
 
 TEST_F(DownloadSettingTest, CreatesTheFifteenControlsWithTheirTextsIdsAndKindsInOrder) {
@@ -135,7 +135,8 @@ TEST_F(DownloadSettingTest, WithoutASettingsFileShowsTheDefaultsAndTheHint) {
   EXPECT_EQ(panel_.SaveLocationText(), "");
   EXPECT_FALSE(panel_.IsSubfolderChecked());
   EXPECT_EQ(panel_.RuleText(), "{title}");
-  EXPECT_EQ(panel_.HintText(), "支持{id}、{title}、{shopName}规则,分别表示商品id，商品名称，店铺名称");
+  EXPECT_EQ(panel_.HintText(),
+            "支持{id}、{title}、{shopName}规则,分别表示商品id，商品名称，店铺名称");
   EXPECT_FALSE(std::filesystem::exists(ConfigPath())) << "loading must not create the file";
 }
 
@@ -179,6 +180,9 @@ struct OpenCase {
   const char* message;  // nullptr: the folder is opened
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 class DownloadSettingOpenLocation : public DownloadSettingTest,
                                     public testing::WithParamInterface<OpenCase> {};
 
@@ -190,8 +194,8 @@ TEST_P(DownloadSettingOpenLocation, OpensAnExistingFolderOrSaysWhyNot) {
   panel_.OpenLocation();
   if (GetParam().message) {
     ASSERT_EQ(messages_.shown.size(), 1u);
-    EXPECT_EQ(messages_.shown[0], (Message{GetParam().message, "提示", MessageIcon::Warning,
-                                          MessageButtons::Ok}));
+    EXPECT_EQ(messages_.shown[0],
+              (Message{GetParam().message, "提示", MessageIcon::Warning, MessageButtons::Ok}));
     EXPECT_TRUE(opened_.empty());
   } else {
     EXPECT_TRUE(messages_.shown.empty());
@@ -248,9 +252,8 @@ TEST_F(DownloadSettingTest, TheRealFolderPickerPutsTheChosenFolderIntoTheEdit) {
   EXPECT_EQ(panel.SaveLocationText(), chosen);
 
   {
-    DialogAnswerer cancel([](GtkWidget* dialog) {
-      return GTK_IS_FILE_CHOOSER(dialog) ? GTK_RESPONSE_CANCEL : 0;
-    });
+    DialogAnswerer cancel(
+        [](GtkWidget* dialog) { return GTK_IS_FILE_CHOOSER(dialog) ? GTK_RESPONSE_CANCEL : 0; });
     panel.SetSaveLocationText("kept");
     panel.ChooseLocation();
   }

@@ -1,14 +1,14 @@
-#include "app/GtkMessageBox.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <thread>
 
+#include "app/GtkMessageBox.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -57,6 +57,9 @@ struct LogCase {
   const char* line;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
 class GtkMessageBoxLogLine : public testing::TestWithParam<LogCase> {};
 
 TEST_P(GtkMessageBoxLogLine, IsOneLine) {
@@ -65,14 +68,16 @@ TEST_P(GtkMessageBoxLogLine, IsOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GtkMessageBoxLogLine,
-    testing::Values(
-        LogCase{"Plain", {"请先选择保存位置", "提示", MessageIcon::Warning}, "MESSAGE [提示] 请先选择保存位置"},
-        LogCase{"LineFeedsBecomeBackslashN",
-                {"第一行\n第二行\r\n", "提示", MessageIcon::Error},
-                "MESSAGE [提示] 第一行\\n第二行\\r\\n"},
-        LogCase{"EmptyTitle", {"text", "", MessageIcon::None}, "MESSAGE [] text"},
-        LogCase{"EmojiStayWhole", {"已采集 😀", "Trawlbox", MessageIcon::Information},
-                "MESSAGE [Trawlbox] 已采集 😀"}),
+    testing::Values(LogCase{"Plain",
+                            {"请先选择保存位置", "提示", MessageIcon::Warning},
+                            "MESSAGE [提示] 请先选择保存位置"},
+                    LogCase{"LineFeedsBecomeBackslashN",
+                            {"第一行\n第二行\r\n", "提示", MessageIcon::Error},
+                            "MESSAGE [提示] 第一行\\n第二行\\r\\n"},
+                    LogCase{"EmptyTitle", {"text", "", MessageIcon::None}, "MESSAGE [] text"},
+                    LogCase{"EmojiStayWhole",
+                            {"已采集 😀", "Trawlbox", MessageIcon::Information},
+                            "MESSAGE [Trawlbox] 已采集 😀"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Seen {
@@ -107,6 +112,9 @@ struct AnswerCase {
   GtkMessageType type;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
 class GtkMessageBoxAnswers : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(GtkMessageBoxAnswers, ShowsTheBoxWritesTheLineAndReturnsTheButton) {
@@ -115,7 +123,8 @@ TEST_P(GtkMessageBoxAnswers, ShowsTheBoxWritesTheLineAndReturnsTheButton) {
   auto answerer = AnswerWith(c.response, seen);
   CapturedStderr err;
   GtkMessageBox box;
-  const MessageAnswer answer = box.Show(Message{"是否停止下载？\n第二行", "操作确认", c.icon, c.buttons});
+  const MessageAnswer answer =
+      box.Show(Message{"是否停止下载？\n第二行", "操作确认", c.icon, c.buttons});
   EXPECT_EQ(answer, c.expected);
   EXPECT_EQ(seen.count, 1);
   EXPECT_EQ(seen.title, "操作确认");
@@ -134,9 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                                GTK_RESPONSE_YES, MessageAnswer::Yes, GTK_MESSAGE_QUESTION},
                     AnswerCase{"No", MessageButtons::YesNo, MessageIcon::Warning, GTK_RESPONSE_NO,
                                MessageAnswer::No, GTK_MESSAGE_WARNING},
-                    AnswerCase{"ClosedWithoutChoiceIsNo", MessageButtons::YesNo,
-                               MessageIcon::Error, GTK_RESPONSE_DELETE_EVENT, MessageAnswer::No,
-                               GTK_MESSAGE_ERROR},
+                    AnswerCase{"ClosedWithoutChoiceIsNo", MessageButtons::YesNo, MessageIcon::Error,
+                               GTK_RESPONSE_DELETE_EVENT, MessageAnswer::No, GTK_MESSAGE_ERROR},
                     AnswerCase{"NoIcon", MessageButtons::Ok, MessageIcon::None,
                                GTK_RESPONSE_DELETE_EVENT, MessageAnswer::Ok, GTK_MESSAGE_OTHER}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -161,8 +169,8 @@ TEST(GtkMessageBox, FromAnotherThreadTheBoxRunsOnTheUiThreadAndTheCallerWaitsFor
   MessageAnswer answer = MessageAnswer::Ok;
   std::thread worker([&] {
     GtkMessageBox box;
-    answer = box.Show(Message{"是否停止下载？", "操作确认", MessageIcon::Question,
-                              MessageButtons::YesNo});
+    answer = box.Show(
+        Message{"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo});
     returned = true;
   });
   // The box runs in a modal loop on this thread; the answerer plays the user, a few ticks

@@ -1,8 +1,9 @@
-#include "app/KeyCommand.h"
-
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "app/KeyCommand.h"
 #include "app/KeyRepeatFilter.h"
 
 namespace trawlbox {
@@ -14,6 +15,9 @@ struct KeyCase {
   bool ctrl;
   KeyCommand expected;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyCommandTable : public testing::TestWithParam<KeyCase> {};
 

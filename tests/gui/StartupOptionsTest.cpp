@@ -1,10 +1,11 @@
-#include "app/StartupOptions.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "app/StartupOptions.h"
 
 namespace trawlbox {
 namespace {
@@ -13,9 +14,12 @@ constexpr const char* kProgram = "/opt/trawlbox/trawlbox";
 
 struct ParseCase {
   const char* name;
-  std::vector<std::string> arguments;  // after the program path
+  std::vector<std::string> arguments;           // after the program path
   std::function<void(StartupOptions&)> expect;  // changes to the defaults
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 StartupOptions Expected(const ParseCase& c) {
   StartupOptions options;
@@ -45,7 +49,8 @@ const ParseCase kCases[] = {
     // Dashes: one or two, case-insensitive, prefix match.
     {"SingleDashUpperCase", {"-DPIUNAWARE"}, [](O& o) { o.dpiAwareness = DpiAwareness::Unaware; }},
     {"DoubleDash", {"--dpiunaware"}, [](O& o) { o.dpiAwareness = DpiAwareness::Unaware; }},
-    {"TrailingTextStillMatchesThePrefix", {"-dpiunawareX"},
+    {"TrailingTextStillMatchesThePrefix",
+     {"-dpiunawareX"},
      [](O& o) { o.dpiAwareness = DpiAwareness::Unaware; }},
     {"WithoutDashNothingHappens", {"dpiunaware"}, nullptr},
     {"ThreeDashesLeaveADashInTheOption", {"---dpiunaware"}, nullptr},
@@ -53,42 +58,58 @@ const ParseCase kCases[] = {
     {"TwoBareDashesAreAnEmptyOption", {"--"}, nullptr},
     {"ShorterThanTheKeywordDoesNotMatch", {"--dpiunawar"}, nullptr},
     {"SystemAware", {"--dpisystemaware"}, [](O& o) { o.dpiAwareness = DpiAwareness::SystemAware; }},
-    {"PerMonitorAware", {"--dpipermonitoraware"},
+    {"PerMonitorAware",
+     {"--dpipermonitoraware"},
      [](O& o) { o.dpiAwareness = DpiAwareness::PerMonitorAware; }},
     // "dpipermonitorawarev2" is tried before its prefix "dpipermonitoraware".
-    {"PerMonitorAwareV2IsNotTakenForV1", {"--dpipermonitorawarev2"},
+    {"PerMonitorAwareV2IsNotTakenForV1",
+     {"--dpipermonitorawarev2"},
      [](O& o) { o.dpiAwareness = DpiAwareness::PerMonitorAwareV2; }},
-    {"PerMonitorAwareV3StillMatchesV1Prefix", {"--dpipermonitorawarev3"},
+    {"PerMonitorAwareV3StillMatchesV1Prefix",
+     {"--dpipermonitorawarev3"},
      [](O& o) { o.dpiAwareness = DpiAwareness::PerMonitorAware; }},
-    {"LaterDpiOptionWins", {"--dpiunaware", "--dpisystemaware"},
+    {"LaterDpiOptionWins",
+     {"--dpiunaware", "--dpisystemaware"},
      [](O& o) { o.dpiAwareness = DpiAwareness::SystemAware; }},
     // Values.
-    {"InitialUriTakesEverythingAfterTheFirstEquals", {"--initialUri=a=b"},
+    {"InitialUriTakesEverythingAfterTheFirstEquals",
+     {"--initialUri=a=b"},
      [](O& o) { o.initialUri = "a=b"; }},
-    {"InitialUriKeywordIgnoresCase", {"-INITIALURI=https://x.example/"},
+    {"InitialUriKeywordIgnoresCase",
+     {"-INITIALURI=https://x.example/"},
      [](O& o) { o.initialUri = "https://x.example/"; }},
     {"NoInitialNavigation", {"--noinitialnavigation"}, [](O& o) { o.initialUri = "none"; }},
-    {"NoInitialNavigationThenAnAddressOpensTheAddress", {"--noinitialnavigation", "--initialUri=x"},
+    {"NoInitialNavigationThenAnAddressOpensTheAddress",
+     {"--noinitialnavigation", "--initialUri=x"},
      [](O& o) { o.initialUri = "x"; }},
-    {"AnAddressThenNoInitialNavigationOpensNothing", {"--initialUri=x", "--noinitialnavigation"},
+    {"AnAddressThenNoInitialNavigationOpensNothing",
+     {"--initialUri=x", "--noinitialnavigation"},
      [](O& o) { o.initialUri = "none"; }},
     {"EmptyAppIdIsTaken", {"--appid="}, [](O& o) { o.appId = ""; }},
     {"AppIdWithoutEqualsIsNoKeyword", {"--appid"}, nullptr},
     {"AppId", {"-AppId=Com.Example.Trawl"}, [](O& o) { o.appId = "Com.Example.Trawl"; }},
-    {"UserDataFolderKeepsSpacesAndCase", {"--userdatafolder=/tmp/My Data"},
+    {"UserDataFolderKeepsSpacesAndCase",
+     {"--userdatafolder=/tmp/My Data"},
      [](O& o) { o.userDataFolder = "/tmp/My Data"; }},
-    {"EmptyInitialUriIsTaken", {"--initialUri=x", "--initialUri="}, [](O& o) { o.initialUri = ""; }},
+    {"EmptyInitialUriIsTaken",
+     {"--initialUri=x", "--initialUri="},
+     [](O& o) { o.initialUri = ""; }},
     // Creation modes: case-insensitive prefix of the value, unknown words change nothing.
-    {"CreationModeTargetDComp", {"--creationmode=TargetDComp"},
+    {"CreationModeTargetDComp",
+     {"--creationmode=TargetDComp"},
      [](O& o) { o.creationMode = CreationMode::TargetDComp; }},
-    {"CreationModeVisualDComp", {"--creationmode=visualdcomp"},
+    {"CreationModeVisualDComp",
+     {"--creationmode=visualdcomp"},
      [](O& o) { o.creationMode = CreationMode::VisualDComp; }},
-    {"CreationModeVisualWinCompWithSuffix", {"--creationmode=VisualWinCompXYZ"},
+    {"CreationModeVisualWinCompWithSuffix",
+     {"--creationmode=VisualWinCompXYZ"},
      [](O& o) { o.creationMode = CreationMode::VisualWinComp; }},
     {"CreationModeUnknownKeepsWindowed", {"--creationmode=other"}, nullptr},
-    {"CreationModeUnknownKeepsAnEarlierMode", {"--creationmode=targetdcomp", "--creationmode=other"},
+    {"CreationModeUnknownKeepsAnEarlierMode",
+     {"--creationmode=targetdcomp", "--creationmode=other"},
      [](O& o) { o.creationMode = CreationMode::TargetDComp; }},
-    {"CreationModeBackToWindowed", {"--creationmode=targetdcomp", "--creationmode=WINDOWED"},
+    {"CreationModeBackToWindowed",
+     {"--creationmode=targetdcomp", "--creationmode=WINDOWED"},
      [](O& o) { o.creationMode = CreationMode::Windowed; }},
     // Anything else is ignored.
     {"RestoreArgumentIsIgnored", {"--restore"}, nullptr},

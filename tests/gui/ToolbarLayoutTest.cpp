@@ -1,7 +1,6 @@
-#include "app/ToolbarLayout.h"
-
 #include <gtest/gtest.h>
 
+#include "app/ToolbarLayout.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -25,7 +24,7 @@ TEST(ToolbarLayout, At96DpiButtonsStand84ApartAnd73Wide) {
 
 TEST(ToolbarLayout, At150PercentButtonsStand126ApartAnd115Wide) {
   const ToolbarGeometry g = LayoutToolbar(Rect{0, 0, 1920, 1080}, 1.5f, 1.0, 16);
-  EXPECT_EQ(g.margin, 11);        // not scaled
+  EXPECT_EQ(g.margin, 11);         // not scaled
   EXPECT_EQ(g.barHeight, 26 + 6);  // 16 × 1.65 = 26.4
   // Logical width 1280: the edit takes (1280 - 430) × 1.5 = 1275.
   EXPECT_EQ(g.items[0], Rect::FromSize(11, 12, 1275 - 11, 30));

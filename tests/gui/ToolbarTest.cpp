@@ -1,8 +1,7 @@
-#include "app/Toolbar.h"
-
 #include <gtest/gtest.h>
 
 #include "app/SystemFont.h"
+#include "app/Toolbar.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -96,8 +95,9 @@ TEST_F(ToolbarTest, ResizePlacesTheItemsExactlyWhereTheFormulasSay) {
       if (!(AllocatedRect(toolbar_.Item(i)) == expected.items[i])) return false;
     }
     return true;
-  })) << "address edit at " << testing::PrintToString(AllocatedRect(toolbar_.Item(0)))
-      << ", expected " << testing::PrintToString(expected.items[0]) << "; go button at "
+  })) << "address edit at "
+      << testing::PrintToString(AllocatedRect(toolbar_.Item(0))) << ", expected "
+      << testing::PrintToString(expected.items[0]) << "; go button at "
       << testing::PrintToString(AllocatedRect(toolbar_.Item(1))) << ", expected "
       << testing::PrintToString(expected.items[1]);
 }

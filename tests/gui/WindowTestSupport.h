@@ -123,7 +123,8 @@ class BareControlHost : public ControlHost {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trawlbox-window-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "trawlbox-window-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~TempFolder() {
@@ -151,7 +152,8 @@ inline WidgetFont FontOf(GtkWidget* widget) {
   WidgetFont font;
   if (description) {
     font.family = pango_font_description_get_family(description) ?: "";
-    const double size = static_cast<double>(pango_font_description_get_size(description)) / PANGO_SCALE;
+    const double size =
+        static_cast<double>(pango_font_description_get_size(description)) / PANGO_SCALE;
     const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
     font.pixels = pango_font_description_get_size_is_absolute(description)
                       ? size

@@ -1,8 +1,8 @@
-#include "settings/DownloadSettingLayout.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include "settings/DownloadSettingLayout.h"
 
 namespace trawlbox {
 
@@ -29,12 +29,12 @@ TEST(DownloadSettingLayout, WorkedExampleAt1280x720GivesTheListedRectangles) {
     EXPECT_EQ(g.categoryBoxes[i], Rect::FromSize(982, categoryRows[i], 276, 23)) << "box " << i;
   }
   EXPECT_EQ(g.saveGroup, Rect::FromSize(971, 205, 298, 215));
-  EXPECT_EQ(g.saveControls[0], Rect::FromSize(982, 227, 276, 23));   // save-location edit
-  EXPECT_EQ(g.saveControls[1], Rect::FromSize(982, 261, 97, 23));    // "选择位置"
-  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1090, 261, 97, 23));   // "打开位置"
-  EXPECT_EQ(g.saveControls[3], Rect::FromSize(982, 295, 276, 23));   // subfolder box
-  EXPECT_EQ(g.saveControls[4], Rect::FromSize(982, 329, 276, 23));   // rule edit
-  EXPECT_EQ(g.saveControls[5], Rect::FromSize(982, 363, 276, 46));   // hint
+  EXPECT_EQ(g.saveControls[0], Rect::FromSize(982, 227, 276, 23));  // save-location edit
+  EXPECT_EQ(g.saveControls[1], Rect::FromSize(982, 261, 97, 23));   // "选择位置"
+  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1090, 261, 97, 23));  // "打开位置"
+  EXPECT_EQ(g.saveControls[3], Rect::FromSize(982, 295, 276, 23));  // subfolder box
+  EXPECT_EQ(g.saveControls[4], Rect::FromSize(982, 329, 276, 23));  // rule edit
+  EXPECT_EQ(g.saveControls[5], Rect::FromSize(982, 363, 276, 46));  // hint
   EXPECT_EQ(g.collectComments, Rect::FromSize(971, 431, 138, 34));
   EXPECT_EQ(g.collectProduct, Rect::FromSize(1120, 431, 138, 34));
   EXPECT_EQ(g.browserArea, (Rect{0, 45, 960, 720}));
@@ -60,6 +60,9 @@ struct NarrowCase {
   int browserRight;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const NarrowCase& c, std::ostream* os) { *os << c.name; }
+
 class DownloadSettingLayoutNarrow : public testing::TestWithParam<NarrowCase> {};
 
 TEST_P(DownloadSettingLayoutNarrow, PanelStays320WideAndTheBrowserGetsTheRest) {
@@ -76,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NarrowCase{"Width1279", 1279, 959}, NarrowCase{"Width800", 800, 480},
                     NarrowCase{"Width320LeavesNothing", 320, 0},
                     // Narrower than the panel: the browser area's right edge lies left of 0.
-                    NarrowCase{"Width200IsEmptyArea", 200, -120},
-                    NarrowCase{"Width0", 0, -320}),
+                    NarrowCase{"Width200IsEmptyArea", 200, -120}, NarrowCase{"Width0", 0, -320}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadSettingLayout, NarrowerThanThePanelGivesAnEmptyBrowserArea) {
@@ -89,8 +91,8 @@ TEST(DownloadSettingLayout, At150PercentMarginsStayWhileWidthsAndLineHeightGrow)
   const auto g = LayoutDownloadSetting(Rect{0, 0, 1280, 720}, 1.5f, kNoTextScale, kTextHeight);
 
   EXPECT_EQ(g.margin, 11);
-  EXPECT_EQ(g.panelWidth, 480);             // at least 320 × 1.5
-  EXPECT_EQ(g.lineHeight, 27 + 5);          // 16 × 1.15 × 1.5 = 27.6
+  EXPECT_EQ(g.panelWidth, 480);     // at least 320 × 1.5
+  EXPECT_EQ(g.lineHeight, 27 + 5);  // 16 × 1.15 × 1.5 = 27.6
   EXPECT_EQ(g.downloadGroup, Rect::FromSize(811, 54, 458, 6 * 32 + 11));
   // Logical width 320, category width (320 - 44) × 1.5.
   EXPECT_EQ(g.categoryBoxes[0], Rect::FromSize(822, 54 + 16 + 11, 414, 32));
@@ -118,12 +120,12 @@ TEST(DownloadSettingLayout, TextScaleEnlargesTheLineHeight) {
 }
 
 TEST(DownloadSettingLayout, WithoutFontMetricsTheLineHeightFallsBackTo24Scaled) {
-  EXPECT_EQ(LayoutDownloadSetting(Rect{0, 0, 1280, 720}, kDpi96, kNoTextScale, std::nullopt)
-                .lineHeight,
-            27);  // 24 × 1.15 = 27.6
-  EXPECT_EQ(LayoutDownloadSetting(Rect{0, 0, 1280, 720}, 2.0f, kNoTextScale, std::nullopt)
-                .lineHeight,
-            55);  // 24 × 2 × 1.15 = 55.2
+  EXPECT_EQ(
+      LayoutDownloadSetting(Rect{0, 0, 1280, 720}, kDpi96, kNoTextScale, std::nullopt).lineHeight,
+      27);  // 24 × 1.15 = 27.6
+  EXPECT_EQ(
+      LayoutDownloadSetting(Rect{0, 0, 1280, 720}, 2.0f, kNoTextScale, std::nullopt).lineHeight,
+      55);  // 24 × 2 × 1.15 = 55.2
 }
 
 TEST(DownloadSettingLayout, PanelFontIsTheDefaultFontTimesTextScaleAndPanelScale) {
