@@ -2,7 +2,6 @@
 
 #include <pango/pangocairo.h>
 
-#include <charconv>
 #include <cmath>
 
 namespace trawlbox {
@@ -56,17 +55,10 @@ std::optional<int> SystemFont::LineHeight(GtkWidget* widget) {
 }
 
 std::string SystemFont::FontCss(const std::string& family, int pixelHeight) {
-  // GTK turns a CSS size in px into points at 96 DPI and draws those points at the screen's
-  // font resolution, which already holds the desktop's text scaling. The pixel height asked
-  // for has that scaling in it (through TextScale), so it is taken out here to apply it once.
-  GdkScreen* screen = gdk_screen_get_default();
-  const double resolution = screen ? gdk_screen_get_resolution(screen) : -1;
-  const double cssPixels = resolution > 0 ? pixelHeight * kReferenceDpi / resolution : pixelHeight;
-  char size[32];
-  const auto end =
-      std::to_chars(size, size + sizeof size - 1, cssPixels, std::chars_format::fixed, 3);
-  *end.ptr = '\0';
-  return "font-family: \"" + family + "\"; font-size: " + size +
+  // A CSS size in px stays that many pixels whatever font resolution the desktop sets (GTK
+  // converts it to points at that resolution), so the desktop's text scaling, which the
+  // pixel height already holds through TextScale, is applied once.
+  return "font-family: \"" + family + "\"; font-size: " + std::to_string(pixelHeight) +
          "px; font-weight: normal; font-style: normal;";
 }
 

@@ -1,6 +1,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,39 @@ TEST_F(AppWindowTest, TheMenuBarHasEveryItemWithItsMnemonicAndIdInOrder) {
     g_list_free(items);
   }
   g_list_free(tops);
+}
+
+TEST_F(AppWindowTest, TheExitMenuItemClosesTheWindow) {
+  GList* tops = gtk_container_get_children(GTK_CONTAINER(window_->MenuBar()));
+  GtkWidget* fileMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops->data));
+  g_list_free(tops);
+  GList* items = gtk_container_get_children(GTK_CONTAINER(fileMenu));
+  GtkWidget* exit = GTK_WIDGET(items->data);
+  g_list_free(items);
+  ASSERT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(exit)), "退出(_Q)");
+  gtk_menu_item_activate(GTK_MENU_ITEM(exit));
+  EXPECT_TRUE(window_->IsClosed());
+  EXPECT_EQ(AppWindow::LiveWindowCount(), 0);
+}
+
+TEST_F(AppWindowTest, ADesktopTextSizeChangeRebuildsTheToolbarFontFromTheQueue) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gint originalDpi = 0;
+  g_object_get(settings, "gtk-xft-dpi", &originalDpi, nullptr);
+  const int before = window_->GetToolbar().FontPixelHeight();
+  EXPECT_EQ(before, ToolbarFontHeight(SystemFont::PixelHeight(), 1.0f, 1.0));
+
+  g_object_set(settings, "gtk-xft-dpi", 120 * 1024, nullptr);  // text at 125 %
+  EXPECT_DOUBLE_EQ(window_->TextScale(), 1.25);
+  EXPECT_EQ(window_->GetToolbar().FontPixelHeight(), before) << "rebuilt later, not at once";
+  const int expected = ToolbarFontHeight(SystemFont::PixelHeight(), 1.0f, 1.25);
+  const bool rebuilt = RunUntil([&] {
+    return std::abs(windowtest::FontOf(window_->GetToolbar().Item(1)).pixels - expected) <
+           windowtest::kFontTolerance;
+  });
+  g_object_set(settings, "gtk-xft-dpi", originalDpi, nullptr);
+  EXPECT_TRUE(rebuilt) << "drawn at " << windowtest::FontOf(window_->GetToolbar().Item(1)).pixels;
+  EXPECT_EQ(window_->GetToolbar().FontPixelHeight(), expected);
 }
 
 TEST_F(AppWindowTest, LayoutPutsToolbarThenPanelThenViewAreaByTheFormulas) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -267,19 +268,21 @@ TEST_F(DownloadSettingTest, ControlsAreArialAtTheDefaultSizeTimes1Point15) {
   for (GtkWidget* control : panel_.Controls()) {
     const auto font = FontOf(control);
     EXPECT_EQ(font.family, "Arial") << ControlId(control);
-    EXPECT_DOUBLE_EQ(font.pixels, expected) << ControlId(control);
+    EXPECT_NEAR(font.pixels, expected, windowtest::kFontTolerance) << ControlId(control);
   }
   // Labels of boxes and frames inherit it.
-  EXPECT_DOUBLE_EQ(FontOf(gtk_bin_get_child(GTK_BIN(panel_.GetCategoryBoxes()[0]))).pixels,
-                   expected);
-  EXPECT_DOUBLE_EQ(FontOf(gtk_frame_get_label_widget(GTK_FRAME(panel_.Controls()[0]))).pixels,
-                   expected);
+  EXPECT_NEAR(FontOf(gtk_bin_get_child(GTK_BIN(panel_.GetCategoryBoxes()[0]))).pixels, expected,
+              windowtest::kFontTolerance);
+  EXPECT_NEAR(FontOf(gtk_frame_get_label_widget(GTK_FRAME(panel_.Controls()[0]))).pixels, expected,
+              windowtest::kFontTolerance);
   host_.textScale = 2.0;
   panel_.UpdateFont();
   const double larger = PanelFontHeight(SystemFont::PixelHeight(), 1.0f, 2.0);
-  EXPECT_TRUE(RunUntil([&] { return FontOf(panel_.GetSaveControl(0)).pixels == larger; }));
-  EXPECT_DOUBLE_EQ(FontOf(panel_.GetSaveControl(0)).pixels,
-                   PanelFontHeight(SystemFont::PixelHeight(), 1.0f, 2.0));
+  EXPECT_TRUE(RunUntil([&] {
+    return std::abs(FontOf(panel_.GetSaveControl(0)).pixels - larger) < windowtest::kFontTolerance;
+  }));
+  EXPECT_NEAR(FontOf(panel_.GetSaveControl(0)).pixels,
+              PanelFontHeight(SystemFont::PixelHeight(), 1.0f, 2.0), windowtest::kFontTolerance);
 }
 
 TEST_F(DownloadSettingTest, LayoutPlacesEveryControlWhereTheFormulasSay) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/SystemFont.h"
 #include "app/Toolbar.h"
 #include "tests/gui/WindowTestSupport.h"
@@ -66,20 +68,21 @@ TEST_F(ToolbarTest, ItemsAreArialAtTheDefaultSizeTimes1Point1AndFollowTheTextSca
   for (int i = 0; i < kToolbarItemCount; ++i) {
     const auto font = FontOf(toolbar_.Item(i));
     EXPECT_EQ(font.family, "Arial") << "item " << i;
-    EXPECT_DOUBLE_EQ(font.pixels, expected) << "item " << i;
+    EXPECT_NEAR(font.pixels, expected, windowtest::kFontTolerance) << "item " << i;
   }
   // The button's label inherits the font.
   GtkWidget* label = gtk_bin_get_child(GTK_BIN(toolbar_.Item(1)));
-  EXPECT_DOUBLE_EQ(FontOf(label).pixels, expected);
+  EXPECT_NEAR(FontOf(label).pixels, expected, windowtest::kFontTolerance);
 
   host_.textScale = 1.5;
   toolbar_.UpdateFont();
   const int larger = ToolbarFontHeight(SystemFont::PixelHeight(), 1.0f, 1.5);
   EXPECT_GT(larger, expected);
   // The widgets take the new style when GTK next validates styles.
-  EXPECT_TRUE(RunUntil([&] { return FontOf(label).pixels == larger; }));
-  EXPECT_DOUBLE_EQ(FontOf(toolbar_.Item(0)).pixels, larger);
-  EXPECT_DOUBLE_EQ(FontOf(label).pixels, larger);
+  EXPECT_TRUE(RunUntil(
+      [&] { return std::abs(FontOf(label).pixels - larger) < windowtest::kFontTolerance; }));
+  EXPECT_NEAR(FontOf(toolbar_.Item(0)).pixels, larger, windowtest::kFontTolerance);
+  EXPECT_NEAR(FontOf(label).pixels, larger, windowtest::kFontTolerance);
 }
 
 TEST_F(ToolbarTest, ResizePlacesTheItemsExactlyWhereTheFormulasSay) {

@@ -137,6 +137,9 @@ class TempFolder {
   std::string path_;
 };
 
+// Pango keeps font sizes in 1/1024 points, so a size read back is that close to the pixels.
+inline constexpr double kFontTolerance = 0.01;
+
 // The font a widget is drawn with: family and size in pixels on the screen (GTK keeps the
 // size in points, drawn at the screen's font resolution).
 struct WidgetFont {
