@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "capture/BrowserHost.h"
+#include "capture/CaptureJob.h"
+
+namespace trawlbox {
+
+class DeferredCallQueue;
+
+// The interactive side of a product capture: the progress dialog over the main window and
+// the download worker on a thread of its own, with real downloads, GTK message boxes and the
+// Tmall QR script run in the window's browser view.
+// UI thread only. The worker it starts may outlive this object and the window: it holds
+// shared copies of everything it touches, and once the view is gone its QR request goes
+// nowhere.
+class InteractiveCapture {
+ public:
+  InteractiveCapture(GtkWindow* owner, std::shared_ptr<DeferredCallQueue> deferred,
+                     BrowserHost& browser);
+  ~InteractiveCapture();
+  InteractiveCapture(const InteractiveCapture&) = delete;
+  InteractiveCapture& operator=(const InteractiveCapture&) = delete;
+
+  // Shows the progress dialog, then starts the worker on a new thread. False when the thread
+  // could not be created (the dialog then stays open until the user closes it).
+  bool StartCapture(CaptureJob job);
+
+  // Runs the Tmall QR script in this view for a worker.
+  std::shared_ptr<QrScriptRunner> QrRunner();
+
+ private:
+  GtkWindow* owner_;
+  std::shared_ptr<DeferredCallQueue> deferred_;
+  // Points at the browser while this object lives; QR runners hold it weakly.
+  std::shared_ptr<BrowserHost*> browser_;
+};
+
+}  // namespace trawlbox
