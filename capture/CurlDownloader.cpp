@@ -1,5 +1,7 @@
 #include "capture/CurlDownloader.h"
 
+#include "capture/TemporaryFiles.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,23 +37,10 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* u
 // A temporary file beside the target, removed again unless it was renamed over the target.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& target) {
-    std::string::size_type slash = target.rfind('/');
-    std::string directory = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    path_ = directory + "/." + name + ".part-XXXXXX";
-    int fd = ::mkostemp(path_.data(), O_CLOEXEC);
-    if (fd < 0) {
-      path_.clear();
-      return;
-    }
-    ::fchmod(fd, 0644);  // a saved picture reads like any file the user made, not 0600
-    file_.reset(::fdopen(fd, "wb"));
-    if (!file_) ::close(fd);
-  }
-  ~TemporaryFile() {
-    file_.reset();
-    if (!path_.empty()) ::unlink(path_.c_str());
+  explicit TemporaryFile(const std::string& target) : name_(CreateTemporaryBeside(target, fd_)) {
+    if (fd_ < 0) return;
+    file_.reset(::fdopen(fd_, "wb"));
+    if (!file_) ::close(fd_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -63,13 +52,14 @@ class TemporaryFile {
     std::FILE* raw = file_.release();
     bool written = std::fflush(raw) == 0 && !std::ferror(raw);
     written = std::fclose(raw) == 0 && written;
-    if (!written || std::rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
+    if (!written || std::rename(name_.Path().c_str(), target.c_str()) != 0) return false;
+    name_.Release();
     return true;
   }
 
  private:
-  std::string path_;
+  int fd_ = -1;
+  TemporaryFileName name_;
   FilePtr file_;
 };
 

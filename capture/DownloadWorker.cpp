@@ -1,6 +1,9 @@
 #include "capture/DownloadWorker.h"
 
+#include "capture/TemporaryFiles.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -282,23 +285,31 @@ class WorkerRun {
   }
 
   // Fetches the playlist's segments one at a time into "cache_<i>.ts" and appends each to
-  // the video file, deleting it after use. Stops at the first segment that fails; what was
-  // appended before stays. Only one segment is on disk at any time.
+  // the video, deleting it after use. Stops at the first segment that fails. Only one segment
+  // is on disk at any time. The video is joined under a temporary name: complete, it takes
+  // the real name; incomplete, it does so only where no earlier video would be lost (a
+  // reported failure keeps what was joined, never at the cost of a complete older file).
   bool JoinSegments(const std::string& folder, const std::string& videoPath) {
-    int video = ::open(videoPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int video = -1;
+    TemporaryFileName joined(CreateTemporaryBeside(videoPath, video));
     if (video < 0) return false;
     bool whole = true;
     for (std::size_t i = 0; i < job_.videoSegments.size() && whole; ++i) {
-      std::string cachePath = JoinPath(folder, "cache_" + std::to_string(i) + ".ts");
-      if (!ports_.downloader.Download(job_.videoSegments[i], cachePath)) {
+      TemporaryFileName cache(JoinPath(folder, "cache_" + std::to_string(i) + ".ts"));
+      if (!ports_.downloader.Download(job_.videoSegments[i], cache.Path())) {
         whole = false;
         break;
       }
       // A segment that cannot be appended whole is reported, never passed off as complete.
-      whole = AppendFile(cachePath, video);
-      ::unlink(cachePath.c_str());
+      whole = AppendFile(cache.Path(), video);
     }
-    return ::close(video) == 0 && whole;
+    whole = ::close(video) == 0 && whole;
+    struct stat earlier {};
+    if (whole || ::stat(videoPath.c_str(), &earlier) != 0) {
+      if (::rename(joined.Path().c_str(), videoPath.c_str()) != 0) return false;
+      joined.Release();
+    }
+    return whole;
   }
 
   void WriteSpecification() {

@@ -1,5 +1,7 @@
 #include "capture/FileWriting.h"
 
+#include "capture/TemporaryFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +22,8 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
     ::umask(mask);
     mode &= ~mask;
   }
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  int fd = -1;
+  TemporaryFileName temp(CreateTemporaryBeside(path, fd));
   if (fd < 0) return false;
   bool ok = ::fchmod(fd, mode) == 0;
   for (std::size_t done = 0; ok && done < content.size();) {
@@ -34,9 +36,9 @@ bool ReplaceFileContent(const std::string& path, std::string_view content) {
   }
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
+  if (!ok || ::rename(temp.Path().c_str(), path.c_str()) != 0) return false;
+  temp.Release();
+  return true;
 }
 
 }  // namespace trawlbox

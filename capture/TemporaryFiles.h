@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace trawlbox {
+
+// A file that a capture writes only on the way to its real name (a download before it is
+// complete, a segment while a video is joined). Its name is registered while the object
+// lives, so that a program ending in the middle of a capture can remove every such file and
+// leave the folder with complete files only. The destructor removes the file unless it was
+// released (renamed to its real name). Any thread.
+class TemporaryFileName {
+ public:
+  explicit TemporaryFileName(std::string path);
+  ~TemporaryFileName();
+  TemporaryFileName(const TemporaryFileName&) = delete;
+  TemporaryFileName& operator=(const TemporaryFileName&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The file now has its real name (or never existed): nothing to remove.
+  void Release();
+
+ private:
+  std::string path_;
+};
+
+// "<directory>/.<name>.part-XXXXXX" beside `target`, created empty with mode 0644; the open
+// descriptor in `fd`, or -1 and an empty path when it cannot be created.
+std::string CreateTemporaryBeside(const std::string& target, int& fd);
+
+// Removes every registered temporary file. Called once when the program ends while a worker
+// may still be writing: a file removed under it can no longer be renamed into place.
+void RemoveRegisteredTemporaryFiles();
+
+}  // namespace trawlbox

@@ -1,0 +1,58 @@
+#include "capture/TemporaryFiles.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "capture/FileWriting.h"
+#include "tests/unit/TestSupport.h"
+
+namespace trawlbox {
+namespace {
+
+using test::TempDir;
+
+TEST(TemporaryFilesTest, ProgramEndRemovesFilesInProgressAndTheyCannotBeCommitted) {
+  TempDir dir;
+  const std::string target = dir / "主图_1.jpg";
+  test::WriteFileBytes(target, "complete older picture");
+  int fd = -1;
+  TemporaryFileName temp(CreateTemporaryBeside(target, fd));
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "half", 4), 4);
+  ::close(fd);
+  EXPECT_TRUE(std::filesystem::exists(temp.Path()));
+
+  RemoveRegisteredTemporaryFiles();  // the program ends while the worker writes
+
+  EXPECT_FALSE(std::filesystem::exists(temp.Path()));
+  EXPECT_NE(::rename(temp.Path().c_str(), target.c_str()), 0) << "nothing left to rename";
+  EXPECT_EQ(test::ReadFileBytes(target), "complete older picture");
+}
+
+TEST(TemporaryFilesTest, ReleasedFilesStayAndUnreleasedOnesAreRemoved) {
+  TempDir dir;
+  std::string kept;
+  {
+    int fd = -1;
+    TemporaryFileName released(CreateTemporaryBeside(dir / "a", fd));
+    ::close(fd);
+    kept = dir / "a";
+    ASSERT_EQ(::rename(released.Path().c_str(), kept.c_str()), 0);
+    released.Release();
+    TemporaryFileName dropped(CreateTemporaryBeside(dir / "b", fd));
+    ::close(fd);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  RemoveRegisteredTemporaryFiles();
+  EXPECT_TRUE(std::filesystem::exists(kept)) << "a released file is no longer registered";
+  EXPECT_TRUE(ReplaceFileContent(dir / "c", "x")) << "writes after an earlier clean-up still work";
+}
+
+}  // namespace
+}  // namespace trawlbox
