@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <memory>
 
 #include "capture/BrowserHost.h"
@@ -37,6 +38,11 @@ class InteractiveCapture {
   std::shared_ptr<DeferredCallQueue> deferred_;
   // Points at the browser while this object lives; QR runners hold it weakly.
   std::shared_ptr<BrowserHost*> browser_;
+  // True until the owner window is destroyed; shared with the workers started here.
+  std::shared_ptr<std::atomic<bool>> windowAlive_ = std::make_shared<std::atomic<bool>>(true);
 };
+
+// Workers started by any window that have not ended yet. Any thread.
+int RunningCaptureWorkers();
 
 }  // namespace trawlbox

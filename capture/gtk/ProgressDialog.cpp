@@ -41,8 +41,17 @@ ProgressDialog::ProgressDialog(GtkWindow* owner, const std::string& title,
   gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
   gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-  gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
-  if (owner) gtk_window_set_transient_for(GTK_WINDOW(window_), owner);
+  // Modal the way a dialog over a disabled owner is: the owner takes no input while the
+  // dialog is shown, but the window manager can still close it. No GTK grab, which would
+  // swallow that close request too.
+  if (owner) {
+    owner_ = owner;
+    g_object_add_weak_pointer(G_OBJECT(owner_), reinterpret_cast<gpointer*>(&owner_));
+    gtk_window_set_transient_for(GTK_WINDOW(window_), owner);
+    gtk_widget_set_sensitive(GTK_WIDGET(owner), FALSE);
+    ownerDestroyHandler_ =
+        g_signal_connect(owner, "destroy", G_CALLBACK(&ProgressDialog::OnOwnerDestroyed), this);
+  }
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_container_set_border_width(GTK_CONTAINER(row), 8);
@@ -68,7 +77,25 @@ ProgressDialog::ProgressDialog(GtkWindow* owner, const std::string& title,
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&SwallowEnterAndEscape), nullptr);
 }
 
-ProgressDialog::~ProgressDialog() { *alive_ = false; }
+ProgressDialog::~ProgressDialog() {
+  *alive_ = false;
+  if (owner_) {
+    g_signal_handler_disconnect(owner_, ownerDestroyHandler_);
+    gtk_widget_set_sensitive(GTK_WIDGET(owner_), TRUE);
+    g_object_remove_weak_pointer(G_OBJECT(owner_), reinterpret_cast<gpointer*>(&owner_));
+  }
+}
+
+// The main window closes during the download: the capture stops at the worker's next stop
+// check, and the dialog goes with its window.
+void ProgressDialog::OnOwnerDestroyed(GtkWidget*, gpointer self) {
+  auto* dialog = static_cast<ProgressDialog*>(self);
+  if (dialog->stopFlag_) dialog->stopFlag_->store(true);
+  g_signal_handler_disconnect(dialog->owner_, dialog->ownerDestroyHandler_);
+  g_object_remove_weak_pointer(G_OBJECT(dialog->owner_), reinterpret_cast<gpointer*>(&dialog->owner_));
+  dialog->owner_ = nullptr;
+  dialog->End();
+}
 
 ProgressDialog* ProgressDialog::Start(GtkWindow* owner, const std::string& title,
                                       const std::string& initialText,

@@ -45,8 +45,11 @@ class ProgressDialog {
   ~ProgressDialog();
   static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
   static void OnDestroy(GtkWidget*, gpointer self);
+  static void OnOwnerDestroyed(GtkWidget*, gpointer self);
 
   GtkWidget* window_ = nullptr;
+  GtkWindow* owner_ = nullptr;  // cleared by GObject when the owner is finalised
+  gulong ownerDestroyHandler_ = 0;
   GtkWidget* bar_ = nullptr;
   GtkWidget* label_ = nullptr;
   std::shared_ptr<std::atomic<bool>> stopFlag_;

@@ -51,7 +51,7 @@ class ProgressDialogTest : public testing::Test {
   }
   void TearDown() override {
     if (ProgressDialog::Live()) ProgressDialog::Live()->End();
-    gtk_widget_destroy(owner_);
+    if (owner_) gtk_widget_destroy(owner_);
     IterateUntilIdle();
   }
 
@@ -132,10 +132,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgressDialogReportTest,
                                          ReportCase{"TotalThree", 3, {"33%", "67%", "100%"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProgressDialogTest, IsModalToItsOwner) {
+TEST_F(ProgressDialogTest, OwnerTakesNoInputWhileItIsShown) {
   ProgressDialog* dialog = Start(2);
-  EXPECT_TRUE(gtk_window_get_modal(dialog->window()));
   EXPECT_EQ(gtk_window_get_transient_for(dialog->window()), GTK_WINDOW(owner_));
+  EXPECT_FALSE(gtk_widget_is_sensitive(owner_));
+  dialog->End();
+  IterateUntilIdle();
+  EXPECT_TRUE(gtk_widget_is_sensitive(owner_));
+}
+
+TEST_F(ProgressDialogTest, ClosingTheOwnerStopsTheCaptureAndEndsTheDialog) {
+  Start(3);
+  gtk_widget_destroy(owner_);
+  owner_ = nullptr;
+  IterateUntilIdle();
+  EXPECT_TRUE(stop_->load());
+  EXPECT_EQ(ProgressDialog::Live(), nullptr);
+  EXPECT_FALSE(IsProgressDialogShown());
+  ReportProgress(1, 3);  // a late report from the worker goes nowhere
 }
 
 TEST_F(ProgressDialogTest, AnsweringNoKeepsItOpen) {
