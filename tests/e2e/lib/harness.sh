@@ -45,6 +45,7 @@ e2e_cleanup() {
   [[ -n "${E2E_APP_PID:-}" ]] && kill "$E2E_APP_PID" 2>/dev/null || true
   [[ -n "${E2E_PROXY_PID:-}" ]] && kill "$E2E_PROXY_PID" 2>/dev/null || true
   [[ -n "${E2E_XVFB_PID:-}" ]] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+  [[ -n "${E2E_DBUS_PID:-}" ]] && kill "$E2E_DBUS_PID" 2>/dev/null || true
   if [[ $status -ne 0 && -f "$E2E_TMP/app.stderr" ]]; then
     e2e_log "program's standard error:"
     tail -n 60 "$E2E_TMP/app.stderr" >&2 || true
@@ -89,8 +90,18 @@ e2e_start_display() {
   for _ in $(seq 100); do [[ -s "$fd_file" ]] && break; sleep 0.05; done
   [[ -s "$fd_file" ]] || e2e_fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$fd_file")"
-  export NO_AT_BRIDGE=1 GDK_BACKEND=x11
+  export GDK_BACKEND=x11
+  unset NO_AT_BRIDGE
+  # A session bus of our own: the accessibility bus that tests/e2e/lib/ui.py uses to press
+  # buttons is started through it.
+  local bus
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
+  export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | head -n1)
+  E2E_DBUS_PID=$(echo "$bus" | sed -n 2p)
 }
+
+# ui.py <command...>: see tests/e2e/lib/ui.py.
+e2e_ui() { /usr/bin/python3 "$E2E_LIB/ui.py" "$@"; }
 
 # e2e_install_program <trawlbox executable>: a private copy, with its assets folder.
 e2e_install_program() {
