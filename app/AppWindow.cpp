@@ -1,10 +1,21 @@
 #include "app/AppWindow.h"
 
+#include <errno.h>
+#include <webkit2/webkit2.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
+#include "app/AssetScheme.h"
+#include "app/CheckFailure.h"
+#include "app/FileComponent.h"
+#include "app/ProcessComponent.h"
+#include "app/ScriptComponent.h"
+#include "app/SettingsComponent.h"
+#include "app/ViewComponent.h"
+#include "capture/gtk/ControlComponent.h"
 #include "app/ClientArea.h"
 #include "app/GtkMessageBox.h"
 #include "app/MainMenu.h"
@@ -29,6 +40,24 @@ void DefaultSize(int& width, int& height) {
   width = std::max(AppWindow::kMinimumWidth, work.width * 4 / 5);
   height = std::max(AppWindow::kMinimumHeight, work.height * 4 / 5);
 }
+
+// The boxes of the view creation modes that host the view as a composition visual, which
+// this platform does not have.
+constexpr const char* kDCompText =
+    "Attempting to create WebView using DComp Visual is not supported.\r\n"
+    "DComp device creation failed.\r\n"
+    "Current OS may not support DComp.";
+constexpr const char* kDCompCaption = "Create with Windowless DComp Visual Failed";
+constexpr const char* kWinCompText =
+    "Attempting to create WebView using WinComp Visual is not supported.\r\n"
+    "WinComp compositor creation failed.\r\n"
+    "Current OS may not support WinComp.";
+constexpr const char* kWinCompCaption = "Create with Windowless WinComp Visual Failed";
+
+constexpr const char* kAccessDeniedText = "Unable to create user data folder, Access Denied.";
+constexpr const char* kFileExistsText =
+    "User data folder cannot be created because a file with the same name already exists.";
+constexpr const char* kEnvironmentFailedText = "Failed to create WebView2 environment";
 
 }  // namespace
 
@@ -101,9 +130,16 @@ AppWindow::AppWindow(AppWindowOptions options)
   panel_.Create(*this, options_.settingsStore);
 
   gtk_widget_show_all(GTK_WIDGET(window_));
+
+  // The splash picture shows until the view exists.
+  if (options_.startBrowser) PostDeferredCall([this] { CreateBrowser(); });
 }
 
-AppWindow::~AppWindow() = default;
+AppWindow::~AppWindow() {
+  ReleaseView();
+  retainedSettings_.reset();
+  if (webContext_ != nullptr) g_object_unref(webContext_);
+}
 
 void AppWindow::AddRef() { refCount_.fetch_add(1); }
 
@@ -167,13 +203,6 @@ bool AppWindow::HandleCommand(int commandId) {
       return true;
     case kCommandExit:
       CloseMainWindow();
-      return true;
-    // The panel's location buttons, while no component of a view takes them.
-    case kCommandChooseLocation:
-      panel_.ChooseLocation();
-      return true;
-    case kCommandOpenLocation:
-      panel_.OpenLocation();
       return true;
     default:
       return false;
@@ -277,10 +306,148 @@ void AppWindow::CloseMainWindow() {
 
 bool AppWindow::CloseBrowser(bool /*cleanUp*/) {
   DeleteComponents();
+  ReleaseView();
   profileName_.clear();
   documentTitle_.clear();
   RefreshTitle();
   return true;
+}
+
+std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile); }
+
+bool AppWindow::EnsureWebContext() {
+  if (webContext_ != nullptr) return true;
+  // The given user data folder holds the browser's data and cache; by default the program
+  // has folders of its own under the user's data and cache directories.
+  std::string dataDir;
+  std::string cacheDir;
+  std::vector<std::string> folders;
+  if (options_.userDataFolder.empty()) {
+    dataDir = std::string(g_get_user_data_dir()) + "/trawlbox";
+    cacheDir = std::string(g_get_user_cache_dir()) + "/trawlbox";
+  } else {
+    folders.push_back(options_.userDataFolder);
+    dataDir = options_.userDataFolder + "/data";
+    cacheDir = options_.userDataFolder + "/cache";
+  }
+  folders.push_back(dataDir);
+  folders.push_back(cacheDir);
+  for (const std::string& folder : folders) {
+    if (g_mkdir_with_parents(folder.c_str(), 0700) == 0) continue;
+    const int error = errno;
+    GtkMessageBox box(window_);
+    if (error == EACCES || error == EPERM || error == EROFS) {
+      box.Show(Message{kAccessDeniedText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
+    } else if (error == EEXIST || error == ENOTDIR) {
+      box.Show(Message{kFileExistsText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
+    } else {
+      ReportFailure(kResultUnspecified, kEnvironmentFailedText, g_strerror(error));
+    }
+    return false;
+  }
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", dataDir.c_str(),
+                                      "base-cache-directory", cacheDir.c_str(), nullptr);
+  webkit_website_data_manager_set_itp_enabled(manager, TRUE);  // tracking prevention
+  webContext_ = webkit_web_context_new_with_website_data_manager(manager);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_object_unref(manager);
+  RegisterAssetScheme(webContext_, AssetsFolder());
+  return true;
+}
+
+void AppWindow::CreateBrowser() {
+  if (IsClosed()) return;
+  WindowRef keep(this);
+  CloseBrowser(false);
+
+  if (options_.creationMode != CreationMode::Windowed) {
+    const bool winComp = options_.creationMode == CreationMode::VisualWinComp;
+    GtkMessageBox box(window_);
+    box.Show(Message{winComp ? kWinCompText : kDCompText, winComp ? kWinCompCaption : kDCompCaption,
+                     MessageIcon::None, MessageButtons::Ok});
+    return;
+  }
+  if (!EnsureWebContext() || IsClosed()) return;
+  if (!preferredLanguage_.empty()) {
+    const char* languages[] = {preferredLanguage_.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(webContext_, languages);
+  }
+
+  // Each view has its own user content manager: the browser seam adds its scripts there.
+  WebKitUserContentManager* contents = webkit_user_content_manager_new();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_,
+                                       "user-content-manager", contents, nullptr));
+  g_object_unref(contents);
+  g_object_ref_sink(view_);
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
+  gtk_drag_dest_unset(GTK_WIDGET(view_));  // nothing dropped from outside
+  gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  AddComponent(std::make_unique<FileComponent>(*this, view_));
+  AddComponent(std::make_unique<ProcessComponent>(*this, view_));
+  AddComponent(std::make_unique<ScriptComponent>());
+  AddComponent(std::make_unique<SettingsComponent>(*this, view_, std::move(retainedSettings_)));
+  AddComponent(std::make_unique<ViewComponent>(*this, view_));
+  AddComponent(std::make_unique<ControlComponent>(*this, view_, options_.control));
+
+  // A page's element in fullscreen: the window goes fullscreen without menu and toolbar.
+  g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<AppWindow*>(self)->SetFullscreen(true);
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<AppWindow*>(self)->SetFullscreen(false);
+                     return FALSE;
+                   }),
+                   this);
+  // A page asking for a new window (target=_blank, window.open) gets the address in this
+  // view; no second window or popup is ever opened.
+  g_signal_connect(view_, "create",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action,
+                                  gpointer) -> GtkWidget* {
+                     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+                     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+                     if (uri != nullptr && *uri != '\0') webkit_web_view_load_uri(view, uri);
+                     return nullptr;
+                   }),
+                   this);
+  // A page's window.close() is ignored: the window stays.
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
+
+  LayoutChildren();
+  if (options_.onFirstViewReady) {
+    std::function<void()> ready = std::move(options_.onFirstViewReady);
+    options_.onFirstViewReady = nullptr;
+    ready();
+    if (IsClosed() || view_ == nullptr) return;
+  }
+
+  const std::string& initial = options_.initialUri;
+  if (initial == "none") return;
+  const std::string address = initial.empty() ? StartPageAddress() : initial;
+  auto* control = FindComponent<ControlComponent>();
+  if (control != nullptr && !control->Browser().Navigate(address)) {
+    CheckResult(kResultInvalidArgument);
+  }
+}
+
+void AppWindow::RecreateBrowser() {
+  retainedSettings_ = TakeComponent<SettingsComponent>();
+  CreateBrowser();
+}
+
+void AppWindow::ReleaseView() {
+  if (view_ == nullptr) return;
+  WebKitWebView* view = view_;
+  view_ = nullptr;
+  g_signal_handlers_disconnect_by_data(view, this);
+  gtk_widget_destroy(GTK_WIDGET(view));
+  g_object_unref(view);
+  if (!IsClosed()) gtk_widget_queue_draw(clientArea_);
 }
 
 void AppWindow::OnScaleChanged() {
@@ -295,6 +462,7 @@ void AppWindow::OnDestroyed() {
   closed_.store(true);
   deferred_->Close();
   DeleteComponents();
+  ReleaseView();
   textScaleWatch_.reset();
   if (--gLiveWindows == 0 && gtk_main_level() > 0) gtk_main_quit();
   Release();

@@ -16,10 +16,16 @@
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
 #include "app/Toolbar.h"
+#include "capture/gtk/ControlComponentOptions.h"
 #include "settings/IniStore.h"
 #include "settings/gtk/DownloadSetting.h"
 
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
 namespace trawlbox {
+
+class SettingsComponent;
 
 // What a new main window is made with.
 struct AppWindowOptions {
@@ -34,6 +40,11 @@ struct AppWindowOptions {
   bool withToolbar = true;
   // Where the settings panel loads its settings from: "config.ini" beside the executable.
   IniStore settingsStore = ConfigStore();
+  // Whether the window creates its browser view once it is shown (windows that test the
+  // frame alone go without).
+  bool startBrowser = true;
+  // How the capture engine's component of each view is made (messages, capture start).
+  ControlComponentOptions control;
 };
 
 // The program's top-level window: menu bar, toolbar with the address edit along the top, the
@@ -146,10 +157,29 @@ class AppWindow : public ControlHost {
   // Closes the browser view: deletes the components last first and forgets the profile name
   // and document title. Returns false when the user chose to keep the view.
   bool CloseBrowser(bool cleanUp);
+  // Creates the browser view in the view area with its components, then opens the first
+  // page: nothing for the initial address "none", that address when given, otherwise the
+  // start page. Always run from the deferred-call queue, never inside a browser signal.
+  // A browser that cannot be created leaves the window with its splash picture.
+  void CreateBrowser();
+  // Keeps the settings component of the current view for the next one, then CreateBrowser.
+  void RecreateBrowser();
+  // The address of the start page "AppStartPage.html" of the assets folder.
+  static std::string StartPageAddress();
+  // The current view, or null while there is none.
+  WebKitWebView* BrowserView() const { return view_; }
+  // The window's browser context (one per window, made with its first view), or null.
+  WebKitWebContext* WebContext() const { return webContext_; }
+  // The language pages are asked for; empty for the engine's default. Applies from the next
+  // view on.
+  void SetPreferredLanguage(std::string language) { preferredLanguage_ = std::move(language); }
+  const std::string& PreferredLanguage() const { return preferredLanguage_; }
 
   bool IsClosed() const { return closed_.load(); }
   // Set while a product capture runs.
-  std::atomic<bool>& CaptureBusy() { return captureBusy_; }
+  std::atomic<bool>& CaptureBusy() { return *captureBusy_; }
+  // The same flag, shared with capture workers that may outlive the window.
+  std::shared_ptr<std::atomic<bool>> CaptureBusyFlag() const { return captureBusy_; }
 
   // What the window was made with.
   const AppWindowOptions& Options() const { return options_; }
@@ -163,6 +193,8 @@ class AppWindow : public ControlHost {
   void RefreshTitle();
   void OnScaleChanged();
   void OnDestroyed();
+  bool EnsureWebContext();
+  void ReleaseView();
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -176,7 +208,7 @@ class AppWindow : public ControlHost {
   AppWindowOptions options_;
   std::atomic<int> refCount_{1};
   std::atomic<bool> closed_{false};
-  std::atomic<bool> captureBusy_{false};
+  std::shared_ptr<std::atomic<bool>> captureBusy_ = std::make_shared<std::atomic<bool>>(false);
   GtkWindow* window_ = nullptr;
   GtkWidget* menuBar_ = nullptr;
   GtkWidget* clientArea_ = nullptr;
@@ -194,6 +226,10 @@ class AppWindow : public ControlHost {
   int windowY_ = 0;
   bool minimized_ = false;
   bool fullscreen_ = false;
+  WebKitWebContext* webContext_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<SettingsComponent> retainedSettings_;
+  std::string preferredLanguage_;
 };
 
 // Keeps a window object alive for a scope, for code that may close the window on the way.

@@ -78,6 +78,7 @@ class AppWindowTest : public testing::Test {
     AppWindowOptions options;
     options.isMainWindow = true;
     options.settingsStore = IniStore(folder_.Path() + "/config.ini", true);
+    options.startBrowser = false;  // the frame alone; the browser view has tests of its own
     window_ = AppWindow::Open(std::move(options));
     window_->AddRef();  // the test's own reference: the object outlives its native window
     ASSERT_TRUE(RunUntil([&] {
