@@ -9,6 +9,8 @@
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
 #include "app/AssetScheme.h"
+#include "app/BrowsingDataClearer.h"
+#include "app/BrowsingDataKinds.h"
 #include "app/CheckFailure.h"
 #include "app/FileComponent.h"
 #include "app/ProcessComponent.h"
@@ -18,6 +20,7 @@
 #include "capture/gtk/ControlComponent.h"
 #include "app/ClientArea.h"
 #include "app/GtkMessageBox.h"
+#include "app/InputDialog.h"
 #include "app/MainMenu.h"
 #include "app/SplashPicture.h"
 
@@ -204,9 +207,34 @@ bool AppWindow::HandleCommand(int commandId) {
     case kCommandExit:
       CloseMainWindow();
       return true;
+    case kCommandBrowserLanguage:
+      PromptPreferredLanguage();
+      return true;
+    case kCommandToggleTopmost:
+      ToggleAlwaysOnTop();
+      return true;
     default:
+      // The clear commands need the view; without one they do nothing.
+      if (BrowsingDataKindsFor(commandId)) {
+        BrowsingDataClearer::Start(*this, commandId);
+        return true;
+      }
       return false;
   }
+}
+
+void AppWindow::PromptPreferredLanguage() {
+  const InputRequest answer = InputDialog::Show(
+      window_, "设置浏览器首选语言", "语言:",
+      "输入浏览器首选语言, 或者留空为默认。注意修改此选项可能会影响网站的显示内容。\r\n"
+      "提示：中文为zh-cn，英文为en-us",
+      preferredLanguage_);
+  if (answer.confirmed && !IsClosed()) SetPreferredLanguage(answer.input);
+}
+
+void AppWindow::ToggleAlwaysOnTop() {
+  alwaysOnTop_ = !alwaysOnTop_;
+  gtk_window_set_keep_above(window_, alwaysOnTop_ ? TRUE : FALSE);
 }
 
 void AppWindow::PostDeferredCall(std::function<void()> call) { deferred_->Post(std::move(call)); }

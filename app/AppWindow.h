@@ -174,6 +174,12 @@ class AppWindow : public ControlHost {
   // view on.
   void SetPreferredLanguage(std::string language) { preferredLanguage_ = std::move(language); }
   const std::string& PreferredLanguage() const { return preferredLanguage_; }
+  // Asks for the preferred language ("设置浏览器语言"); a confirmed entry, as typed, replaces
+  // it (an empty one clears it). Nothing changes for the current view.
+  void PromptPreferredLanguage();
+  // "切换置顶": keeps the window above other windows, or back in the normal band. Not stored.
+  void ToggleAlwaysOnTop();
+  bool IsAlwaysOnTop() const { return alwaysOnTop_; }
 
   bool IsClosed() const { return closed_.load(); }
   // Set while a product capture runs.
@@ -230,6 +236,7 @@ class AppWindow : public ControlHost {
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<SettingsComponent> retainedSettings_;
   std::string preferredLanguage_;
+  bool alwaysOnTop_ = false;
 };
 
 // Keeps a window object alive for a scope, for code that may close the window on the way.
