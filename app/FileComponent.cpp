@@ -18,7 +18,9 @@ FileComponent::FileComponent(AppWindow& window, WebKitWebView* view)
 }
 
 FileComponent::~FileComponent() {
-  g_signal_handler_disconnect(view_, titleHandler_);
+  if (g_signal_handler_is_connected(view_, titleHandler_)) {
+    g_signal_handler_disconnect(view_, titleHandler_);
+  }
   g_object_unref(view_);
 }
 

@@ -57,7 +57,9 @@ ProcessComponent::ProcessComponent(AppWindow& window, WebKitWebView* view)
 }
 
 ProcessComponent::~ProcessComponent() {
-  g_signal_handler_disconnect(view_, terminatedHandler_);
+  if (g_signal_handler_is_connected(view_, terminatedHandler_)) {
+    g_signal_handler_disconnect(view_, terminatedHandler_);
+  }
   g_object_unref(view_);
 }
 
@@ -77,8 +79,14 @@ void ProcessComponent::OnWebProcessTerminated(int terminationReason) {
     default:
       break;
   }
+  // The question first; the details box follows once it is answered. Both are opened from
+  // the deferred-call queue, never inside the browser's signal.
   AppWindow* window = &window_;
-  window_.PostDeferredCall([window] {
+  // WebKit tells neither an exit code nor more about the process than the reason.
+  std::string details =
+      ProcessFailureDetails(static_cast<int>(ProcessFailedKind::RenderProcessExited),
+                            static_cast<int>(reason), 0, "web process");
+  window_.PostDeferredCall([window, details = std::move(details)] {
     WindowRef keep(window);  // the user may close the window while the question is open
     GtkMessageBox box(window->Window());
     const MessageAnswer answer = box.Show(Message{kRenderProcessExitedText,
@@ -88,12 +96,8 @@ void ProcessComponent::OnWebProcessTerminated(int terminationReason) {
     if (answer == MessageAnswer::Yes && window->BrowserView() != nullptr) {
       webkit_web_view_reload(window->BrowserView());
     }
+    window->ShowMessageLater(details, kProcessDetailsCaption);
   });
-  // WebKit tells neither an exit code nor more about the process than the reason.
-  window_.ShowMessageLater(
-      ProcessFailureDetails(static_cast<int>(ProcessFailedKind::RenderProcessExited),
-                            static_cast<int>(reason), 0, "web process"),
-      kProcessDetailsCaption);
 }
 
 }  // namespace trawlbox

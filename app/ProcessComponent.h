@@ -39,8 +39,8 @@ inline constexpr const char* kProcessDetailsCaption = "Child process failed";
 
 // Answers the failures of the view's processes. When the web process ends (crash, memory
 // limit, or terminated), it posts to the window's deferred-call queue the question whether to
-// reload the page (Yes reloads) and then the details box; neither is ever opened inside the
-// browser's signal. Takes no window message.
+// reload the page (Yes reloads) and, once it is answered, the details box; neither is ever opened
+// inside the browser's signal. Takes no window message.
 class ProcessComponent : public ComponentBase {
  public:
   ProcessComponent(AppWindow& window, WebKitWebView* view);

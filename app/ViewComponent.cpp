@@ -53,8 +53,9 @@ ViewComponent::ViewComponent(AppWindow& window, WebKitWebView* view)
 }
 
 ViewComponent::~ViewComponent() {
-  g_signal_handler_disconnect(view_, zoomHandler_);
-  g_signal_handler_disconnect(view_, scrollHandler_);
+  for (unsigned long handler : {zoomHandler_, scrollHandler_}) {
+    if (g_signal_handler_is_connected(view_, handler)) g_signal_handler_disconnect(view_, handler);
+  }
   g_object_unref(view_);
 }
 
