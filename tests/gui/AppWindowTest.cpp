@@ -516,21 +516,23 @@ TEST_F(AppWindowTest, FullscreenHidesMenuAndToolbarAndLeavingBringsThemBack) {
   }
 }
 
-TEST_F(AppWindowTest, TheLocationButtonsWorkWhileNoComponentTakesThem) {
-  // "打开位置" with an empty location says so (the box has no owner).
-  std::string text;
-  GtkWindow* parent = reinterpret_cast<GtkWindow*>(1);
+TEST_F(AppWindowTest, ThePanelButtonsDoNothingWithoutAView) {
+  // The capture engine's component takes them while a view exists; without one they go
+  // nowhere and open nothing.
+  int dialogs = 0;
   {
-    DialogAnswerer answer([&](GtkWidget* dialog) -> int {
-      if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
-      text = MessageDialogText(dialog);
-      parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+    DialogAnswerer answer([&](GtkWidget*) {
+      ++dialogs;
       return GTK_RESPONSE_OK;
     });
-    gtk_button_clicked(GTK_BUTTON(window_->GetDownloadSetting().GetSaveControl(2)));
+    for (int id : {512, 513, 520, 521}) {
+      for (GtkWidget* control : window_->GetDownloadSetting().Controls()) {
+        if (ControlId(control) == id) gtk_button_clicked(GTK_BUTTON(control));
+      }
+    }
+    RunFor(std::chrono::milliseconds(100));
   }
-  EXPECT_EQ(text, "请先选择保存位置");
-  EXPECT_EQ(parent, nullptr);
+  EXPECT_EQ(dialogs, 0);
 }
 
 }  // namespace

@@ -413,6 +413,25 @@ TEST_F(BrowserViewTest, CtrlWRemovesTheViewEmptiesTheToolbarAndTheCollectButtons
   EXPECT_FALSE(window_->IsClosed());
 }
 
+TEST_F(BrowserViewTest, TheLocationButtonsAreTakenByTheViewsComponent) {
+  Open("none");
+  ASSERT_TRUE(WaitForView());
+  // "打开位置" with an empty location says so, in a box without owner.
+  std::vector<SeenDialog> seen;
+  {
+    DialogAnswerer answer([&](GtkWidget* dialog) -> int {
+      if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
+      seen.push_back({gtk_window_get_title(GTK_WINDOW(dialog)) ?: "", MessageDialogText(dialog),
+                      gtk_window_get_transient_for(GTK_WINDOW(dialog))});
+      return GTK_RESPONSE_OK;
+    });
+    gtk_button_clicked(GTK_BUTTON(window_->GetDownloadSetting().GetSaveControl(2)));
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, "请先选择保存位置");
+  EXPECT_EQ(seen[0].owner, nullptr);
+}
+
 struct CreationFailureCase {
   const char* name;
   CreationMode mode;
