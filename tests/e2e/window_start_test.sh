@@ -15,7 +15,8 @@ e2e_install_program "$program"
 [[ ! -e "$E2E_APP_DIR/config.ini" ]] || e2e_fail "the copy must start without config.ini"
 e2e_start_program
 
-main_windows() { xdotool search --onlyvisible --name '^Trawlbox$' 2>/dev/null || true; }
+# A main window's title is "Trawlbox", followed by " - " and the page title once a page is shown.
+main_windows() { xdotool search --onlyvisible --name '^Trawlbox( - .*)?$' 2>/dev/null || true; }
 window_count_is() { [[ $(main_windows | wc -l) -eq $1 ]]; }
 
 e2e_wait_for 60 window_count_is 1 || e2e_fail "no window titled Trawlbox"
