@@ -101,7 +101,8 @@ std::string AssetAddress(std::string_view relativePath) {
   return std::string(kAssetScheme) + "://" + kAssetHost + "/" + path;
 }
 
-std::optional<std::string> AssetFilePath(const std::string& assetsFolder, std::string_view uriPath) {
+std::optional<std::string> AssetFilePath(const std::string& assetsFolder,
+                                         std::string_view uriPath) {
   std::vector<std::string> segments;
   size_t start = 0;
   while (start <= uriPath.size()) {

@@ -41,9 +41,10 @@ std::string ProcessFailedReasonName(int reason) {
 
 std::string ProcessFailureDetails(int kind, int reason, int exitCode,
                                   const std::string& description) {
-  return "Kind: " + ProcessFailedKindName(kind) + "\n" + "Reason: " +
-         ProcessFailedReasonName(reason) + "\n" + "Exit code: " + std::to_string(exitCode) +
-         "\n" + "Process description: " + description + "\n";
+  return "Kind: " + ProcessFailedKindName(kind) + "\n" +
+         "Reason: " + ProcessFailedReasonName(reason) + "\n" +
+         "Exit code: " + std::to_string(exitCode) + "\n" + "Process description: " + description +
+         "\n";
 }
 
 ProcessComponent::ProcessComponent(AppWindow& window, WebKitWebView* view)
@@ -89,9 +90,9 @@ void ProcessComponent::OnWebProcessTerminated(int terminationReason) {
   window_.PostDeferredCall([window, details = std::move(details)] {
     WindowRef keep(window);  // the user may close the window while the question is open
     GtkMessageBox box(window->Window());
-    const MessageAnswer answer = box.Show(Message{kRenderProcessExitedText,
-                                                  kRenderProcessExitedCaption, MessageIcon::None,
-                                                  MessageButtons::YesNo});
+    const MessageAnswer answer =
+        box.Show(Message{kRenderProcessExitedText, kRenderProcessExitedCaption, MessageIcon::None,
+                         MessageButtons::YesNo});
     // The view may have been closed while the question was open.
     if (answer == MessageAnswer::Yes && window->BrowserView() != nullptr) {
       webkit_web_view_reload(window->BrowserView());

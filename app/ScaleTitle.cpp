@@ -10,7 +10,8 @@ std::string TitleWithScale(std::string_view title, std::string_view label, doubl
   // Zoom levels such as 1.1 are not exact in binary; a hair of tolerance keeps 110 % from
   // showing as 109 %.
   const double percent = scale * 100.0;
-  const long long whole = static_cast<long long>(std::trunc(percent + (percent < 0 ? -1e-9 : 1e-9)));
+  const long long whole =
+      static_cast<long long>(std::trunc(percent + (percent < 0 ? -1e-9 : 1e-9)));
   result += label;
   result += std::to_string(whole);
   result += "%)";

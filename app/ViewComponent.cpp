@@ -32,7 +32,8 @@ ViewComponent::ViewComponent(AppWindow& window, WebKitWebView* view)
                                   this);
   // Ctrl + wheel zooms instead of scrolling; the page never sees these wheel turns.
   scrollHandler_ = g_signal_connect(
-      view_, "scroll-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventScroll* event, gpointer) -> gboolean {
+      view_, "scroll-event",
+      G_CALLBACK(+[](GtkWidget* widget, GdkEventScroll* event, gpointer) -> gboolean {
         if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
         bool up = false;
         if (event->direction == GDK_SCROLL_UP) {
@@ -89,8 +90,8 @@ bool ViewComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
 }
 
 void ViewComponent::OnZoomChanged() {
-  window_.SetDocumentTitle(
-      TitleWithScale(window_.DocumentTitle(), kZoomTitleLabel, webkit_web_view_get_zoom_level(view_)));
+  window_.SetDocumentTitle(TitleWithScale(window_.DocumentTitle(), kZoomTitleLabel,
+                                          webkit_web_view_get_zoom_level(view_)));
 }
 
 }  // namespace trawlbox

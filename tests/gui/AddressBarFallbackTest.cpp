@@ -1,8 +1,8 @@
-#include "app/AddressBarFallback.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "app/AddressBarFallback.h"
 
 namespace trawlbox {
 namespace {

@@ -1,5 +1,3 @@
-#include "app/AssetScheme.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AssetScheme.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -59,30 +58,29 @@ TEST_P(AssetFilePathTest, ServesOnlyFilesInsideTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AssetFilePathTest,
-    testing::Values(
-        PathCase{"StartPage", "/AppStartPage.html", "AppStartPage.html"},
-        PathCase{"Subfolder", "/img/logo.png", "img/logo.png"},
-        PathCase{"EncodedLetters", "/App%53tartPage.html", "AppStartPage.html"},
-        PathCase{"DoubledSlashes", "//img//logo.png", "img/logo.png"},
-        PathCase{"LinkInsideTheFolder", "/alias.png", "img/logo.png"},
-        PathCase{"Empty", "", std::nullopt},
-        PathCase{"RootIsAFolder", "/", std::nullopt},
-        PathCase{"SubfolderIsNoFile", "/img", std::nullopt},
-        PathCase{"Missing", "/nothing.html", std::nullopt},
-        PathCase{"DotDotUp", "/../secret.txt", std::nullopt},
-        PathCase{"DotDotInside", "/img/../../secret.txt", std::nullopt},
-        PathCase{"DotDotThatStaysInside", "/img/../AppStartPage.html", std::nullopt},
-        PathCase{"SingleDot", "/./AppStartPage.html", std::nullopt},
-        PathCase{"EncodedDotDot", "/%2e%2e/secret.txt", std::nullopt},
-        PathCase{"EncodedDotDotUpperCase", "/%2E%2E/secret.txt", std::nullopt},
-        PathCase{"EncodedSlash", "/img%2f..%2f..%2fsecret.txt", std::nullopt},
-        PathCase{"EncodedBackSlash", "/..%5csecret.txt", std::nullopt},
-        PathCase{"BackSlash", "/..\\secret.txt", std::nullopt},
-        PathCase{"EncodedNul", "/AppStartPage.html%00.png", std::nullopt},
-        PathCase{"BrokenEncoding", "/App%5", std::nullopt},
-        PathCase{"BadHexDigits", "/App%zzStartPage.html", std::nullopt},
-        PathCase{"LinkLeadingOut", "/leak.txt", std::nullopt},
-        PathCase{"AbsolutePathAsSegment", "/%2fetc%2fpasswd", std::nullopt}),
+    testing::Values(PathCase{"StartPage", "/AppStartPage.html", "AppStartPage.html"},
+                    PathCase{"Subfolder", "/img/logo.png", "img/logo.png"},
+                    PathCase{"EncodedLetters", "/App%53tartPage.html", "AppStartPage.html"},
+                    PathCase{"DoubledSlashes", "//img//logo.png", "img/logo.png"},
+                    PathCase{"LinkInsideTheFolder", "/alias.png", "img/logo.png"},
+                    PathCase{"Empty", "", std::nullopt},
+                    PathCase{"RootIsAFolder", "/", std::nullopt},
+                    PathCase{"SubfolderIsNoFile", "/img", std::nullopt},
+                    PathCase{"Missing", "/nothing.html", std::nullopt},
+                    PathCase{"DotDotUp", "/../secret.txt", std::nullopt},
+                    PathCase{"DotDotInside", "/img/../../secret.txt", std::nullopt},
+                    PathCase{"DotDotThatStaysInside", "/img/../AppStartPage.html", std::nullopt},
+                    PathCase{"SingleDot", "/./AppStartPage.html", std::nullopt},
+                    PathCase{"EncodedDotDot", "/%2e%2e/secret.txt", std::nullopt},
+                    PathCase{"EncodedDotDotUpperCase", "/%2E%2E/secret.txt", std::nullopt},
+                    PathCase{"EncodedSlash", "/img%2f..%2f..%2fsecret.txt", std::nullopt},
+                    PathCase{"EncodedBackSlash", "/..%5csecret.txt", std::nullopt},
+                    PathCase{"BackSlash", "/..\\secret.txt", std::nullopt},
+                    PathCase{"EncodedNul", "/AppStartPage.html%00.png", std::nullopt},
+                    PathCase{"BrokenEncoding", "/App%5", std::nullopt},
+                    PathCase{"BadHexDigits", "/App%zzStartPage.html", std::nullopt},
+                    PathCase{"LinkLeadingOut", "/leak.txt", std::nullopt},
+                    PathCase{"AbsolutePathAsSegment", "/%2fetc%2fpasswd", std::nullopt}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST(AssetSchemeTest, StartPageAddressUsesTheProgramsOwnScheme) {

@@ -201,13 +201,13 @@ TEST_F(BrowserViewTest, TheViewFillsTheViewAreaAndTheStartPageFolderServesNothin
 
   // The scheme answers a file outside the folder with an error, never with its content.
   bool failed = false;
-  const gulong id = g_signal_connect(window_->BrowserView(), "load-failed",
-                                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*,
-                                                    GError*, gpointer flag) -> gboolean {
-                                       *static_cast<bool*>(flag) = true;
-                                       return FALSE;
-                                     }),
-                                     &failed);
+  const gulong id = g_signal_connect(
+      window_->BrowserView(), "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return FALSE;
+      }),
+      &failed);
   webkit_web_view_load_uri(window_->BrowserView(), "trawlbox://app/%2e%2e/CMakeCache.txt");
   EXPECT_TRUE(RunUntil([&] { return failed; }, kPageTimeout));
   g_signal_handler_disconnect(window_->BrowserView(), id);
@@ -261,7 +261,8 @@ TEST_F(BrowserViewTest, TypedAddressesLoadAndTheToolbarFollowsTheHistory) {
 }
 
 TEST_F(BrowserViewTest, NewWindowRequestsLoadInTheSameViewAndWindowCloseIsIgnored) {
-  site_.Serve("/links", {"text/html", Page("Links", "<a id='blank' target='_blank' href='/b'>B</a>")});
+  site_.Serve("/links",
+              {"text/html", Page("Links", "<a id='blank' target='_blank' href='/b'>B</a>")});
   Open("none");
   ASSERT_TRUE(WaitForView());
   TypeAndEnter(site_.Address("/links"));
@@ -389,8 +390,8 @@ TEST_F(BrowserViewTest, CtrlWRemovesTheViewEmptiesTheToolbarAndTheCollectButtons
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(native, 0, 0, gdk_window_get_width(native),
                                                gdk_window_get_height(native));
   ASSERT_NE(shot, nullptr);
-  EXPECT_TRUE(gdk_pixbuf_save(shot, TRAWLBOX_BINARY_DIR "/browser-window.png", "png", nullptr,
-                              nullptr));
+  EXPECT_TRUE(
+      gdk_pixbuf_save(shot, TRAWLBOX_BINARY_DIR "/browser-window.png", "png", nullptr, nullptr));
   g_object_unref(shot);
 
   SendKey(window_->Window(), GDK_KEY_w, GDK_CONTROL_MASK);

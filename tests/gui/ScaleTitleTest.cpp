@@ -1,9 +1,8 @@
-#include "app/ScaleTitle.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/ScaleTitle.h"
 #include "app/ViewComponent.h"
 
 namespace trawlbox {
@@ -47,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ZoomStepTest, StepsUpAndDownAndStopsAtTheEnds) {
   EXPECT_DOUBLE_EQ(NextZoomStep(1.0, true), 1.1);
   EXPECT_DOUBLE_EQ(NextZoomStep(1.0, false), 0.9);
-  EXPECT_DOUBLE_EQ(NextZoomStep(1.05, true), 1.1);   // between steps: the next one
+  EXPECT_DOUBLE_EQ(NextZoomStep(1.05, true), 1.1);  // between steps: the next one
   EXPECT_DOUBLE_EQ(NextZoomStep(1.05, false), 1.0);
   EXPECT_DOUBLE_EQ(NextZoomStep(5.0, true), 5.0);
   EXPECT_DOUBLE_EQ(NextZoomStep(0.25, false), 0.25);
