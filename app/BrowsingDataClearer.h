@@ -9,7 +9,8 @@ class AppWindow;
 // The clear commands of the "清除浏览数据" menu: removes the command's kinds of website data
 // (BrowsingDataKinds) that changed within the last hour from the data of the window's view,
 // and, once the engine reports the end, whatever its result, shows "已成功处理" titled
-// "清除浏览器数据" through the window's deferred-call queue. Older data stays.
+// "清除浏览器数据" through the window's deferred-call queue. Older data stays, except cookies:
+// the engine cannot tell their age, so a command that clears cookies removes all of them.
 // UI thread only; the engine's completion arrives on the UI thread too.
 class BrowsingDataClearer {
  public:
