@@ -84,12 +84,23 @@ e2e_start_proxy() {
 }
 
 e2e_start_display() {
-  local fd_file=$E2E_TMP/display
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$fd_file" 2> "$E2E_TMP/xvfb.log" &
-  E2E_XVFB_PID=$!
-  for _ in $(seq 100); do [[ -s "$fd_file" ]] && break; sleep 0.05; done
-  [[ -s "$fd_file" ]] || e2e_fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$fd_file")"
+  # A display number of our own, well away from the ones other tests and xvfb-run pick; a
+  # display that does not answer is given up and another one tried.
+  local attempt number
+  for attempt in $(seq 10); do
+    number=$((200 + RANDOM % 700))
+    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
+    Xvfb ":$number" -screen 0 1600x1000x24 -nolisten tcp 2> "$E2E_TMP/xvfb.log" &
+    E2E_XVFB_PID=$!
+    if e2e_wait_for 10 env DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1 &&
+      kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$number"
+      break
+    fi
+    kill "$E2E_XVFB_PID" 2>/dev/null || true
+    E2E_XVFB_PID=
+  done
+  [[ -n "${E2E_XVFB_PID:-}" ]] || e2e_fail "Xvfb did not start"
   export GDK_BACKEND=x11
   unset NO_AT_BRIDGE
   # A session bus of our own: the accessibility bus that tests/e2e/lib/ui.py uses to press

@@ -2,7 +2,7 @@
 """Presses the program's buttons as a person (or a screen reader) would, through the
 desktop's accessibility interface.
 
-    ui.py press <label>                 press the button with this label
+    ui.py press <label> [times]         press the button with this label (again at once)
     ui.py answer <window title> <label> press a button of the window (message box) so titled
     ui.py wait-window <title>           wait until a window so titled is shown
     ui.py no-window <title>             succeed when no window so titled is shown
@@ -60,8 +60,7 @@ def find_button(node, label):
 
 
 def press(button):
-    action = button.get_action_iface() if hasattr(button, "get_action_iface") else button
-    action.do_action(0)
+    button.do_action(0)
 
 
 def until(find, seconds=30):
@@ -82,12 +81,21 @@ def main(argv):
         if not button:
             print("no button %r" % label, file=sys.stderr)
             return 1
-        press(button)
+        for _ in range(int(argv[3]) if len(argv) > 3 else 1):
+            press(button)
         return 0
     if command == "answer":
+        # A message box shows its kind ("Warning", "Question"...) as its accessible name, not
+        # its title: any dialog window is taken when none carries the title.
         title, label = argv[2], argv[3]
-        button = until(lambda: next(
-            (b for w in windows() if w.get_name() == title and (b := find_button(w, label))), None))
+
+        def box_button():
+            shown = list(windows())
+            boxes = [w for w in shown if w.get_name() == title] or \
+                [w for w in shown if w.get_role() in (Atspi.Role.ALERT, Atspi.Role.DIALOG)]
+            return next((b for w in boxes if (b := find_button(w, label))), None)
+
+        button = until(box_button)
         if not button:
             print("no window %r with button %r" % (title, label), file=sys.stderr)
             return 1
