@@ -2,18 +2,59 @@
 // opens the first main window and runs the GTK main loop until the last main window is gone.
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/AppWindow.h"
 #include "app/StartupOptions.h"
+#include "app/UnattendedRun.h"
+#include "capture/CollectOptions.h"
+#include "capture/TemporaryFiles.h"
+#include "capture/gtk/InteractiveCapture.h"
+
+namespace {
+
+std::optional<std::string> ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program ends while a capture may still be downloading (the process does not wait for
+// its worker): files in progress are removed so the folder keeps complete files only, and
+// the process ends at once, before any clean-up could pull something from under the worker.
+[[noreturn]] void EndWhileWorkersRun(int status) {
+  trawlbox::RemoveRegisteredTemporaryFiles();
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace trawlbox;
 
   // The whole command line, the program path included, before GTK takes its own options.
+  const std::vector<std::string> arguments(argv, argv + argc);
   StartupOptions options;
-  if (argc > 1) options = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (argc > 1) options = ParseCommandLine(arguments);
+  const CollectCommandLine collect = ParseCollectCommandLine(arguments, &ReadTextFile);
+  if (collect.help) {
+    std::fputs(ProgramUsage().c_str(), stdout);
+    return 0;
+  }
+  if (!collect.error.empty()) {
+    std::fprintf(stderr, "trawlbox: %s\n\n%s", collect.error.c_str(), ProgramUsage().c_str());
+    return 2;
+  }
 
   // The desktop's application id (also the X11 window class); GTK wants it before gtk_init.
   g_set_prgname(options.appId.c_str());
@@ -27,9 +68,14 @@ int main(int argc, char** argv) {
   first.userDataFolder = options.userDataFolder;
   first.isMainWindow = true;
   first.withToolbar = true;
-  AppWindow::Open(std::move(first));
-
-  // Every main window lives on this thread; the loop ends when the last one is destroyed.
-  gtk_main();
-  return 0;
+  int status = 0;
+  if (collect.collect) {
+    status = RunUnattended(*collect.collect, std::move(first));
+  } else {
+    AppWindow::Open(std::move(first));
+    // Every main window lives on this thread; the loop ends when the last one is destroyed.
+    gtk_main();
+  }
+  if (RunningCaptureWorkers() > 0) EndWhileWorkersRun(status);
+  return status;
 }

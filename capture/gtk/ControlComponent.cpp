@@ -102,6 +102,7 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
       .startCapture = std::move(options.startCapture),
       .qrRunner = std::move(options.qrRunner),
       .config = window.Options().settingsStore,
+      .storeSettings = options.storeSettings,
   };
   controller_ = std::make_unique<CaptureController>(std::move(ports), scripts_);
 }

@@ -19,6 +19,9 @@ struct ControlComponentOptions {
   std::function<bool(CaptureJob job)> startCapture;
   // Makes the QR script runner a capture job carries; empty: one over the component's view.
   std::function<std::shared_ptr<QrScriptRunner>()> qrRunner;
+  // False when the run's settings are not the user's saved choices: the product command then
+  // leaves config.ini alone.
+  bool storeSettings = true;
 };
 
 }  // namespace trawlbox
