@@ -1,4 +1,5 @@
 #include "capture/DownloadWorker.h"
+#include "capture/TemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +418,57 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DownloadWorkerTest, OtherShopsRunNoQrScript) {
   Run("{}", {}, {}, ShopSite::Taobao);
   EXPECT_TRUE(qr_->scripts.empty());
+}
+
+}  // namespace
+}  // namespace trawlbox
+
+namespace trawlbox {
+namespace {
+
+// The window is closed while a picture downloads: the program drops its side of the capture,
+// raises the stop flag and, ending, removes the files in progress. The worker must touch
+// nothing of the window afterwards, end at its next stop check, and leave complete files only.
+TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
+  CaptureJob job;
+  auto busy = std::make_shared<std::atomic<bool>>(true);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  job.busyFlag = busy;
+  job.stopFlag = stop;
+  job.site = ShopSite::Taobao;
+  job.record = ProductRecord(nlohmann::json::parse(
+      Served(R"({"mainPics":["@/data/10/a","@/stall","@/data/10/c"]})")));
+  job.mainPictures = true;
+  job.totalCount = 5;
+  job.folder = folder_.path();
+
+  std::thread worker([job = std::move(job), this]() mutable {
+    RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
+  });
+  // Wait until the stalled picture is being written.
+  const std::string pictures = folder_.path() + "/主图";
+  bool inProgress = false;
+  for (int i = 0; i < 500 && !inProgress; ++i) {
+    std::this_thread::sleep_for(10ms);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
+      if (entry.path().filename().string().starts_with(".主图_2.jpg")) inProgress = true;
+    }
+  }
+  ASSERT_TRUE(inProgress);
+
+  // The window goes: its hold on the busy flag is released, the capture is stopped, and the
+  // program's end removes what is in progress.
+  const std::weak_ptr<std::atomic<bool>> busyAlive = busy;
+  busy.reset();
+  stop->store(true);
+  RemoveRegisteredTemporaryFiles();
+  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+
+  worker.join();  // here only so the sanitizers see the whole run; the program does not wait
+  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_EQ(ReadWholeFile(pictures + "/主图_1.jpg"), FixtureData("a", 10));
+  EXPECT_TRUE(busyAlive.expired()) << "the worker let go of the flag when it ended";
 }
 
 }  // namespace
