@@ -40,7 +40,7 @@ struct WorkerPorts {
 
 // Saves the product of `job` into its folder, item after item, in this order: metadata file,
 // QR code, main pictures, variant pictures, description pictures and videos, main video,
-// specification file; reports one progress step per item and stops quietly after the item
+// product parameter file; reports one progress step per item and stops quietly after the item
 // in progress once the stop flag is set. Clears the busy flag when it ends, in every case.
 // Runs on the worker thread; returns when the capture is complete or stopped.
 void RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);

@@ -44,7 +44,7 @@ cmp -s "$img/sku_purple.jpg" "$out/680123456789/SKU图/紫色.jpg" || e2e_fail "
 pdd=$E2E_FIXTURES/img.pddpic.com/goods
 cmp -s "$pdd/main_magenta.jpg" "$out/424242/主图/主图_2.jpg" || e2e_fail "Pinduoduo main picture 2"
 cmp -s "$pdd/detail_1.jpg" "$out/424242/详情图片和视频/详情图_1.jpg" || e2e_fail "Pinduoduo detail picture"
-[[ "$(cat "$out/424242/规格参数.txt")" == "材质：316 不锈钢" ]] || e2e_fail "Pinduoduo specification"
+[[ "$(cat "$out/424242/规格参数.txt")" == "材质：316 不锈钢" ]] || e2e_fail "Pinduoduo product parameters"
 has_line "https://img.alicdn.com/imgextra/main_red.jpg: [提示] 当前网页暂不支持"
 has_line "Summary:"
 has_line "    folder: $out/680123456789"
