@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "tests/unit/FixtureHttpServer.h"
-#include "tests/unit/WorkerTestFiles.h"
+#include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
 namespace {
@@ -13,10 +13,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::FixtureData;
 using test::FixtureHttpServer;
-using test::ReadWholeFile;
+using test::ReadFileBytes;
 using test::TreeOf;
-using test::WorkerTempFolder;
-using test::WriteTestFile;
+using test::TempDir;
+using test::WriteFileBytes;
 
 // The program's limits, with the waits shortened so that the stalled server costs a second.
 DownloadLimits QuickLimits() {
@@ -35,29 +35,29 @@ class CurlDownloaderTest : public testing::Test {
     server_ = nullptr;
   }
   std::string Url(const std::string& path) const { return server_->Url(path); }
-  std::string Target() const { return folder_.path() + "/主图_1.jpg"; }
+  std::string Target() const { return folder_.Path() + "/主图_1.jpg"; }
 
   static FixtureHttpServer* server_;
-  WorkerTempFolder folder_;
+  TempDir folder_;
   CurlDownloader downloader_{QuickLimits()};
 };
 FixtureHttpServer* CurlDownloaderTest::server_ = nullptr;
 
 TEST_F(CurlDownloaderTest, StoresTheCompleteBody) {
   ASSERT_TRUE(downloader_.Download(Url("/data/300000/pic"), Target()));
-  EXPECT_EQ(ReadWholeFile(Target()), FixtureData("pic", 300000));
-  EXPECT_EQ(TreeOf(folder_.path()), std::set<std::string>{"主图_1.jpg"});
+  EXPECT_EQ(ReadFileBytes(Target()), FixtureData("pic", 300000));
+  EXPECT_EQ(TreeOf(folder_.Path()), std::set<std::string>{"主图_1.jpg"});
 }
 
 TEST_F(CurlDownloaderTest, ReplacesAnEarlierFile) {
-  WriteTestFile(Target(), std::string(500000, 'x'));
+  WriteFileBytes(Target(), std::string(500000, 'x'));
   ASSERT_TRUE(downloader_.Download(Url("/data/10/new"), Target()));
-  EXPECT_EQ(ReadWholeFile(Target()), FixtureData("new", 10));
+  EXPECT_EQ(ReadFileBytes(Target()), FixtureData("new", 10));
 }
 
 TEST_F(CurlDownloaderTest, FollowsHttpRedirects) {
   ASSERT_TRUE(downloader_.Download(Url("/redirect?to=/data/20/moved"), Target()));
-  EXPECT_EQ(ReadWholeFile(Target()), FixtureData("moved", 20));
+  EXPECT_EQ(ReadFileBytes(Target()), FixtureData("moved", 20));
 }
 
 // Every failure must leave the earlier file of the name as it was and nothing else behind.
@@ -70,16 +70,16 @@ class CurlDownloaderFailureTest : public CurlDownloaderTest,
                                   public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(CurlDownloaderFailureTest, FailsAndKeepsTheEarlierFile) {
-  std::string secret = folder_.path() + "/secret.txt";
-  WriteTestFile(secret, "local file");
-  WriteTestFile(Target(), "earlier capture");
+  std::string secret = folder_.Path() + "/secret.txt";
+  WriteFileBytes(secret, "local file");
+  WriteFileBytes(Target(), "earlier capture");
   std::string address = GetParam().path;
   if (address.starts_with("/")) address = Url(address);
   if (address.find("SECRET") != std::string::npos) address.replace(address.find("SECRET"), 6, secret);
 
   EXPECT_FALSE(downloader_.Download(address, Target()));
-  EXPECT_EQ(ReadWholeFile(Target()), "earlier capture");
-  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"secret.txt", "主图_1.jpg"}));
+  EXPECT_EQ(ReadFileBytes(Target()), "earlier capture");
+  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"secret.txt", "主图_1.jpg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CurlDownloaderTest, ConnectionRefusedFails) {
   EXPECT_FALSE(downloader_.Download("http://127.0.0.1:1/x.jpg", Target()));
-  EXPECT_TRUE(TreeOf(folder_.path()).empty());
+  EXPECT_TRUE(TreeOf(folder_.Path()).empty());
 }
 
 // Transient answers are tried twice more; the third answer decides.
@@ -121,7 +121,7 @@ TEST_P(CurlDownloaderRetryTest, RetriesTransientFailures) {
                             std::to_string(GetParam().status));
   EXPECT_EQ(downloader_.Download(address, Target()), GetParam().succeeds);
   if (GetParam().succeeds) {
-    EXPECT_EQ(ReadWholeFile(Target()), "ok-" + key);
+    EXPECT_EQ(ReadFileBytes(Target()), "ok-" + key);
   }
 }
 

@@ -9,7 +9,7 @@
 #include "capture/CurlDownloader.h"
 #include "capture/TotalCount.h"
 #include "tests/unit/FixtureHttpServer.h"
-#include "tests/unit/WorkerTestFiles.h"
+#include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
 namespace {
@@ -17,10 +17,10 @@ namespace {
 using namespace std::chrono_literals;
 using test::FixtureData;
 using test::FixtureHttpServer;
-using test::ReadWholeFile;
+using test::ReadFileBytes;
 using test::TreeOf;
-using test::WorkerTempFolder;
-using test::WriteTestFile;
+using test::TempDir;
+using test::WriteFileBytes;
 using Events = std::vector<std::string>;
 
 // Everything the worker tells the dialog and the user, in order, as one log.
@@ -141,7 +141,7 @@ class DownloadWorkerTest : public testing::Test {
     job.site = site;
     job.record = ProductRecord(nlohmann::json::parse(Served(recordJson)));
     job.totalCount = ComputeTotalCount(job.record, options);
-    job.folder = folder_.path();
+    job.folder = folder_.Path();
     job.qrScript = "getTmallQrCode()";
     for (std::string& segment : segments) job.videoSegments.push_back(Served(segment));
     job.mainPictures = options.mainPictures;
@@ -153,11 +153,11 @@ class DownloadWorkerTest : public testing::Test {
   }
 
   std::string File(const std::string& relative) const {
-    return ReadWholeFile(folder_.path() + "/" + relative);
+    return ReadFileBytes(folder_.Path() + "/" + relative);
   }
 
   static FixtureHttpServer* server_;
-  WorkerTempFolder folder_;
+  TempDir folder_;
   EventLog log_;
   RecordingProgress progress_{log_};
   RecordingMessages messages_{log_};
@@ -185,13 +185,13 @@ class DownloadWorkerCaseTest : public DownloadWorkerTest,
 TEST_P(DownloadWorkerCaseTest, SavesTheProduct) {
   const CaptureCase& c = GetParam();
   for (const auto& [path, content] : c.before) {
-    std::filesystem::create_directories(std::filesystem::path(folder_.path() + "/" + path).parent_path());
-    WriteTestFile(folder_.path() + "/" + path, content);
+    std::filesystem::create_directories(std::filesystem::path(folder_.Path() + "/" + path).parent_path());
+    WriteFileBytes(folder_.Path() + "/" + path, content);
   }
   Run(c.record, c.categories, c.segments);
 
   EXPECT_EQ(log_.events, c.events);
-  EXPECT_EQ(TreeOf(folder_.path()), c.tree);
+  EXPECT_EQ(TreeOf(folder_.Path()), c.tree);
   for (const auto& [path, content] : c.contents) EXPECT_EQ(File(path), content) << path;
   if (!c.fetched.empty()) {
     std::vector<std::string> expected;
@@ -320,7 +320,7 @@ TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietl
   Run(R"({"mainPics":["@/data/10/a","@/data/10/b","@/data/10/c"],"detailTextes":["x"]})", kAll);
 
   EXPECT_EQ(log_.events, (Events{"progress 1/7", "progress 2/7", "progress 3/7"}));
-  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
   EXPECT_FALSE(log_.busy->load());  // a new capture can start
 }
 
@@ -345,7 +345,7 @@ TEST_F(DownloadWorkerTest, CompletionDoesNotClearTheFlagOfALaterCapture) {
   CaptureJob job;
   job.busyFlag = log_.busy;
   job.stopFlag = log_.stop;
-  job.folder = folder_.path();
+  job.folder = folder_.Path();
   job.totalCount = 2;
   RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages, downloader_, kNoWaits});
   EXPECT_TRUE(log_.busy->load());
@@ -395,10 +395,10 @@ TEST_P(DownloadWorkerTmallQrTest, HandlesTheScriptAnswer) {
   RecordingMessages uiMessages(uiLog);
   qr_->completion(GetParam().result, uiMessages);
 
-  std::string qrPath = folder_.path() + "/商品二维码.jpg";
+  std::string qrPath = folder_.Path() + "/商品二维码.jpg";
   EXPECT_EQ(std::filesystem::exists(qrPath), !GetParam().qrFile.empty());
   if (!GetParam().qrFile.empty()) {
-    EXPECT_EQ(ReadWholeFile(qrPath), GetParam().qrFile);
+    EXPECT_EQ(ReadFileBytes(qrPath), GetParam().qrFile);
   }
   EXPECT_EQ(uiLog.events, GetParam().messages);
 }
@@ -440,13 +440,13 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
       Served(R"({"mainPics":["@/data/10/a","@/stall","@/data/10/c"]})")));
   job.mainPictures = true;
   job.totalCount = 5;
-  job.folder = folder_.path();
+  job.folder = folder_.Path();
 
   std::thread worker([job = std::move(job), this]() mutable {
     RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
   });
   // Wait until the stalled picture is being written.
-  const std::string pictures = folder_.path() + "/主图";
+  const std::string pictures = folder_.Path() + "/主图";
   bool inProgress = false;
   for (int i = 0; i < 500 && !inProgress; ++i) {
     std::this_thread::sleep_for(10ms);
@@ -463,11 +463,11 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   busy.reset();
   stop->store(true);
   RemoveRegisteredTemporaryFiles();
-  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
 
   worker.join();  // here only so the sanitizers see the whole run; the program does not wait
-  EXPECT_EQ(TreeOf(folder_.path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
-  EXPECT_EQ(ReadWholeFile(pictures + "/主图_1.jpg"), FixtureData("a", 10));
+  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_EQ(ReadFileBytes(pictures + "/主图_1.jpg"), FixtureData("a", 10));
   EXPECT_TRUE(busyAlive.expired()) << "the worker let go of the flag when it ended";
 }
 
