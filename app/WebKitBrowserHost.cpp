@@ -126,6 +126,22 @@ bool IsCancelled(const GError* error) {
   return error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
+// The data of a finished webkit_web_resource_get_data call: nothing when it brought none.
+// `cancelled`, when given, tells whether the call ended because it was cancelled.
+std::optional<std::string> FinishResourceData(GObject* source, GAsyncResult* result,
+                                              bool* cancelled = nullptr) {
+  GError* error = nullptr;
+  gsize length = 0;
+  guchar* bytes =
+      webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
+  std::optional<std::string> body;
+  if (bytes != nullptr) body.emplace(reinterpret_cast<const char*>(bytes), length);
+  g_free(bytes);
+  if (cancelled != nullptr) *cancelled = IsCancelled(error);
+  g_clear_error(&error);
+  return body;
+}
+
 std::atomic<unsigned> channelCounter{0};
 
 }  // namespace
@@ -277,15 +293,8 @@ struct WebKitBrowserHost::Glue {
 
   static void OnBodyFetched(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyFetch> fetch(static_cast<BodyFetch*>(data));
-    GError* error = nullptr;
-    gsize length = 0;
-    guchar* bytes =
-        webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
-    std::optional<std::string> body;
-    if (bytes != nullptr) body.emplace(reinterpret_cast<const char*>(bytes), length);
-    g_free(bytes);
-    const bool cancelled = IsCancelled(error);
-    g_clear_error(&error);
+    bool cancelled = false;
+    std::optional<std::string> body = FinishResourceData(source, result, &cancelled);
     if (cancelled || fetch->state->host == nullptr) return;
     fetch->done(std::move(body));
   }
@@ -416,14 +425,7 @@ struct WebKitBrowserHost::Glue {
 
   static void OnAnswerDataFetched(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<AnswerFetch> fetch(static_cast<AnswerFetch*>(data));
-    GError* error = nullptr;
-    gsize length = 0;
-    guchar* bytes =
-        webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
-    std::optional<std::string> body;
-    if (bytes != nullptr) body.emplace(reinterpret_cast<const char*>(bytes), length);
-    g_free(bytes);
-    g_clear_error(&error);
+    std::optional<std::string> body = FinishResourceData(source, result);
     WebKitURIResponse* response = fetch->response;
     WebKitBrowserHost* host = fetch->state->host;
     // No body, or the lone NUL byte WebKitGTK gives for XHR, fetch and media answers.
