@@ -18,9 +18,10 @@ namespace {
 
 using windowtest::AllocatedRect;
 using windowtest::DialogAnswerer;
-using windowtest::MessageDialogText;
+using windowtest::MessageBoxRecorder;
 using windowtest::RunFor;
 using windowtest::RunUntil;
+using windowtest::SendKey;
 using windowtest::TempFolder;
 
 // A component that writes down what it sees and takes the commands it is told to.
@@ -42,34 +43,20 @@ class RecordingComponent : public ComponentBase {
   std::vector<int> takes_;
 };
 
-// Sends a key press (and optionally its release) to the window as the keyboard would.
-void SendKey(GtkWindow* window, unsigned keyval, GdkModifierType modifiers, bool release = true) {
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  guint16 keycode = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                        keyval, &keys, &count) &&
-      count > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  GdkWindow* target = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    if (type == GDK_KEY_RELEASE && !release) break;
-    if (gdk_window_is_destroyed(target)) break;  // the press closed the window
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(target));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = modifiers;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = keycode;
-    gdk_event_set_device(
-        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  g_object_unref(target);
+// Runs gtk_main until it returns by itself; false when it had to be ended after `limit`.
+bool MainLoopEndsWithin(std::chrono::seconds limit) {
+  bool timedOut = false;
+  const guint guard = g_timeout_add_seconds(
+      static_cast<guint>(limit.count()),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      &timedOut);
+  gtk_main();
+  if (!timedOut) g_source_remove(guard);
+  return !timedOut;
 }
 
 class AppWindowTest : public testing::Test {
@@ -348,18 +335,8 @@ TEST_F(AppWindowTest, TheCloseBoxClosesTheWindowAndEndsTheMainLoop) {
         return G_SOURCE_REMOVE;
       },
       window_->Window());
-  bool timedOut = false;
-  const guint guard = g_timeout_add_seconds(
-      20,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      },
-      &timedOut);
-  gtk_main();  // returns when the last main window is gone
-  if (!timedOut) g_source_remove(guard);
-  EXPECT_FALSE(timedOut);
+  // gtk_main returns when the last main window is gone.
+  EXPECT_TRUE(MainLoopEndsWithin(std::chrono::seconds(20)));
   EXPECT_TRUE(window_->IsClosed());
   EXPECT_EQ(AppWindow::LiveWindowCount(), 0);
 }
@@ -418,18 +395,7 @@ TEST_F(AppWindowTest, ClosingTheFirstOfTwoWindowsKeepsTheLoopUntilTheLastIsGone)
         return G_SOURCE_REMOVE;
       },
       &step);
-  bool timedOut = false;
-  const guint guard = g_timeout_add_seconds(
-      20,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      },
-      &timedOut);
-  gtk_main();
-  if (!timedOut) g_source_remove(guard);
-  EXPECT_FALSE(timedOut);
+  EXPECT_TRUE(MainLoopEndsWithin(std::chrono::seconds(20)));
   EXPECT_EQ(stillRunningAfterFirst, 1) << "the loop ran on with one window left";
   EXPECT_EQ(AppWindow::LiveWindowCount(), 0);
 }
@@ -483,24 +449,15 @@ TEST_F(AppWindowTest, DeferredCallsRunInOrderAndNeverAfterTheWindowIsGone) {
 }
 
 TEST_F(AppWindowTest, ShowMessageLaterShowsABoxOwnedByTheWindowFromTheQueue) {
-  std::string title;
-  std::string text;
-  GtkWindow* parent = nullptr;
-  DialogAnswerer answer([&](GtkWidget* dialog) -> int {
-    if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
-    title = gtk_window_get_title(GTK_WINDOW(dialog));
-    text = MessageDialogText(dialog);
-    parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
-    return GTK_RESPONSE_OK;
-  });
+  MessageBoxRecorder boxes;
   std::thread worker(
       [&] { window_->ShowMessageLater("TrySuspend result (0x1) failed", "TrySuspend result"); });
   worker.join();
-  EXPECT_EQ(title, "") << "nothing is shown before the loop runs the call";
-  ASSERT_TRUE(RunUntil([&] { return !title.empty(); }));
-  EXPECT_EQ(title, "TrySuspend result");
-  EXPECT_EQ(text, "TrySuspend result (0x1) failed");
-  EXPECT_EQ(parent, window_->Window());
+  EXPECT_TRUE(boxes.Seen().empty()) << "nothing is shown before the loop runs the call";
+  ASSERT_TRUE(RunUntil([&] { return !boxes.Seen().empty(); }));
+  EXPECT_EQ(boxes.Seen().back().title, "TrySuspend result");
+  EXPECT_EQ(boxes.Seen().back().text, "TrySuspend result (0x1) failed");
+  EXPECT_EQ(boxes.Seen().back().owner, window_->Window());
 }
 
 TEST_F(AppWindowTest, FullscreenHidesMenuAndToolbarAndLeavingBringsThemBack) {

@@ -13,23 +13,17 @@
 #include <string>
 
 #include "app/WebKitBrowserHost.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox::testing {
 
-// Iterates the main context until `done` holds; false when `timeout` passed first.
+using windowtest::RunFor;
+
+// Iterates the main context until `done` holds; false when `timeout` passed first. The
+// browser waits get longer by default than the window ones: pages load in the web process.
 inline bool RunUntil(const std::function<bool()>& done,
                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-  }
-  return true;
-}
-
-// Lets the main loop run for a while, e.g. to see that nothing more arrives.
-inline void RunFor(std::chrono::milliseconds span) {
-  RunUntil([] { return false; }, span);
+  return windowtest::RunUntil(done, timeout);
 }
 
 // A window holding a view with a fresh, ephemeral browser context (no disk cache, no

@@ -26,9 +26,11 @@ namespace {
 
 using testing::LoopbackSite;
 using windowtest::DialogAnswerer;
-using windowtest::MessageDialogText;
+using windowtest::MessageBoxRecorder;
 using windowtest::RunFor;
 using windowtest::RunUntil;
+using windowtest::SendKey;
+using windowtest::SeenMessageBox;
 using windowtest::TempFolder;
 
 constexpr auto kPageTimeout = std::chrono::seconds(30);
@@ -36,35 +38,6 @@ constexpr auto kPageTimeout = std::chrono::seconds(30);
 std::string Page(const std::string& title, const std::string& body = "") {
   return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
          "</title></head><body>" + body + "</body></html>";
-}
-
-// Sends a key press and release to the window as the keyboard would.
-void SendKey(GtkWindow* window, unsigned keyval, unsigned modifiers = 0) {
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  guint16 keycode = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                        keyval, &keys, &count) &&
-      count > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  GdkWindow* target = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    if (gdk_window_is_destroyed(target)) break;
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(target));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = modifiers;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = keycode;
-    gdk_event_set_device(
-        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  g_object_unref(target);
 }
 
 // Turns the mouse wheel over a widget with Ctrl held.
@@ -82,13 +55,6 @@ void CtrlWheel(GtkWidget* widget, GdkScrollDirection direction) {
   gtk_main_do_event(event);
   gdk_event_free(event);
 }
-
-// Every message dialog seen, with what it said and whom it belonged to.
-struct SeenDialog {
-  std::string title;
-  std::string text;
-  GtkWindow* owner = nullptr;
-};
 
 class BrowserViewTest : public ::testing::Test {
  protected:
@@ -292,13 +258,10 @@ TEST_F(BrowserViewTest, TerminatedWebProcessAsksToReloadAndThenShowsTheDetails) 
   ASSERT_TRUE(WaitForPage("Page A"));
   const int before = site_.Requests("/a");
 
-  std::vector<SeenDialog> seen;
-  DialogAnswerer answer([&](GtkWidget* dialog) -> int {
-    if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
-    seen.push_back({gtk_window_get_title(GTK_WINDOW(dialog)) ?: "", MessageDialogText(dialog),
-                    gtk_window_get_transient_for(GTK_WINDOW(dialog))});
-    return seen.back().title == kRenderProcessExitedCaption ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
+  MessageBoxRecorder boxes([](const SeenMessageBox& box) {
+    return box.title == kRenderProcessExitedCaption ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
   });
+  const std::vector<SeenMessageBox>& seen = boxes.Seen();
   webkit_web_view_terminate_web_process(window_->BrowserView());
   ASSERT_TRUE(RunUntil([&] { return seen.size() == 2; }, kPageTimeout));
 
@@ -418,15 +381,11 @@ TEST_F(BrowserViewTest, TheLocationButtonsAreTakenByTheViewsComponent) {
   Open("none");
   ASSERT_TRUE(WaitForView());
   // "打开位置" with an empty location says so, in a box without owner.
-  std::vector<SeenDialog> seen;
+  std::vector<SeenMessageBox> seen;
   {
-    DialogAnswerer answer([&](GtkWidget* dialog) -> int {
-      if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
-      seen.push_back({gtk_window_get_title(GTK_WINDOW(dialog)) ?: "", MessageDialogText(dialog),
-                      gtk_window_get_transient_for(GTK_WINDOW(dialog))});
-      return GTK_RESPONSE_OK;
-    });
+    MessageBoxRecorder boxes;
     gtk_button_clicked(GTK_BUTTON(window_->GetDownloadSetting().GetSaveControl(2)));
+    seen = boxes.Seen();
   }
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].text, "请先选择保存位置");
@@ -451,13 +410,8 @@ TEST_P(BrowserCreationFailureTest, ShowsTheBoxAndLeavesTheWindowWithoutAView) {
     dataFolder = folder_.Path() + "/a-file";
     std::ofstream(dataFolder) << "x";
   }
-  std::vector<SeenDialog> seen;
-  DialogAnswerer answer([&](GtkWidget* dialog) -> int {
-    if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
-    seen.push_back({gtk_window_get_title(GTK_WINDOW(dialog)) ?: "", MessageDialogText(dialog),
-                    gtk_window_get_transient_for(GTK_WINDOW(dialog))});
-    return GTK_RESPONSE_OK;
-  });
+  MessageBoxRecorder boxes;
+  const std::vector<SeenMessageBox>& seen = boxes.Seen();
   Open("", c.mode, dataFolder);
   ASSERT_TRUE(RunUntil([&] { return !seen.empty(); }));
   EXPECT_EQ(seen[0].title, c.title);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "app/CheckFailure.h"
 #include "tests/gui/WindowTestSupport.h"
@@ -10,7 +11,8 @@ namespace trawlbox {
 namespace {
 
 using windowtest::DialogAnswerer;
-using windowtest::MessageDialogText;
+using windowtest::MessageBoxRecorder;
+using windowtest::SeenMessageBox;
 
 struct FailureCase {
   const char* name;
@@ -56,22 +58,16 @@ TEST(CheckFailure, FeatureMissingBoxHasItsTexts) {
 }
 
 TEST(CheckFailure, ReportFailureShowsTheErrorBoxWithoutOwnerAndGoesOn) {
-  std::string title;
-  std::string text;
-  GtkWindow* parent = reinterpret_cast<GtkWindow*>(1);
+  std::vector<SeenMessageBox> seen;
   {
-    DialogAnswerer answer([&](GtkWidget* dialog) -> int {
-      if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
-      title = gtk_window_get_title(GTK_WINDOW(dialog));
-      text = MessageDialogText(dialog);
-      parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
-      return GTK_RESPONSE_OK;
-    });
+    MessageBoxRecorder boxes;
     ReportFailure(0x80004005, "执行脚本失败");
+    seen = boxes.Seen();
   }
-  EXPECT_EQ(title, "Error");
-  EXPECT_EQ(text, "执行脚本失败: 0x80004005 (Unspecified error)");
-  EXPECT_EQ(parent, nullptr);
+  ASSERT_FALSE(seen.empty()) << "no box was shown";
+  EXPECT_EQ(seen.back().title, "Error");
+  EXPECT_EQ(seen.back().text, "执行脚本失败: 0x80004005 (Unspecified error)");
+  EXPECT_EQ(seen.back().owner, nullptr);
 }
 
 TEST(CheckFailure, SuccessCodesAndNoErrorDoNothing) {

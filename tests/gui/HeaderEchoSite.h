@@ -8,8 +8,9 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
-#include <stdexcept>
 #include <string>
+
+#include "tests/gui/LoopbackServer.h"
 
 namespace trawlbox::testing {
 
@@ -21,26 +22,11 @@ class HeaderEchoSite {
     std::string acceptLanguage;
   };
 
-  HeaderEchoSite() : server_(soup_server_new(nullptr, nullptr)) {
-    soup_server_add_handler(server_, "/", &HeaderEchoSite::Handle, this, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      std::string message = error->message;
-      g_error_free(error);
-      throw std::runtime_error("loopback server: " + message);
-    }
-    GSList* uris = soup_server_get_uris(server_);
-    origin_ = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  }
-  ~HeaderEchoSite() {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-  }
+  HeaderEchoSite() = default;
   HeaderEchoSite(const HeaderEchoSite&) = delete;
   HeaderEchoSite& operator=(const HeaderEchoSite&) = delete;
 
-  std::string Address(const std::string& path) const { return origin_ + path; }
+  std::string Address(const std::string& path) const { return server_.Origin() + path; }
   // What the last request of any page carried.
   const Seen& Last() const { return seen_; }
 
@@ -83,9 +69,9 @@ class HeaderEchoSite {
                                      body.data(), body.size());
   }
 
-  SoupServer* server_;
-  std::string origin_;
   Seen seen_;
+  // Declared last, so it stops serving before the record goes.
+  LoopbackServer server_{&HeaderEchoSite::Handle, this};
 };
 
 }  // namespace trawlbox::testing

@@ -48,35 +48,6 @@ inline void SetFieldText(GtkWidget* dialog, int id, const std::string& text) {
                            static_cast<int>(text.size()));
 }
 
-// Sends a key press and release to a window as the keyboard would.
-inline void SendKey(GtkWidget* window, unsigned keyval, unsigned modifiers = 0) {
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  guint16 keycode = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                        keyval, &keys, &count) &&
-      count > 0) {
-    keycode = static_cast<guint16>(keys[0].keycode);
-  }
-  g_free(keys);
-  GdkWindow* target = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    if (gdk_window_is_destroyed(target)) break;
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(target));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = modifiers;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = keycode;
-    gdk_event_set_device(
-        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  g_object_unref(target);
-}
-
 // How the person answers the prompt.
 enum class InputAnswer { OkButton, CancelButton, EnterKey, EscapeKey, CloseBox };
 

@@ -4,12 +4,12 @@
 // with WebKitGTK), for the browser tests and the response capture benchmark. Pages are
 // registered by path; the query does not take part in the choice. Nothing leaves the machine.
 
-#include <glib.h>
 #include <libsoup/soup.h>
 
 #include <map>
-#include <stdexcept>
 #include <string>
+
+#include "tests/gui/LoopbackServer.h"
 
 namespace trawlbox::testing {
 
@@ -21,31 +21,15 @@ class LoopbackSite {
     int status = 200;
   };
 
-  LoopbackSite() : server_(soup_server_new(nullptr, nullptr)) {
-    soup_server_add_handler(server_, "/", &LoopbackSite::Handle, this, nullptr);
-    GError* error = nullptr;
-    if (!soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-      std::string message = error->message;
-      g_error_free(error);
-      throw std::runtime_error("loopback server: " + message);
-    }
-    GSList* uris = soup_server_get_uris(server_);
-    char* text = g_uri_to_string(static_cast<GUri*>(uris->data));
-    origin_ = text;
-    g_free(text);
-    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    if (!origin_.empty() && origin_.back() == '/') origin_.pop_back();
-  }
-  ~LoopbackSite() {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-  }
+  LoopbackSite() = default;
   LoopbackSite(const LoopbackSite&) = delete;
   LoopbackSite& operator=(const LoopbackSite&) = delete;
 
   // "http://127.0.0.1:<port>"
-  const std::string& Origin() const { return origin_; }
-  std::string Address(const std::string& pathAndQuery) const { return origin_ + pathAndQuery; }
+  const std::string& Origin() const { return server_.Origin(); }
+  std::string Address(const std::string& pathAndQuery) const {
+    return server_.Origin() + pathAndQuery;
+  }
 
   void Serve(const std::string& path, Page page) { pages_[path] = std::move(page); }
   // Requests seen for a path.
@@ -73,10 +57,10 @@ class LoopbackSite {
                                      page.body.data(), page.body.size());
   }
 
-  SoupServer* server_;
-  std::string origin_;
   std::map<std::string, Page> pages_;
   std::map<std::string, int> requests_;
+  // Declared last, so it stops serving before the pages go.
+  LoopbackServer server_{&LoopbackSite::Handle, this};
 };
 
 }  // namespace trawlbox::testing

@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers of the main-window tests: running the main loop until something holds, finding and
-// answering the dialogs the program opens, a bare window that carries controls, and a
-// temporary folder for settings files. Only tests wait like this.
+// Helpers of the window and browser tests: running the main loop until something holds,
+// pressing keys, finding and answering the dialogs the program opens, a bare window that
+// carries controls, and a temporary folder for settings files. Only tests wait like this.
 
 #include <gtk/gtk.h>
 
@@ -36,8 +36,46 @@ inline bool RunUntil(const std::function<bool()>& done,
   return true;
 }
 
+// Lets the main loop run for a while, e.g. to see that nothing more arrives.
 inline void RunFor(std::chrono::milliseconds span) {
   RunUntil([] { return false; }, span);
+}
+
+// Sends a key press and, unless `release` is false, its release to a window as the keyboard
+// would.
+inline void SendKey(GtkWidget* window, unsigned keyval, unsigned modifiers = 0,
+                    bool release = true) {
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 keycode = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                        keyval, &keys, &count) &&
+      count > 0) {
+    keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  GdkWindow* target = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    if (type == GDK_KEY_RELEASE && !release) break;
+    if (gdk_window_is_destroyed(target)) break;  // the press closed the window
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    gdk_event_set_device(
+        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_object_unref(target);
+}
+
+inline void SendKey(GtkWindow* window, unsigned keyval, unsigned modifiers = 0,
+                    bool release = true) {
+  SendKey(GTK_WIDGET(window), keyval, modifiers, release);
 }
 
 // Every visible top-level window that is a dialog of the given type.
@@ -92,6 +130,34 @@ class DialogAnswerer {
 
   std::function<int(GtkWidget*)> answer_;
   guint timer_ = 0;
+};
+
+// A message box as it was shown: its caption, its text and the window it belongs to.
+struct SeenMessageBox {
+  std::string title;
+  std::string text;
+  GtkWindow* owner = nullptr;
+};
+
+// Answers every message box while it lives and keeps what each one showed, in order. The
+// response is OK unless `respond` chooses another for the box just seen.
+class MessageBoxRecorder {
+ public:
+  explicit MessageBoxRecorder(std::function<int(const SeenMessageBox&)> respond = nullptr)
+      : respond_(std::move(respond)), answerer_([this](GtkWidget* dialog) -> int {
+          if (!GTK_IS_MESSAGE_DIALOG(dialog)) return 0;
+          seen_.push_back({gtk_window_get_title(GTK_WINDOW(dialog)) ?: "",
+                           MessageDialogText(dialog),
+                           gtk_window_get_transient_for(GTK_WINDOW(dialog))});
+          return respond_ ? respond_(seen_.back()) : GTK_RESPONSE_OK;
+        }) {}
+
+  const std::vector<SeenMessageBox>& Seen() const { return seen_; }
+
+ private:
+  std::function<int(const SeenMessageBox&)> respond_;
+  std::vector<SeenMessageBox> seen_;
+  DialogAnswerer answerer_;  // last: it answers only once the record exists
 };
 
 // A plain window with a layout as control parent, recording the commands it receives.
