@@ -101,6 +101,33 @@ std::string ReplaceAll(std::string text, std::string_view from, const std::strin
   return text;
 }
 
+// A member of a message from the page: its text when it is a string, else nothing.
+std::optional<std::string> StringProperty(JSCValue* object, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(object, name);
+  std::optional<std::string> text;
+  if (member != nullptr && jsc_value_is_string(member)) {
+    gchar* raw = jsc_value_to_string(member);
+    if (raw != nullptr) text = std::string(raw);
+    g_free(raw);
+  }
+  if (member != nullptr) g_object_unref(member);
+  return text;
+}
+
+// A member of a message from the page: its value when it is a whole number, else 0.
+int IntegerProperty(JSCValue* object, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(object, name);
+  int number = 0;
+  if (member != nullptr && jsc_value_is_number(member)) {
+    const double value = jsc_value_to_double(member);
+    if (value >= 0 && value <= 999 && value == static_cast<int>(value)) {
+      number = static_cast<int>(value);
+    }
+  }
+  if (member != nullptr) g_object_unref(member);
+  return number;
+}
+
 std::string ForwarderSource(const std::string& channel, const std::vector<std::string>& texts) {
   const auto json = [](const nlohmann::json& value) {
     return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
@@ -453,28 +480,19 @@ struct WebKitBrowserHost::Glue {
     const StatePtr state = host->state_;
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (value == nullptr || !jsc_value_is_object(value)) return;
-    const nlohmann::json answer =
-        nlohmann::json::parse(ValueToJson(value), nullptr, /*allow_exceptions=*/false);
-    if (!answer.is_object()) return;
-    const auto url = answer.find("url");
-    const auto body = answer.find("body");
-    if (url == answer.end() || !url->is_string() || body == answer.end() || !body->is_string()) {
-      return;
-    }
-    const std::string& address = url->get_ref<const std::string&>();
+    // The members are read one by one: the body stays a string and is never turned into JSON
+    // text and parsed back.
+    const std::optional<std::string> url = StringProperty(value, "url");
+    const std::optional<std::string> body = StringProperty(value, "body");
+    if (!url || !body) return;
+    const std::string& address = *url;
     // The page is not trusted to choose what the engine reads.
     if (!state->Wants(address)) return;
-    const std::string& text = body->get_ref<const std::string&>();
+    const std::string& text = *body;
     if (state->twins.IsTwin(DuplicateAnswerFilter::Path::PageScript, address, text)) return;
 
-    const auto status = answer.find("status");
-    const auto type = answer.find("type");
-    PageAnswerResponse reported(
-        state, address,
-        status != answer.end() && status->is_number_integer() ? status->get<int>() : 0,
-        type != answer.end() && type->is_string() ? std::optional(type->get<std::string>())
-                                                  : std::nullopt,
-        text);
+    PageAnswerResponse reported(state, address, IntegerProperty(value, "status"),
+                                StringProperty(value, "type"), text);
     host->EmitResponse(reported);
   }
 
