@@ -13,7 +13,7 @@ mkdir -p "$out"
 printf '[保存设置]\n保存路径=%s\n保存到子文件夹=1\n子文件夹名称={id}\n[下载设置]\n主图=1\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n' \
   "$out" > "$E2E_APP_DIR/config.ini"
 
-e2e_start_program "--initialUri=https://item.taobao.com/slow.htm"
+e2e_start_program "--initialUri=https://item.taobao.com/item.htm?answer=2.0"
 e2e_wait_for 60 grep -q 'data.get/2.0/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
 sleep 2
 e2e_ui press "采集商品信息" || e2e_fail "cannot press the button"

@@ -152,8 +152,8 @@ grep -q '^主图=0$' "$E2E_APP_DIR/config.ini" && grep -q '^保存到子文件�
 close_program
 
 # 5. A product page whose data answer never came.
-open_program "https://item.taobao.com/nodata.htm"
-e2e_wait_for 60 grep -q 'data.get/9.9/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
+open_program "https://item.taobao.com/item.htm?answer=none"
+e2e_wait_for 60 grep -q 'data.get/none/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
 sleep 2
 press_and_expect "采集商品信息" "该网站资源未加载完全或者暂不支持该网站！"
 close_program
@@ -161,7 +161,7 @@ close_program
 # 6. Stopped in the progress dialog (slow pictures), then started again to the end.
 rm -rf "$out" && mkdir -p "$out"
 write_config 1 '{id}' '1 0 0 0 0'
-open_program "https://item.taobao.com/slow.htm"
+open_program "https://item.taobao.com/item.htm?answer=2.0"
 e2e_wait_for 60 grep -q 'data.get/2.0/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
 sleep 2
 e2e_ui press "采集商品信息"
@@ -195,12 +195,12 @@ printf '第1条评论：\n很好用，容量大 推荐\n\n\n第2条评论：\n�
 cmp "$E2E_TMP/expected_comments" "$comments/评论_第2页.txt" || e2e_fail "评论_第2页.txt differs"
 cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "the comment capture changed config.ini"
 close_program
-open_program "https://item.taobao.com/comments_nopager.htm"
+open_program "https://item.taobao.com/comments.htm?view=nopager"
 sleep 4
 press_and_expect "采集评论" "采集评论完毕"
 [[ -s "$comments/评论_第1页.txt" ]] || e2e_fail "no 评论_第1页.txt for a page without pager"
 close_program
-open_program "https://item.taobao.com/comments_empty.htm"
+open_program "https://item.taobao.com/comments.htm?view=empty"
 sleep 4
 rm -f "$comments/评论_第1页.txt"
 press_and_expect "采集评论" "未加载评论"

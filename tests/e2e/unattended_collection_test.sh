@@ -55,13 +55,13 @@ grep -q -E '^https://item.taobao.com/item.htm\?id=680123456789: [0-9]+% \(item [
 
 # 2. A late data answer is waited for; a page that never becomes ready ends at the time-out.
 rm -rf "$out" && mkdir -p "$out"
-run_collect --collect=product https://item.taobao.com/late.htm "--save-location=$out" \
+run_collect --collect=product https://item.taobao.com/item.htm?answer=3.0 "--save-location=$out" \
   --subfolder-rule= --categories=main --timeout=30
 [[ $status -eq 0 ]] || e2e_fail "the late page: exit status $status, expected 0"
 cmp -s "$img/main_red.jpg" "$out/主图/主图_1.jpg" || e2e_fail "the late page was not captured"
-run_collect --collect=product https://item.taobao.com/nodata.htm "--save-location=$out" --timeout=3
-has_line "https://item.taobao.com/nodata.htm: the page was not ready after 3 s; trying it as it is"
-has_line "https://item.taobao.com/nodata.htm: [提示] 该网站资源未加载完全或者暂不支持该网站！"
+run_collect --collect=product https://item.taobao.com/item.htm?answer=none "--save-location=$out" --timeout=3
+has_line "https://item.taobao.com/item.htm?answer=none: the page was not ready after 3 s; trying it as it is"
+has_line "https://item.taobao.com/item.htm?answer=none: [提示] 该网站资源未加载完全或者暂不支持该网站！"
 [[ $status -eq 1 ]] || e2e_fail "exit status $status, expected 1"
 
 # 3. Comments mode.
