@@ -47,6 +47,40 @@ void ApplyCreationMode(std::string_view value, CreationMode& mode) {
   }
 }
 
+// The keywords in the order they are tried; the first that begins the option text decides.
+// "dpipermonitorawarev2" stands before its prefix "dpipermonitoraware".
+struct Keyword {
+  std::string_view word;
+  void (*apply)(StartupOptions& options, std::string_view option);
+};
+
+constexpr Keyword kKeywords[] = {
+    {"dpiunaware", [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::Unaware; }},
+    {"dpisystemaware",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::SystemAware; }},
+    {"dpipermonitorawarev2",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::PerMonitorAwareV2; }},
+    {"dpipermonitoraware",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::PerMonitorAware; }},
+    {"noinitialnavigation", [](StartupOptions& o, std::string_view) { o.initialUri = "none"; }},
+    {"appid=", [](StartupOptions& o, std::string_view v) { o.appId = ValueAfterFirstEquals(v); }},
+    {"initialUri=",
+     [](StartupOptions& o, std::string_view v) { o.initialUri = ValueAfterFirstEquals(v); }},
+    {"userdatafolder=",
+     [](StartupOptions& o, std::string_view v) { o.userDataFolder = ValueAfterFirstEquals(v); }},
+    {"creationmode=",
+     [](StartupOptions& o, std::string_view v) {
+       ApplyCreationMode(ValueAfterFirstEquals(v), o.creationMode);
+     }},
+};
+
+const Keyword* FindKeyword(std::string_view option) {
+  for (const Keyword& keyword : kKeywords) {
+    if (StartsWithIgnoringCase(option, keyword.word)) return &keyword;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 StartupOptions ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -54,28 +88,14 @@ StartupOptions ParseCommandLine(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     const std::string_view option = OptionText(argument);
     if (option.empty()) continue;
-    // "dpipermonitorawarev2" is tried before its prefix "dpipermonitoraware".
-    if (StartsWithIgnoringCase(option, "dpiunaware")) {
-      options.dpiAwareness = DpiAwareness::Unaware;
-    } else if (StartsWithIgnoringCase(option, "dpisystemaware")) {
-      options.dpiAwareness = DpiAwareness::SystemAware;
-    } else if (StartsWithIgnoringCase(option, "dpipermonitorawarev2")) {
-      options.dpiAwareness = DpiAwareness::PerMonitorAwareV2;
-    } else if (StartsWithIgnoringCase(option, "dpipermonitoraware")) {
-      options.dpiAwareness = DpiAwareness::PerMonitorAware;
-    } else if (StartsWithIgnoringCase(option, "noinitialnavigation")) {
-      options.initialUri = "none";
-    } else if (StartsWithIgnoringCase(option, "appid=")) {
-      options.appId = ValueAfterFirstEquals(option);
-    } else if (StartsWithIgnoringCase(option, "initialUri=")) {
-      options.initialUri = ValueAfterFirstEquals(option);
-    } else if (StartsWithIgnoringCase(option, "userdatafolder=")) {
-      options.userDataFolder = ValueAfterFirstEquals(option);
-    } else if (StartsWithIgnoringCase(option, "creationmode=")) {
-      ApplyCreationMode(ValueAfterFirstEquals(option), options.creationMode);
-    }
+    if (const Keyword* keyword = FindKeyword(option)) keyword->apply(options, option);
   }
   return options;
+}
+
+bool IsStartupOption(std::string_view argument) {
+  const std::string_view option = OptionText(argument);
+  return !option.empty() && FindKeyword(option) != nullptr;
 }
 
 }  // namespace trawlbox

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ViewCreateOptions.h"
@@ -47,5 +48,8 @@ struct StartupOptions {
 // taken as it is (empty included). Later arguments override earlier ones; anything else,
 // arguments without a dash among them, is ignored. Never fails.
 StartupOptions ParseCommandLine(const std::vector<std::string>& arguments);
+
+// True when ParseCommandLine takes this argument as one of its options.
+bool IsStartupOption(std::string_view argument);
 
 }  // namespace trawlbox

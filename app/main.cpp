@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   StartupOptions options;
   if (argc > 1) options = ParseCommandLine(arguments);
-  const CollectCommandLine collect = ParseCollectCommandLine(arguments, &ReadTextFile);
+  const CollectCommandLine collect = ParseCollectCommandLine(
+      arguments, &ReadTextFile, [](const std::string& argument) { return IsStartupOption(argument); });
   if (collect.help) {
     std::fputs(ProgramUsage().c_str(), stdout);
     return 0;

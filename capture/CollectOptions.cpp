@@ -6,30 +6,7 @@
 namespace trawlbox {
 namespace {
 
-// Options of the window that may stand beside the unattended ones (their own parser reads
-// them; they match by prefix and without regard to case).
-constexpr std::string_view kWindowOptions[] = {
-    "dpiunaware", "dpisystemaware", "dpipermonitoraware", "noinitialnavigation", "appid=",
-    "initialuri=", "userdatafolder=", "creationmode=", "restore"};
-
 constexpr std::string_view kCategoryWords[] = {"main", "sku", "detail", "video", "spec"};
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool IsWindowOption(std::string_view option) {
-  for (std::string_view keyword : kWindowOptions) {
-    if (StartsWithIgnoringCase(option, keyword)) return true;
-  }
-  return false;
-}
 
 std::optional<std::array<bool, 5>> ParseCategories(std::string_view text) {
   std::array<bool, 5> chosen{};
@@ -69,7 +46,8 @@ void AddAddressLines(std::string_view text, std::vector<std::string>& addresses)
 
 CollectCommandLine ParseCollectCommandLine(
     const std::vector<std::string>& arguments,
-    const std::function<std::optional<std::string>(const std::string&)>& readFile) {
+    const std::function<std::optional<std::string>(const std::string&)>& readFile,
+    const std::function<bool(const std::string&)>& isWindowOption) {
   CollectCommandLine result;
   CollectOptions options;
   std::optional<std::string> kind;
@@ -110,7 +88,7 @@ CollectCommandLine ParseCollectCommandLine(
         result.error = "--timeout takes a whole number of seconds greater than 0";
       }
       options.timeoutSeconds = seconds;
-    } else if (!IsWindowOption(option)) {
+    } else if (!isWindowOption(argument)) {
       unknown.push_back(argument);
     }
   }

@@ -32,12 +32,13 @@ struct CollectCommandLine {
 };
 
 // Reads the unattended-collection options out of the whole argument list (program path
-// first). The window's own options (see the start-up options) may be mixed in and are left
+// first). The window's own options (`isWindowOption` tells them) may be mixed in and are left
 // to their parser; any other option is an error in unattended mode. `readFile` gives a file's
-// text, or nothing when it cannot be read. Pure apart from `readFile`.
+// text, or nothing when it cannot be read. Pure apart from the two functions.
 CollectCommandLine ParseCollectCommandLine(
     const std::vector<std::string>& arguments,
-    const std::function<std::optional<std::string>(const std::string&)>& readFile);
+    const std::function<std::optional<std::string>(const std::string&)>& readFile,
+    const std::function<bool(const std::string&)>& isWindowOption);
 
 // The usage text of every option of the program.
 std::string ProgramUsage();

@@ -14,11 +14,16 @@ const std::map<std::string, std::string> kFiles = {
 
 CollectCommandLine Parse(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "/usr/bin/trawlbox");
-  return ParseCollectCommandLine(arguments, [](const std::string& name) -> std::optional<std::string> {
-    const auto it = kFiles.find(name);
-    if (it == kFiles.end()) return std::nullopt;
-    return it->second;
-  });
+  return ParseCollectCommandLine(
+      arguments,
+      [](const std::string& name) -> std::optional<std::string> {
+        const auto it = kFiles.find(name);
+        if (it == kFiles.end()) return std::nullopt;
+        return it->second;
+      },
+      // The window's parser takes these (its own tests cover which arguments it takes).
+      [](const std::string& argument) { return argument.starts_with("-userdatafolder=") ||
+                                               argument.starts_with("--initialUri="); });
 }
 
 TEST(CollectOptionsTest, WindowModeWithoutCollect) {
