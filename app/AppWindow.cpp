@@ -12,17 +12,17 @@
 #include "app/BrowsingDataClearer.h"
 #include "app/BrowsingDataKinds.h"
 #include "app/CheckFailure.h"
-#include "app/FileComponent.h"
-#include "app/ProcessComponent.h"
-#include "app/ScriptComponent.h"
-#include "app/SettingsComponent.h"
-#include "app/ViewComponent.h"
-#include "capture/gtk/ControlComponent.h"
 #include "app/ClientArea.h"
+#include "app/FileComponent.h"
 #include "app/GtkMessageBox.h"
 #include "app/InputDialog.h"
 #include "app/MainMenu.h"
+#include "app/ProcessComponent.h"
+#include "app/ScriptComponent.h"
+#include "app/SettingsComponent.h"
 #include "app/SplashPicture.h"
+#include "app/ViewComponent.h"
+#include "capture/gtk/ControlComponent.h"
 
 namespace trawlbox {
 
@@ -374,9 +374,8 @@ bool AppWindow::EnsureWebContext() {
     return false;
   }
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  WebKitWebsiteDataManager* manager =
-      webkit_website_data_manager_new("base-data-directory", dataDir.c_str(),
-                                      "base-cache-directory", cacheDir.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
   webkit_website_data_manager_set_itp_enabled(manager, TRUE);  // tracking prevention
   webContext_ = webkit_web_context_new_with_website_data_manager(manager);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -434,15 +433,15 @@ void AppWindow::CreateBrowser() {
                    this);
   // A page asking for a new window (target=_blank, window.open) gets the address in this
   // view; no second window or popup is ever opened.
-  g_signal_connect(view_, "create",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action,
-                                  gpointer) -> GtkWidget* {
-                     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-                     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-                     if (uri != nullptr && *uri != '\0') webkit_web_view_load_uri(view, uri);
-                     return nullptr;
-                   }),
-                   this);
+  g_signal_connect(
+      view_, "create",
+      G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (uri != nullptr && *uri != '\0') webkit_web_view_load_uri(view, uri);
+        return nullptr;
+      }),
+      this);
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
 

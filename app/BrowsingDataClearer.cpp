@@ -50,8 +50,8 @@ bool BrowsingDataClearer::Start(AppWindow& window, int commandId) {
   window.AddRef();
   webkit_website_data_manager_clear(manager, recent, kRecentSpan, nullptr, &OnCleared, clearing);
   if (cookies != 0) {
-    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr,
-                                      &OnCleared, clearing);
+    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr, &OnCleared,
+                                      clearing);
   }
   return true;
 }

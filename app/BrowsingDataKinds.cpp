@@ -19,18 +19,15 @@ constexpr unsigned kPageStorage =
 
 const std::vector<BrowsingDataCommand>& BrowsingDataCommands() {
   static const std::vector<BrowsingDataCommand> commands = {
-      {kCommandClearAll, "清除所有数据",
-       WEBKIT_WEBSITE_DATA_ALL},
+      {kCommandClearAll, "清除所有数据", WEBKIT_WEBSITE_DATA_ALL},
       {kCommandClearCacheAndCookies, "清除缓存和Cookie",
        Kinds(kPageStorage | WEBKIT_WEBSITE_DATA_COOKIES)},
       {kCommandClearCache, "清除缓存", Kinds(kPageStorage)},
       {kCommandClearDiskCache, "清除磁盘缓存",
        Kinds(WEBKIT_WEBSITE_DATA_DISK_CACHE | WEBKIT_WEBSITE_DATA_MEMORY_CACHE)},
       {kCommandClearCookies, "清除 Cookie", WEBKIT_WEBSITE_DATA_COOKIES},
-      {kCommandClearHistory, "清除浏览记录",
-       Kinds(0)},
-      {kCommandClearDownloads, "清除下载记录",
-       Kinds(0)},
+      {kCommandClearHistory, "清除浏览记录", Kinds(0)},
+      {kCommandClearDownloads, "清除下载记录", Kinds(0)},
       {kCommandClearAutofill, "清除自动填充表单", Kinds(0)},
   };
   return commands;

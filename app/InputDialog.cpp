@@ -56,8 +56,7 @@ void PutAt(GtkWidget* fixed, GtkWidget* control, const Place& place, const Dialo
 GtkWidget* TextField(const std::string& text, GtkPolicyType verticalBar, GtkTextView** view) {
   GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_EXTERNAL,
-                                 verticalBar);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_EXTERNAL, verticalBar);
   GtkWidget* textView = gtk_text_view_new();
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(textView), GTK_WRAP_NONE);
   gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(textView), FALSE);  // Tab moves the focus
@@ -102,8 +101,7 @@ void RespondOnClick(GtkWidget* button, GtkWidget* dialog, GtkResponseType respon
 }  // namespace
 
 InputRequest InputDialog::Show(GtkWindow* owner, std::string title, std::string prompt,
-                               std::string description, std::string defaultInput,
-                               bool readOnly) {
+                               std::string description, std::string defaultInput, bool readOnly) {
   InputRequest request;
   request.title = std::move(title);
   request.prompt = std::move(prompt);
@@ -151,8 +149,7 @@ InputRequest InputDialog::Show(GtkWindow* owner, InputRequest request) {
   RespondOnClick(cancel, dialog, GTK_RESPONSE_CANCEL);
 
   GtkTextView* descriptionView = nullptr;
-  GtkWidget* description =
-      TextField(request.description, GTK_POLICY_AUTOMATIC, &descriptionView);
+  GtkWidget* description = TextField(request.description, GTK_POLICY_AUTOMATIC, &descriptionView);
   gtk_text_view_set_editable(descriptionView, FALSE);
   gtk_text_view_set_cursor_visible(descriptionView, FALSE);
   PutAt(fixed, description, kDescriptionPlace, units, kDescriptionId);

@@ -16,8 +16,7 @@ SettingsComponent::SettingsComponent(AppWindow& window, WebKitWebView* view,
     customUserAgent_ = retained->customUserAgent_;
     hasCustomUserAgent_ = retained->hasCustomUserAgent_;
     if (hasCustomUserAgent_) {
-      webkit_settings_set_user_agent(webkit_web_view_get_settings(view_),
-                                     customUserAgent_.c_str());
+      webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), customUserAgent_.c_str());
     }
   }
 }
@@ -41,8 +40,8 @@ void SettingsComponent::PromptUserAgent() {
   const std::string offered = hasCustomUserAgent_ ? customUserAgent_ : (current ? current : "");
 
   const std::shared_ptr<bool> alive = alive_;
-  const InputRequest answer = InputDialog::Show(window_.Window(), kUserAgentTitle,
-                                                kUserAgentPrompt, kUserAgentDescription, offered);
+  const InputRequest answer = InputDialog::Show(window_.Window(), kUserAgentTitle, kUserAgentPrompt,
+                                                kUserAgentDescription, offered);
   // The view may have been closed or re-created while the dialog was open.
   if (!*alive || !answer.confirmed) return;
 

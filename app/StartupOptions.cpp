@@ -55,7 +55,8 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"dpiunaware", [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::Unaware; }},
+    {"dpiunaware",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::Unaware; }},
     {"dpisystemaware",
      [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::SystemAware; }},
     {"dpipermonitorawarev2",

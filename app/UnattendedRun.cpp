@@ -80,25 +80,24 @@ class UnattendedRun final : public MessageBoxHost,
     }
     AppWindow* window = window_;
     collector_ = std::make_unique<BatchCollector>(
-        BatchCollectorPorts{
-            control->Browser(), window->GetDownloadSetting(),
-            [window] {
-              if (auto* c = window->FindComponent<ControlComponent>()) {
-                c->Controller().CollectProduct();
-              }
-            },
-            [window](std::function<void()> done) {
-              if (auto* c = window->FindComponent<ControlComponent>()) {
-                c->Controller().CollectComments(std::move(done));
-              } else {
-                done();
-              }
-            },
-            window->CaptureBusyFlag(), &Schedule, &PrintLine,
-            [this](int status) {
-              exitStatus_ = status;
-              gtk_main_quit();
-            }},
+        BatchCollectorPorts{control->Browser(), window->GetDownloadSetting(),
+                            [window] {
+                              if (auto* c = window->FindComponent<ControlComponent>()) {
+                                c->Controller().CollectProduct();
+                              }
+                            },
+                            [window](std::function<void()> done) {
+                              if (auto* c = window->FindComponent<ControlComponent>()) {
+                                c->Controller().CollectComments(std::move(done));
+                              } else {
+                                done();
+                              }
+                            },
+                            window->CaptureBusyFlag(), &Schedule, &PrintLine,
+                            [this](int status) {
+                              exitStatus_ = status;
+                              gtk_main_quit();
+                            }},
         collect_, scripts_);
     collector_->Start();
   }

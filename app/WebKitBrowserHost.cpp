@@ -95,7 +95,8 @@ constexpr const char* kForwarderTemplate = R"JS((function () {
 )JS";
 
 std::string ReplaceAll(std::string text, std::string_view from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -392,8 +393,8 @@ struct WebKitBrowserHost::Glue {
       const char* method = webkit_uri_request_get_http_method(request);
       tracker->isGet = method == nullptr || g_str_equal(method, "GET");
     }
-    g_signal_connect_data(resource, "failed", G_CALLBACK(&Glue::OnResourceFailed), tracker,
-                          nullptr, GConnectFlags(0));
+    g_signal_connect_data(resource, "failed", G_CALLBACK(&Glue::OnResourceFailed), tracker, nullptr,
+                          GConnectFlags(0));
     g_signal_connect_data(
         resource, "finished", G_CALLBACK(&Glue::OnResourceFinished), tracker,
         [](gpointer data, GClosure*) { delete static_cast<ResourceTracker*>(data); },
@@ -516,8 +517,7 @@ struct WebKitBrowserHost::Glue {
                error->code != WEBKIT_JAVASCRIPT_ERROR_INVALID_PARAMETER) {
       outcome.json = "null";  // the script threw, or its value is of no serialisable kind
     } else {
-      outcome.errorCode =
-          error->domain == WEBKIT_JAVASCRIPT_ERROR ? kInvalidArgument : kFailed;
+      outcome.errorCode = error->domain == WEBKIT_JAVASCRIPT_ERROR ? kInvalidArgument : kFailed;
       outcome.errorDescription = error->message;
     }
     g_clear_error(&error);
@@ -570,7 +570,8 @@ WebKitBrowserHost::WebKitBrowserHost(WebKitWebView* view) : state_(std::make_sha
   state.view = WEBKIT_WEB_VIEW(g_object_ref(view));
   state.contents =
       WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)));
-  state.history = WEBKIT_BACK_FORWARD_LIST(g_object_ref(webkit_web_view_get_back_forward_list(view)));
+  state.history =
+      WEBKIT_BACK_FORWARD_LIST(g_object_ref(webkit_web_view_get_back_forward_list(view)));
   state.channel = "trawlboxAnswers" + std::to_string(++channelCounter);
 
   g_signal_connect(view, "load-changed", G_CALLBACK(&Glue::OnLoadChanged), this);
@@ -610,11 +611,10 @@ WebKitBrowserHost::~WebKitBrowserHost() {
 WebKitWebView* WebKitBrowserHost::View() const { return state_->view; }
 
 void WebKitBrowserHost::RunScript(const std::string& script, ScriptCallback done) {
-  webkit_web_view_evaluate_javascript(state_->view, script.data(),
-                                      static_cast<gssize>(script.size()), /*world_name=*/nullptr,
-                                      /*source_uri=*/nullptr, state_->cancellable,
-                                      &Glue::OnScriptDone,
-                                      new Glue::PendingScript{state_, std::move(done)});
+  webkit_web_view_evaluate_javascript(
+      state_->view, script.data(), static_cast<gssize>(script.size()), /*world_name=*/nullptr,
+      /*source_uri=*/nullptr, state_->cancellable, &Glue::OnScriptDone,
+      new Glue::PendingScript{state_, std::move(done)});
 }
 
 std::string WebKitBrowserHost::DocumentAddress() const {

@@ -1,7 +1,6 @@
 // Trawlbox: start-up. Reads the command line, gives the process its application identity,
 // opens the first main window and runs the GTK main loop until the last main window is gone.
 #include <gtk/gtk.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,7 +46,8 @@ int main(int argc, char** argv) {
   StartupOptions options;
   if (argc > 1) options = ParseCommandLine(arguments);
   const CollectCommandLine collect = ParseCollectCommandLine(
-      arguments, &ReadTextFile, [](const std::string& argument) { return IsStartupOption(argument); });
+      arguments, &ReadTextFile,
+      [](const std::string& argument) { return IsStartupOption(argument); });
   if (collect.help) {
     std::fputs(ProgramUsage().c_str(), stdout);
     return 0;

@@ -130,18 +130,18 @@ void BatchCollector::Poll(std::uint64_t generation) {
     RunCommand(generation);  // the command itself says why the page is refused
     return;
   }
-  const int script = options_.kind == CollectKind::Product ? ProductScriptId(site)
-                                                           : CommentScriptId(site);
-  ports_.browser.RunScript(scripts_.Text(script), [weak = std::weak_ptr(self_), generation,
-                                                   again](ScriptResult result) {
-    auto self = weak.lock();
-    if (!self || !*self || (*self)->generation_ != generation || (*self)->commandRan_) return;
-    if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
-      (*self)->RunCommand(generation);
-    } else {
-      again();
-    }
-  });
+  const int script =
+      options_.kind == CollectKind::Product ? ProductScriptId(site) : CommentScriptId(site);
+  ports_.browser.RunScript(
+      scripts_.Text(script), [weak = std::weak_ptr(self_), generation, again](ScriptResult result) {
+        auto self = weak.lock();
+        if (!self || !*self || (*self)->generation_ != generation || (*self)->commandRan_) return;
+        if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
+          (*self)->RunCommand(generation);
+        } else {
+          again();
+        }
+      });
 }
 
 void BatchCollector::RunCommand(std::uint64_t generation) {
@@ -216,8 +216,8 @@ void BatchCollector::ConsoleProgress::ReportProgress(int done, int total) {
     address = owner_.currentAddress_;
   }
   const int percent = total > 0 ? done * 100 / total : 100;
-  owner_.ports_.print(address + ": " + std::to_string(percent) + "% (item " +
-                      std::to_string(done) + " of " + std::to_string(total) + ")");
+  owner_.ports_.print(address + ": " + std::to_string(percent) + "% (item " + std::to_string(done) +
+                      " of " + std::to_string(total) + ")");
 }
 
 void BatchCollector::EndAddress() {

@@ -38,18 +38,17 @@ void CaptureController::CollectProduct() {
   std::weak_ptr<CaptureController*> weak = self_;
   auto postDeferred = ports_.postDeferred;
   auto busy = ports_.busy;
-  ports_.browser.RunScript(
-      scripts_.Text(ProductScriptId(site)),
-      [weak, request, postDeferred, busy](ScriptResult result) {
-        postDeferred([weak, request, busy, result = std::move(result)] {
-          const auto self = weak.lock();
-          if (self && *self) {
-            (*self)->CompleteProduct(request, result);
-          } else {
-            busy->store(false);
-          }
-        });
-      });
+  ports_.browser.RunScript(scripts_.Text(ProductScriptId(site)),
+                           [weak, request, postDeferred, busy](ScriptResult result) {
+                             postDeferred([weak, request, busy, result = std::move(result)] {
+                               const auto self = weak.lock();
+                               if (self && *self) {
+                                 (*self)->CompleteProduct(request, result);
+                               } else {
+                                 busy->store(false);
+                               }
+                             });
+                           });
 }
 
 void CaptureController::CompleteProduct(const ProductRequest& request, const ScriptResult& result) {

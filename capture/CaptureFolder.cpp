@@ -62,8 +62,8 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
   return settings;
 }
 
-std::string BuildFolderName(std::string_view rule, std::string_view itemId,
-                            std::string_view title, std::string_view shopName) {
+std::string BuildFolderName(std::string_view rule, std::string_view itemId, std::string_view title,
+                            std::string_view shopName) {
   // Each step works on the previous one's output, so a placeholder inside an inserted value
   // is replaced by a later step, and forbidden characters of values are replaced last.
   std::string name(rule);
@@ -90,9 +90,9 @@ std::optional<std::string> PrepareProductFolder(const SaveSettings& settings,
                                                 MessageBoxHost& messages) {
   std::string folderName;
   if (!settings.subfolderRule.empty()) {
-    folderName = BuildFolderName(settings.subfolderRule, record.Text(product_field::kItemId),
-                                 record.Text(product_field::kTitle),
-                                 record.Text(product_field::kShopName));
+    folderName =
+        BuildFolderName(settings.subfolderRule, record.Text(product_field::kItemId),
+                        record.Text(product_field::kTitle), record.Text(product_field::kShopName));
     if (record.Text(product_field::kTitle).empty()) {
       const std::string ret = record.Text(product_field::kRet);
       Refuse(messages, ret.empty() ? "未获取到商品信息，请刷新下页面" : ret, MessageIcon::Warning);

@@ -26,8 +26,8 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
 // The folder name from the rule: "{id}", then "{title}", then "{shopName}" are replaced in
 // turn, then the forbidden name characters (and a name made only of dots) become "_".
 // Pure.
-std::string BuildFolderName(std::string_view rule, std::string_view itemId,
-                            std::string_view title, std::string_view shopName);
+std::string BuildFolderName(std::string_view rule, std::string_view itemId, std::string_view title,
+                            std::string_view shopName);
 
 // Creates saveLocation + "/" + folderName (one level; an existing folder is used as it is)
 // and returns the path, or shows "<path> 文件夹创建失败！" and returns nothing.

@@ -64,7 +64,8 @@ CollectCommandLine ParseCollectCommandLine(
         std::string_view(argument).substr(argument.starts_with("--") ? 2 : 1);
     const std::size_t eq = option.find('=');
     const std::string_view name = option.substr(0, eq);
-    const std::string value = eq == std::string_view::npos ? "" : std::string(option.substr(eq + 1));
+    const std::string value =
+        eq == std::string_view::npos ? "" : std::string(option.substr(eq + 1));
     const bool hasValue = eq != std::string_view::npos;
     if (name == "help" || name == "h" || name == "?") {
       result.help = true;
@@ -79,7 +80,8 @@ CollectCommandLine ParseCollectCommandLine(
     } else if (name == "categories" && hasValue) {
       options.categories = ParseCategories(value);
       if (!options.categories) {
-        result.error = "--categories takes a comma-separated list of main, sku, detail, video, spec";
+        result.error =
+            "--categories takes a comma-separated list of main, sku, detail, video, spec";
       }
     } else if (name == "timeout" && hasValue) {
       int seconds = 0;
@@ -100,7 +102,8 @@ CollectCommandLine ParseCollectCommandLine(
   if (!kind) {
     // The normal window: its own parser ignores what it does not know, so do we, unless an
     // unattended option shows the user meant unattended collection.
-    if (collectOptionsGiven) result.error = "these options need --collect=product or --collect=comments";
+    if (collectOptionsGiven)
+      result.error = "these options need --collect=product or --collect=comments";
     return result;
   }
   if (!result.error.empty()) return result;

@@ -35,9 +35,9 @@ std::string CommentFileContent(const std::vector<std::string>& comments) {
 void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
                        MessageBoxHost& messages) {
   if (result.errorCode != 0) {
-    messages.Show(Message{FormatFailureText("执行脚本失败", result.errorCode,
-                                            result.errorDescription),
-                          "", MessageIcon::Error});
+    messages.Show(
+        Message{FormatFailureText("执行脚本失败", result.errorCode, result.errorDescription), "",
+                MessageIcon::Error});
     return;
   }
   if (result.json.empty() || result.json == "null") {
@@ -67,7 +67,8 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
   // Entries that are not texts cannot come from our scripts; should one appear it is written
   // as an empty comment so the numbering still matches the page.
   std::vector<std::string> comments;
-  const bool hasList = batch.is_object() && batch.contains("comments") && batch["comments"].is_array();
+  const bool hasList =
+      batch.is_object() && batch.contains("comments") && batch["comments"].is_array();
   if (hasList) {
     for (const nlohmann::json& entry : batch["comments"]) {
       comments.push_back(entry.is_string() ? entry.get<std::string>() : std::string());

@@ -1,7 +1,5 @@
 #include "capture/CurlDownloader.h"
 
-#include "capture/TemporaryFiles.h"
-
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include "capture/TemporaryFiles.h"
 
 namespace trawlbox {
 

@@ -1,25 +1,22 @@
 #include "capture/DownloadWorker.h"
 
-#include "capture/TemporaryFiles.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <array>
+#include <cerrno>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "capture/Base64.h"
 #include "capture/FileWriting.h"
 #include "capture/PathNames.h"
+#include "capture/TemporaryFiles.h"
 
 namespace trawlbox {
 
@@ -74,14 +71,16 @@ bool AppendFile(const std::string& source, int target) {
     ssize_t moved = -1;
     if (kernelCopy) {
       moved = ::copy_file_range(in, nullptr, target, nullptr, 1 << 30, 0);
-      if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+      if (moved < 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         kernelCopy = false;
         continue;
       }
     } else {
       moved = ::read(in, buffer.data(), buffer.size());
       for (ssize_t written = 0; moved > 0 && written < moved;) {
-        ssize_t n = ::write(target, buffer.data() + written, static_cast<std::size_t>(moved - written));
+        ssize_t n =
+            ::write(target, buffer.data() + written, static_cast<std::size_t>(moved - written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
           moved = -1;
@@ -194,15 +193,15 @@ class WorkerRun {
       Pause(ports_.timing.tmallQrDelay);
       if (job_.view) {
         // Not waited for: the answer arrives later on the UI thread and is handled there.
-        job_.view->RunQrScript(job_.qrScript, [qrPath](const ScriptResult& result,
-                                                       MessageBoxHost& messages) {
-          if (result.errorCode != 0 || !IsUsableScriptResult(result.json)) return;
-          nlohmann::json value = nlohmann::json::parse(result.json, nullptr, false);
-          if (!value.is_object()) return;
-          auto member = value.find(f::kQrcodeImg);
-          if (member == value.end() || !member->is_string()) return;
-          SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages);
-        });
+        job_.view->RunQrScript(
+            job_.qrScript, [qrPath](const ScriptResult& result, MessageBoxHost& messages) {
+              if (result.errorCode != 0 || !IsUsableScriptResult(result.json)) return;
+              nlohmann::json value = nlohmann::json::parse(result.json, nullptr, false);
+              if (!value.is_object()) return;
+              auto member = value.find(f::kQrcodeImg);
+              if (member == value.end() || !member->is_string()) return;
+              SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages);
+            });
       }
     }
   }
@@ -262,7 +261,8 @@ class WorkerRun {
       for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string n = std::to_string(i + 1);
         if (entries[i]) {
-          Fetch(*entries[i], JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
+          Fetch(*entries[i],
+                JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
                 std::string(kind.messagePrefix) + n + "下载失败");
         }
         if (ReportAndStopCheck()) return true;
@@ -342,8 +342,9 @@ void SaveQrCodeDataAddress(const std::string& dataAddress, const std::string& qr
   start += kMarker.size();
   // The text of the second part: up to a further "base64," if there is one.
   std::size_t end = dataAddress.find(kMarker, start);
-  std::string_view encoded = std::string_view(dataAddress).substr(
-      start, end == std::string::npos ? std::string::npos : end - start);
+  std::string_view encoded =
+      std::string_view(dataAddress)
+          .substr(start, end == std::string::npos ? std::string::npos : end - start);
   if (encoded.empty()) return;
   std::optional<std::string> bytes = DecodeBase64Strict(encoded);
   if (!bytes) {

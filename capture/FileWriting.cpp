@@ -1,10 +1,10 @@
 #include "capture/FileWriting.h"
 
-#include "capture/TemporaryFiles.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "capture/TemporaryFiles.h"
 
 namespace trawlbox {
 

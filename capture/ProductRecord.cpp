@@ -50,9 +50,9 @@ bool IsUsableScriptResult(std::string_view json) {
 ParsedProduct ParseProductResult(const ScriptResult& result) {
   ParsedProduct parsed;
   if (result.errorCode != 0) {
-    parsed.refusal = Message{FormatFailureText("执行脚本失败", result.errorCode,
-                                               result.errorDescription),
-                             "", MessageIcon::Error};
+    parsed.refusal =
+        Message{FormatFailureText("执行脚本失败", result.errorCode, result.errorDescription), "",
+                MessageIcon::Error};
     return parsed;
   }
   if (!IsUsableScriptResult(result.json)) {

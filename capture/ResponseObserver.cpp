@@ -16,7 +16,7 @@ constexpr std::string_view kPlaylistAddressText = ".m3u8?auth_key=";
 constexpr std::string_view kSegmentLineText = ".ts?auth_key=";
 constexpr std::string_view kTokenEmpty = "FAIL_SYS_TOKEN_EMPTY";
 constexpr std::string_view kCallbackPrefixes[] = {"mtopjsonppcdetail2(", "mtopjsonppcdetail1("};
-constexpr std::size_t kItemDataMinimum = 150;   // payloads this long or shorter are ignored
+constexpr std::size_t kItemDataMinimum = 150;    // payloads this long or shorter are ignored
 constexpr std::size_t kPlainAnswerMinimum = 10;  // answers this long or shorter are ignored
 
 bool IsTrimmedSpace(char c) {
@@ -126,8 +126,7 @@ std::optional<std::string> CommentListScript(std::string_view requestAddress) {
   return "window.tmall_review_page = JSON.parse(decodeURIComponent(" + Serialise(*data) + "))\n";
 }
 
-std::vector<std::string> PlaylistSegments(std::string_view playlistAddress,
-                                          std::string_view body) {
+std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body) {
   const std::size_t slash = playlistAddress.rfind('/');
   const std::string_view base =
       slash == std::string_view::npos ? playlistAddress : playlistAddress.substr(0, slash + 1);
@@ -155,7 +154,8 @@ ResponseObserver::ResponseObserver(BrowserHost& host, InjectionFailureHandler on
   std::vector<std::string> texts;
   for (const AnswerRule& rule : rules_) texts.push_back(rule.addressText);
   host_.SetAnswerAddressTexts(std::move(texts));
-  handlerId_ = host_.AddResponseHandler([this](BrowserResponse& response) { OnResponse(response); });
+  handlerId_ =
+      host_.AddResponseHandler([this](BrowserResponse& response) { OnResponse(response); });
 }
 
 ResponseObserver::~ResponseObserver() {

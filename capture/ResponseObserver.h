@@ -64,8 +64,7 @@ std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_
 std::optional<std::string> CommentListScript(std::string_view requestAddress);
 // The segment addresses of a playlist: every line containing ".ts?auth_key=", prefixed with
 // the playlist's address up to and including its last "/".
-std::vector<std::string> PlaylistSegments(std::string_view playlistAddress,
-                                          std::string_view body);
+std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body);
 // The value of `key` in the address's query, undecoded: the text after the first "?" cut at
 // every "&", each pair split at its first "=", pairs without "=" ignored, the last pair of a
 // key winning.

@@ -26,7 +26,8 @@ constexpr ClassifierRule kRules[] = {
     {Match::BeginsWith, HostShape::FullHost, "item.taobao.com", "/", ShopSite::Taobao},
     {Match::BeginsWith, HostShape::FullHost, "detail.tmall.com", "/", ShopSite::Tmall},
     {Match::BeginsWith, HostShape::FullHost, "chaoshi.detail.tmall.com", "/", ShopSite::Tmall},
-    {Match::Contains, HostShape::RegistrableDomain, "weidian.com", "/item.html?", ShopSite::Weidian},
+    {Match::Contains, HostShape::RegistrableDomain, "weidian.com", "/item.html?",
+     ShopSite::Weidian},
     // The buyer-comment page lives on the bare registrable domain.
     {Match::BeginsWith, HostShape::FullHost, "weidian.com",
      "/weidian-h5/order-functional/item-comment.html", ShopSite::Weidian},
@@ -34,8 +35,10 @@ constexpr ClassifierRule kRules[] = {
     {Match::BeginsWith, HostShape::FullHost, "npcitem.jd.hk", "/", ShopSite::JD},
     {Match::BeginsWith, HostShape::FullHost, "detail.1688.com", "/offer/", ShopSite::Site1688},
     {Match::BeginsWith, HostShape::LeadingPart, "www.aliexpress.", "", ShopSite::AliExpress},
-    {Match::Contains, HostShape::RegistrableDomain, "aliexpress.com", "/item/", ShopSite::AliExpress},
-    {Match::BeginsWith, HostShape::FullHost, "www.alibaba.com", "/product-detail/", ShopSite::Alibaba},
+    {Match::Contains, HostShape::RegistrableDomain, "aliexpress.com", "/item/",
+     ShopSite::AliExpress},
+    {Match::BeginsWith, HostShape::FullHost, "www.alibaba.com", "/product-detail/",
+     ShopSite::Alibaba},
     {Match::Contains, HostShape::RegistrableDomain, "alibaba.com", "/product-detail/",
      ShopSite::Alibaba},
     {Match::BeginsWith, HostShape::LeadingPart, "www.amazon.", "", ShopSite::Amazon},
@@ -79,10 +82,10 @@ struct ShopScripts {
 };
 
 constexpr ShopScripts kScripts[] = {
-    {ShopSite::Taobao, 252, 256},     {ShopSite::Tmall, 257, 260},
-    {ShopSite::Weidian, 264, 265},    {ShopSite::JD, 266, 267},
-    {ShopSite::Site1688, 268, 269},   {ShopSite::AliExpress, 270, 271},
-    {ShopSite::Alibaba, 272, 273},    {ShopSite::Pinduoduo, 276, 277},
+    {ShopSite::Taobao, 252, 256},   {ShopSite::Tmall, 257, 260},
+    {ShopSite::Weidian, 264, 265},  {ShopSite::JD, 266, 267},
+    {ShopSite::Site1688, 268, 269}, {ShopSite::AliExpress, 270, 271},
+    {ShopSite::Alibaba, 272, 273},  {ShopSite::Pinduoduo, 276, 277},
     {ShopSite::Amazon, 274, 275},
 };
 

@@ -33,7 +33,6 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-
 // Walks the text character by character; `visit`(bytes, units) returns false to stop.
 template <typename Visit>
 std::size_t Walk(std::string_view utf8, Visit visit) {

@@ -148,10 +148,14 @@ std::uint32_t ParseUnsigned(std::string_view text, int base) {
   for (; i < text.size(); ++i) {
     int digit;
     const char c = text[i];
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      break;
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     if (value > 0xFFFFFFFFull) {
       overflow = true;
@@ -245,8 +249,7 @@ bool IniStore::WriteInt(std::string_view section, std::string_view key, std::int
   return WriteString(section, key, FormatInt(value));
 }
 
-bool IniStore::WriteHex(std::string_view section, std::string_view key,
-                        std::uint32_t value) const {
+bool IniStore::WriteHex(std::string_view section, std::string_view key, std::uint32_t value) const {
   return WriteString(section, key, FormatHex(value));
 }
 
@@ -282,8 +285,8 @@ std::string IniStore::FormatDouble(double value) {
   // to_chars, unlike printf, ignores the locale: the point stays a "." under any desktop
   // language.
   char buffer[512];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::fixed, 6);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   if (result.ec != std::errc()) return "0.000000";
   return std::string(buffer, result.ptr);
 }

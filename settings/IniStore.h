@@ -51,8 +51,8 @@ class IniStore {
 
   // The text forms of typed values, also used to format a typed read's default.
   static std::string FormatInt(std::int32_t value);
-  static std::string FormatHex(std::uint32_t value);     // "0x%X"
-  static std::string FormatDouble(double value);         // "%lf", always with a "." point
+  static std::string FormatHex(std::uint32_t value);  // "0x%X"
+  static std::string FormatDouble(double value);      // "%lf", always with a "." point
   static std::int32_t ParseInt(std::string_view text);
   static std::uint32_t ParseHex(std::string_view text);
   static double ParseDouble(std::string_view text);

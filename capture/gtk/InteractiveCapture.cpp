@@ -45,8 +45,8 @@ class MessagesWhileWindowLives final : public MessageBoxHost {
   explicit MessagesWhileWindowLives(std::shared_ptr<std::atomic<bool>> windowAlive)
       : windowAlive_(std::move(windowAlive)) {}
   MessageAnswer Show(const Message& message) override {
-    MessageAnswer answer = message.buttons == MessageButtons::YesNo ? MessageAnswer::No
-                                                                     : MessageAnswer::Ok;
+    MessageAnswer answer =
+        message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     // Checked on the GTK thread, where the window is closed, so no box can slip through.
     RunOnGtkThreadAndWait([&] {
       if (windowAlive_->load()) answer = box_.Show(message);

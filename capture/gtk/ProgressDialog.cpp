@@ -92,7 +92,8 @@ void ProgressDialog::OnOwnerDestroyed(GtkWidget*, gpointer self) {
   auto* dialog = static_cast<ProgressDialog*>(self);
   if (dialog->stopFlag_) dialog->stopFlag_->store(true);
   g_signal_handler_disconnect(dialog->owner_, dialog->ownerDestroyHandler_);
-  g_object_remove_weak_pointer(G_OBJECT(dialog->owner_), reinterpret_cast<gpointer*>(&dialog->owner_));
+  g_object_remove_weak_pointer(G_OBJECT(dialog->owner_),
+                               reinterpret_cast<gpointer*>(&dialog->owner_));
   dialog->owner_ = nullptr;
   dialog->End();
 }
@@ -129,10 +130,10 @@ void ProgressDialog::RequestClose() {
   if (asking_) return;
   asking_ = true;
   std::shared_ptr<bool> alive = alive_;
-  GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(window_),
-                                               static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s",
-                                               "是否停止下载？");
+  GtkWidget* question = gtk_message_dialog_new(
+      GTK_WINDOW(window_),
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", "是否停止下载？");
   gtk_window_set_title(GTK_WINDOW(question), "操作确认");
   g_object_ref(question);
   int answer = gtk_dialog_run(GTK_DIALOG(question));
@@ -166,7 +167,8 @@ void ProgressDialog::OnDestroy(GtkWidget*, gpointer self) {
 
 void ShowProgressDialog(GtkWindow* owner, const std::string& title, const std::string& initialText,
                         std::shared_ptr<std::atomic<bool>> stopFlag, int total) {
-  ProgressDialog* dialog = ProgressDialog::Start(owner, title, initialText, std::move(stopFlag), total);
+  ProgressDialog* dialog =
+      ProgressDialog::Start(owner, title, initialText, std::move(stopFlag), total);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   g_signal_connect_swapped(dialog->window(), "destroy", G_CALLBACK(&g_main_loop_quit), loop);
   g_main_loop_run(loop);

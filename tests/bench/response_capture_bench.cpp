@@ -44,10 +44,12 @@ std::string BenchPage(int shopAnswers) {
     page += "<img src=\"/r/picture" + std::to_string(i) + ".png\">";
   }
   page += R"(<script>
-var pending = )" + std::to_string(kAnswers + 1) + R"(, shop = )" + std::to_string(shopAnswers) + R"(;
+var pending = )" +
+          std::to_string(kAnswers + 1) + R"(, shop = )" + std::to_string(shopAnswers) + R"(;
 function one() { if (--pending === 0) document.title = 'done'; }
 window.addEventListener('load', one);
-for (var i = 0; i < )" + std::to_string(kAnswers) + R"(; i++) {
+for (var i = 0; i < )" +
+          std::to_string(kAnswers) + R"(; i++) {
   var xhr = new XMLHttpRequest();
   xhr.open('GET', (i < shop ? '/weidian/detail/getItemSkuInfo/1.0' : '/api/recommend') + '?param=' + i);
   xhr.onloadend = one;
@@ -61,8 +63,8 @@ std::string SkuAnswer() {
   std::string answer = R"({"status":{"code":0},"result":{"skuInfos":[)";
   for (int i = 0; i < 40; ++i) {
     if (i > 0) answer += ",";
-    answer += R"({"skuId":)" + std::to_string(100000 + i) +
-              R"(,"price":"19.90","title":"规格 )" + std::to_string(i) + R"(","stock":12})";
+    answer += R"({"skuId":)" + std::to_string(100000 + i) + R"(,"price":"19.90","title":"规格 )" +
+              std::to_string(i) + R"(","stock":12})";
   }
   return answer + "]}}";
 }
@@ -75,9 +77,9 @@ void ServeBenchSite(LoopbackSite& site) {
                {"text/css", ".c" + std::to_string(i) + " { color: #123456; }"});
   }
   for (int i = 0; i < kScripts; ++i) {
-    site.Serve("/r/script" + std::to_string(i) + ".js",
-               {"application/javascript", "var s" + std::to_string(i) + " = " +
-                                              std::to_string(i) + ";"});
+    site.Serve(
+        "/r/script" + std::to_string(i) + ".js",
+        {"application/javascript", "var s" + std::to_string(i) + " = " + std::to_string(i) + ";"});
   }
   for (int i = 0; i < kPictures; ++i) {
     site.Serve("/r/picture" + std::to_string(i) + ".png", {"image/png", std::string(600, 'p')});
@@ -93,10 +95,12 @@ double LoadOnce(trawlbox::BrowserHost& host, WebKitWebView* view, const std::str
   trawlbox::testing::RunUntil([&] { return !webkit_web_view_is_loading(view); });
   const auto start = std::chrono::steady_clock::now();
   host.Navigate(address);
-  const bool done = trawlbox::testing::RunUntil([&] {
-    const char* title = webkit_web_view_get_title(view);
-    return title != nullptr && std::string(title) == "done";
-  }, std::chrono::seconds(60));
+  const bool done = trawlbox::testing::RunUntil(
+      [&] {
+        const char* title = webkit_web_view_get_title(view);
+        return title != nullptr && std::string(title) == "done";
+      },
+      std::chrono::seconds(60));
   if (!done) {
     std::fprintf(stderr, "the page did not finish loading\n");
     std::exit(1);
@@ -149,9 +153,10 @@ Figures Measure(trawlbox::WebKitBrowserHost& host, WebKitWebView* view,
 }
 
 void Report(const char* name, int shopAnswers, int rounds, const Figures& f) {
-  std::printf("%s: %d subresources, %d XHR answers of which %d are read by the observer; "
-              "%d rounds\n",
-              name, kPictures + kStyleSheets + kScripts, kAnswers, shopAnswers, rounds);
+  std::printf(
+      "%s: %d subresources, %d XHR answers of which %d are read by the observer; "
+      "%d rounds\n",
+      name, kPictures + kStyleSheets + kScripts, kAnswers, shopAnswers, rounds);
   std::printf("  median without observer %.1f ms, with observer %.1f ms\n", f.without, f.with);
   std::printf("  ratio with / without: %.3f (target <= 1.05)\n", f.with / f.without);
 }

@@ -33,7 +33,8 @@ class CountingMessages : public trawlbox::MessageBoxHost {
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr, "usage: worker_bench base folder pictures pictureBytes segments segmentBytes\n");
+    std::fprintf(stderr,
+                 "usage: worker_bench base folder pictures pictureBytes segments segmentBytes\n");
     return 2;
   }
   std::string base = argv[1];

@@ -138,8 +138,7 @@ TEST_F(BrowserPreferencesTest, EmptyUserAgentRestoresTheEnginesDefault) {
   // re-creation.
   ASSERT_TRUE(Recreate());
   EXPECT_EQ(site_.Last().userAgent, engineAgent);
-  EXPECT_EQ(Prompt(kCommandUserAgent, "User Agent", nullptr, InputAnswer::EscapeKey),
-            engineAgent);
+  EXPECT_EQ(Prompt(kCommandUserAgent, "User Agent", nullptr, InputAnswer::EscapeKey), engineAgent);
 }
 
 TEST_F(BrowserPreferencesTest, LanguageReachesOnlyTheNextBrowser) {
@@ -214,8 +213,8 @@ TEST_P(BrowserPreferencesClear, RemovesFreshDataOfItsKindsThenSaysSo) {
   const ClearCase& c = GetParam();
   constexpr unsigned kBoth = WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE;
   Open("/cookie");
-  ASSERT_TRUE(RunUntil([&] { return SiteDataKinds(window_->BrowserView()) == kBoth; },
-                       kPageTimeout));
+  ASSERT_TRUE(
+      RunUntil([&] { return SiteDataKinds(window_->BrowserView()) == kBoth; }, kPageTimeout));
 
   std::vector<std::string> seen;
   DialogAnswerer answerer([&](GtkWidget* dialog) {
@@ -233,14 +232,13 @@ TEST_P(BrowserPreferencesClear, RemovesFreshDataOfItsKindsThenSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrowserPreferencesClear,
-    ::testing::Values(
-        ClearCase{"Cookies", kCommandClearCookies, WEBKIT_WEBSITE_DATA_COOKIES},
-        ClearCase{"Cache", kCommandClearCache, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
-        ClearCase{"CacheAndCookies", kCommandClearCacheAndCookies,
-                  WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
-        ClearCase{"AllData", kCommandClearAll,
-                  WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
-        ClearCase{"HistoryKeepsSiteData", kCommandClearHistory, 0}),
+    ::testing::Values(ClearCase{"Cookies", kCommandClearCookies, WEBKIT_WEBSITE_DATA_COOKIES},
+                      ClearCase{"Cache", kCommandClearCache, WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
+                      ClearCase{"CacheAndCookies", kCommandClearCacheAndCookies,
+                                WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
+                      ClearCase{"AllData", kCommandClearAll,
+                                WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
+                      ClearCase{"HistoryKeepsSiteData", kCommandClearHistory, 0}),
     [](const ::testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
 
 TEST(BrowserPreferencesWithoutView, ClearCommandsDoNothing) {

@@ -29,8 +29,8 @@ using windowtest::DialogAnswerer;
 using windowtest::MessageBoxRecorder;
 using windowtest::RunFor;
 using windowtest::RunUntil;
-using windowtest::SendKey;
 using windowtest::SeenMessageBox;
+using windowtest::SendKey;
 using windowtest::TempFolder;
 
 constexpr auto kPageTimeout = std::chrono::seconds(30);

@@ -1,11 +1,10 @@
 // The engine's kinds of website data behind each clear command of the menu.
-#include "app/BrowsingDataKinds.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
+#include "app/BrowsingDataKinds.h"
 #include "app/MainMenu.h"
 
 namespace trawlbox {

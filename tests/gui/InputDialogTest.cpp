@@ -1,12 +1,11 @@
 // The input prompt: what it shows, where the focus is, and how each way of answering ends it.
-#include "app/InputDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/InputDialog.h"
 #include "tests/gui/InputDialogDriver.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -56,8 +55,7 @@ TEST_F(InputDialogTest, ShowsItsTextsWithTheFocusInTheInput) {
     EXPECT_TRUE(gtk_text_view_get_editable(FieldView(dialog, InputDialog::kInputId)));
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(dialog)),
               GTK_WIDGET(FieldView(dialog, InputDialog::kInputId)));
-    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(FindControl(dialog, InputDialog::kOkId))),
-                 "确定");
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(FindControl(dialog, InputDialog::kOkId))), "确定");
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(FindControl(dialog, InputDialog::kCancelId))),
                  "取消");
     Answer(dialog, InputAnswer::CancelButton);
@@ -79,8 +77,8 @@ TEST_F(InputDialogTest, TabVisitsInputButtonsThenDescription) {
     focusIn->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(dialog)));
     focusIn->focus_change.send_event = TRUE;
     focusIn->focus_change.in = TRUE;
-    gdk_event_set_device(focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(
-                                      gdk_display_get_default())));
+    gdk_event_set_device(
+        focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(focusIn);
     gdk_event_free(focusIn);
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -103,8 +101,7 @@ struct AnswerCase {
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
-class InputDialogAnswer : public InputDialogTest,
-                          public testing::WithParamInterface<AnswerCase> {};
+class InputDialogAnswer : public InputDialogTest, public testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(InputDialogAnswer, EndsTheDialog) {
   const AnswerCase& c = GetParam();
@@ -126,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "first line\nsecond line"},
         AnswerCase{"EnterConfirms", "en-us", InputAnswer::EnterKey, true, "en-us"},
         AnswerCase{"EmptyEntryIsConfirmedEmpty", "", InputAnswer::OkButton, true, ""},
-        AnswerCase{"CancelKeepsTheDefault", "en-us", InputAnswer::CancelButton, false,
-                   "default"},
+        AnswerCase{"CancelKeepsTheDefault", "en-us", InputAnswer::CancelButton, false, "default"},
         AnswerCase{"EscapeCancels", "en-us", InputAnswer::EscapeKey, false, "default"},
         AnswerCase{"CloseBoxCancels", "en-us", InputAnswer::CloseBox, false, "default"}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });

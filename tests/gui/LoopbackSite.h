@@ -51,8 +51,8 @@ class LoopbackSite {
     }
     const Page& page = found->second;
     soup_server_message_set_status(message, page.status, nullptr);
-    soup_message_headers_append(soup_server_message_get_response_headers(message),
-                                "Cache-Control", "no-store");
+    soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control",
+                                "no-store");
     soup_server_message_set_response(message, page.contentType.c_str(), SOUP_MEMORY_COPY,
                                      page.body.data(), page.body.size());
   }

@@ -1,5 +1,3 @@
-#include "capture/gtk/ProgressDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 
 #include "capture/gtk/GtkProgressSink.h"
 #include "capture/gtk/MainThreadCall.h"
+#include "capture/gtk/ProgressDialog.h"
 
 namespace trawlbox {
 namespace {
@@ -56,7 +55,8 @@ class ProgressDialogTest : public testing::Test {
   }
 
   ProgressDialog* Start(int total) {
-    ProgressDialog* dialog = ProgressDialog::Start(GTK_WINDOW(owner_), "下载进度", "0%", stop_, total);
+    ProgressDialog* dialog =
+        ProgressDialog::Start(GTK_WINDOW(owner_), "下载进度", "0%", stop_, total);
     IterateUntilIdle();
     return dialog;
   }
@@ -75,7 +75,10 @@ class ProgressDialogTest : public testing::Test {
       return !answered;
     };
     guint timer = g_timeout_add(
-        10, [](gpointer data) -> gboolean { return (*static_cast<decltype(respond)*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; },
+        10,
+        [](gpointer data) -> gboolean {
+          return (*static_cast<decltype(respond)*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
         &respond);
     gtk_window_close(dialog->window());  // delete-event, as from the close box
     IterateUntil([&] { return answered; });
@@ -177,7 +180,8 @@ TEST_F(ProgressDialogTest, EnterAndEscapeDoNothing) {
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     event->key.keyval = key;
     event->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_set_device(
+        event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(event);
     gdk_event_free(event);
     IterateUntilIdle();
@@ -213,7 +217,11 @@ TEST_F(ProgressDialogTest, WorkerFinishingWhileTheQuestionIsShownClosesBoth) {
     return false;
   };
   g_timeout_add(
-      10, [](gpointer data) -> gboolean { return (*static_cast<decltype(finishWhileAsking)*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE; },
+      10,
+      [](gpointer data) -> gboolean {
+        return (*static_cast<decltype(finishWhileAsking)*>(data))() ? G_SOURCE_CONTINUE
+                                                                    : G_SOURCE_REMOVE;
+      },
       &finishWhileAsking);
   gtk_window_close(dialog->window());
   IterateUntil([&] { return closedByWorker; });

@@ -157,12 +157,12 @@ namespace {
 
 // The unattended mode accepts exactly the arguments the window's parser takes beside its own.
 TEST(IsStartupOptionTest, TellsTheArgumentsTheParserTakes) {
-  for (const char* argument : {"--dpiunaware", "-DPIUNAWAREX", "--initialUri=a=b", "--appid=",
-                               "--creationmode=other", "-noinitialnavigation"}) {
+  for (const char* argument : {"--dpiunaware", "-DPIUNAWAREX", "--initialUri=a=b",
+                               "--appid=", "--creationmode=other", "-noinitialnavigation"}) {
     EXPECT_TRUE(IsStartupOption(argument)) << argument;
   }
-  for (const char* argument : {"dpiunaware", "--restore", "--save-location=/x", "-", "--",
-                               "https://item.taobao.com/"}) {
+  for (const char* argument :
+       {"dpiunaware", "--restore", "--save-location=/x", "-", "--", "https://item.taobao.com/"}) {
     EXPECT_FALSE(IsStartupOption(argument)) << argument;
   }
 }

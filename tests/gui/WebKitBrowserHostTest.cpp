@@ -1,13 +1,12 @@
 // The browser seam on the real WebKitGTK, against a site on 127.0.0.1. Runs under Xvfb.
 
-#include "app/WebKitBrowserHost.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/WebKitBrowserHost.h"
 #include "capture/ResponseObserver.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
@@ -52,7 +51,8 @@ const std::string kItemPage = R"(<!doctype html>
 var pageGlobal = 7;
 function mtopjsonppcdetail1(answer) { window.jsonpCalled = true; }
 </script>
-<script src=")" + kItemDataQuery + R"("></script>
+<script src=")" + kItemDataQuery +
+                              R"("></script>
 </head><body><img src="/picture.png">
 <script>
 function get(address, done) {
@@ -72,10 +72,9 @@ fetch(')" + kWareQuery + R"(').then(function (r) { return r.json(); })
 const std::string kItemTitle = "测试商品 😀 \"quoted\"";
 
 std::string ItemDataAnswer() {
-  nlohmann::json payload = {
-      {"api", "mtop.taobao.pcdetail.data.get"},
-      {"data", {{"item", {{"title", kItemTitle}, {"itemId", "600"}}}}},
-      {"padding", std::string(200, 'p')}};
+  nlohmann::json payload = {{"api", "mtop.taobao.pcdetail.data.get"},
+                            {"data", {{"item", {{"title", kItemTitle}, {"itemId", "600"}}}}},
+                            {"padding", std::string(200, 'p')}};
   return "mtopjsonppcdetail1(" + payload.dump(-1, ' ', false) + ")";
 }
 
@@ -86,8 +85,9 @@ const std::string kPlaylistBody =
 class WebKitBrowserHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    site_.Serve("/plain.html", {kHtml, "<!doctype html><title>plain</title>"
-                                       "<script>var pageGlobal = 7;</script><p>plain</p>"});
+    site_.Serve("/plain.html", {kHtml,
+                                "<!doctype html><title>plain</title>"
+                                "<script>var pageGlobal = 7;</script><p>plain</p>"});
     site_.Serve("/other.html", {kHtml, "<!doctype html><title>other</title><p>other</p>"});
     site_.Serve("/item.html", {kHtml, kItemPage});
     site_.Serve("/picture.png", {"image/png", "not really a picture"});
@@ -132,8 +132,10 @@ TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments)
       "[typeof taobao_config, typeof weidian_item_config, typeof jingdong_config,"
       " typeof tmall_review_page, window.pageReadWare]";
   const std::string expectedReady = R"(["object","object","object","object","9.90"])";
-  ASSERT_TRUE(RunUntil([&] { return Json(ready) == expectedReady && observer.Segments().size() == 2; }))
-      << Json(ready) << " segments " << observer.Segments().size();
+  ASSERT_TRUE(RunUntil([&] {
+    return Json(ready) == expectedReady && observer.Segments().size() == 2;
+  })) << Json(ready)
+      << " segments " << observer.Segments().size();
 
   // The JSONP answer came through the script's data, the rest through the page script.
   EXPECT_EQ(Json("taobao_config.data.item.title"), nlohmann::json(kItemTitle).dump(-1, ' ', false));
@@ -153,10 +155,11 @@ TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments)
   // twice: each of its responses counts.)
   RunFor(1500ms);
   const auto pathOf = [](const std::string& query) { return query.substr(0, query.find('?')); };
-  for (const std::string& query : {kItemDataQuery, kDescQuery, kSkuQuery, kWareQuery,
-                                   kCommentsQuery, kPlaylistQuery}) {
+  for (const std::string& query :
+       {kItemDataQuery, kDescQuery, kSkuQuery, kWareQuery, kCommentsQuery, kPlaylistQuery}) {
     EXPECT_EQ(site_.Requests(pathOf(query)), 1) << query;
-    EXPECT_EQ(reports[site_.Address(query)].size(), 1u) << query << " " << reports[site_.Address(query)];
+    EXPECT_EQ(reports[site_.Address(query)].size(), 1u)
+        << query << " " << reports[site_.Address(query)];
   }
   for (const std::string path : {"/item.html", "/picture.png"}) {
     EXPECT_GE(site_.Requests(path), 1) << path;
@@ -169,9 +172,9 @@ TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments)
 // a <video> element loads itself still gives its segments.
 TEST_F(WebKitBrowserHostTest, PlaylistOfAVideoElementGivesItsSegments) {
   ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
-  site_.Serve("/video.html",
-              {kHtml, "<!doctype html><video muted autoplay "
-                      "src=\"/media/v/main.m3u8?auth_key=2-0-0-def\"></video>"});
+  site_.Serve("/video.html", {kHtml,
+                              "<!doctype html><video muted autoplay "
+                              "src=\"/media/v/main.m3u8?auth_key=2-0-0-def\"></video>"});
   site_.Serve("/media/v/main.m3u8", {"application/vnd.apple.mpegurl", kPlaylistBody});
   ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/video.html")));
   ASSERT_TRUE(RunUntil([&] { return observer.Segments().size() == 2; }))
@@ -306,9 +309,7 @@ TEST_F(WebKitBrowserHostTest, CompletionsOfADestroyedHostNeverRun) {
 }
 
 TEST_F(WebKitBrowserHostTest, DetachedObserverLeavesNoForwardingBehind) {
-  {
-    ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
-  }
+  { ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_)); }
   ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/plain.html")));
   // The XHR wrapper is not installed: the page's own XMLHttpRequest is untouched.
   EXPECT_EQ(Json("XMLHttpRequest.prototype.open.toString().indexOf('[native code]') !== -1"),

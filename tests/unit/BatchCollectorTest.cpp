@@ -1,9 +1,8 @@
-#include "capture/BatchCollector.h"
+#include <gtest/gtest.h>
 
 #include <map>
 
-#include <gtest/gtest.h>
-
+#include "capture/BatchCollector.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
 
@@ -32,8 +31,8 @@ class BatchTest : public ::testing::Test {
                             [this](int status) { exitStatus_ = status; }},
         std::move(options), scripts_);
     browser_.scriptResults = [this](const std::string&) {
-      return ScriptResult{0, "", now_ >= readyAt_[browser_.documentAddress] ? "{\"title\":\"t\"}"
-                                                                            : "null"};
+      return ScriptResult{
+          0, "", now_ >= readyAt_[browser_.documentAddress] ? "{\"title\":\"t\"}" : "null"};
     };
     collector_->Start();
     while (exitStatus_ < 0 && now_ < 600000) {
@@ -155,7 +154,8 @@ TEST_F(BatchTest, PageThatNeverBecomesReadyEndsAtTheTimeoutWithAClearLine) {
   options.addresses = {kShopA};
   options.timeoutSeconds = 5;
   Run(options);
-  EXPECT_TRUE(Printed(std::string(kShopA) + ": the page was not ready after 5 s; trying it as it is"));
+  EXPECT_TRUE(
+      Printed(std::string(kShopA) + ": the page was not ready after 5 s; trying it as it is"));
   EXPECT_LE(now_, 7000);
   EXPECT_EQ(exitStatus_, 0) << "the fake command still captures once tried";
 }
@@ -163,13 +163,13 @@ TEST_F(BatchTest, PageThatNeverBecomesReadyEndsAtTheTimeoutWithAClearLine) {
 TEST_F(BatchTest, QuestionsKeepTheCaptureGoing) {
   CollectOptions options;
   options.addresses = {kShopA};
-  BatchCollector collector({browser_, panel_, [] {}, [](std::function<void()>) {}, busy_,
-                            [](int, std::function<void()>) {}, [](const std::string&) {},
-                            [](int) {}},
-                           options, scripts_);
-  EXPECT_EQ(collector.Show({"是否停止下载？", "操作确认", MessageIcon::Question,
-                            MessageButtons::YesNo}),
-            MessageAnswer::No);
+  BatchCollector collector(
+      {browser_, panel_, [] {}, [](std::function<void()>) {}, busy_,
+       [](int, std::function<void()>) {}, [](const std::string&) {}, [](int) {}},
+      options, scripts_);
+  EXPECT_EQ(
+      collector.Show({"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo}),
+      MessageAnswer::No);
 }
 
 TEST_F(BatchTest, CommentsModeRunsTheCommentCommand) {

@@ -1,7 +1,6 @@
-#include "capture/BrowserHost.h"
-
 #include <gtest/gtest.h>
 
+#include "capture/BrowserHost.h"
 #include "tests/unit/FakeBrowserHost.h"
 
 namespace trawlbox {

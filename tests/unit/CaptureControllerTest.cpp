@@ -1,10 +1,9 @@
-#include "capture/CaptureController.h"
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
+#include "capture/CaptureController.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
 
@@ -91,10 +90,9 @@ TEST_F(ControllerTest, ProductCaptureRunsTheShopScriptAndStartsTheWorkerFromTheD
   EXPECT_FALSE(job.stopFlag->load());
   EXPECT_TRUE(busy_->load()) << "the worker clears the flag when it ends";
   EXPECT_TRUE(messages_.shown.empty());
-  EXPECT_EQ(Config(),
-            "[保存设置]\n保存路径=" + (dir_ / "out") +
-                "\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n"
-                "[下载设置]\n主图=1\nSKU图=0\n详情图=0\n商品视频=1\n商品参数=0\n");
+  EXPECT_EQ(Config(), "[保存设置]\n保存路径=" + (dir_ / "out") +
+                          "\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n"
+                          "[下载设置]\n主图=1\nSKU图=0\n详情图=0\n商品视频=1\n商品参数=0\n");
 }
 
 TEST_F(ControllerTest, UnsupportedPageStillStoresTheSettings) {
@@ -131,11 +129,20 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"null_result", "null", false, true,
+    {"null_result",
+     "null",
+     false,
+     true,
      {"该网站资源未加载完全或者暂不支持该网站！", "提示", MessageIcon::Warning}},
-    {"missing_title_with_rule", R"({"itemId":"1"})", true, true,
+    {"missing_title_with_rule",
+     R"({"itemId":"1"})",
+     true,
+     true,
      {"未获取到商品信息，请刷新下页面", "提示", MessageIcon::Warning}},
-    {"worker_not_started", R"({"title":"t"})", false, false,
+    {"worker_not_started",
+     R"({"title":"t"})",
+     false,
+     false,
      {"创建下载线程失败", "提示", MessageIcon::Error}},
 };
 

@@ -1,11 +1,9 @@
-#include "capture/CaptureFolder.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
+#include "capture/CaptureFolder.h"
 #include "capture/PathNames.h"
 #include "tests/unit/TestSupport.h"
 
@@ -21,26 +19,61 @@ struct ValidationCase {
   std::string saveLocation;  // "$" stands for a fresh temporary directory
   bool subfolder;
   std::string rule;
-  Message expectedMessage;   // empty text: accepted
+  Message expectedMessage;  // empty text: accepted
   std::string expectedRule;
 };
 
 const ValidationCase kValidationCases[] = {
     {"empty_location", "", false, "", {"请先选择保存位置", "提示", MessageIcon::Warning}, ""},
-    {"star_in_location", "$/a*b", false, "", {"保存位置不能有*?\"<>|这些字符", "提示", MessageIcon::Error}, ""},
-    {"quote_in_location", "$/a\"b", false, "", {"保存位置不能有*?\"<>|这些字符", "提示", MessageIcon::Error}, ""},
-    {"pipe_in_location", "$/a|b", false, "", {"保存位置不能有*?\"<>|这些字符", "提示", MessageIcon::Error}, ""},
+    {"star_in_location",
+     "$/a*b",
+     false,
+     "",
+     {"保存位置不能有*?\"<>|这些字符", "提示", MessageIcon::Error},
+     ""},
+    {"quote_in_location",
+     "$/a\"b",
+     false,
+     "",
+     {"保存位置不能有*?\"<>|这些字符", "提示", MessageIcon::Error},
+     ""},
+    {"pipe_in_location",
+     "$/a|b",
+     false,
+     "",
+     {"保存位置不能有*?\"<>|这些字符", "提示", MessageIcon::Error},
+     ""},
     {"colon_allowed_in_location", "$/a:b", false, "", {}, ""},
     {"empty_rule", "$", true, "", {"请先设置标题文件夹", "提示", MessageIcon::Information}, ""},
-    {"slash_in_rule", "$", true, "{id}/{title}", {"标题文件夹不能有\\/:*?\"<>|这些字符", "提示", MessageIcon::Error}, ""},
-    {"colon_in_rule", "$", true, "a:b", {"标题文件夹不能有\\/:*?\"<>|这些字符", "提示", MessageIcon::Error}, ""},
+    {"slash_in_rule",
+     "$",
+     true,
+     "{id}/{title}",
+     {"标题文件夹不能有\\/:*?\"<>|这些字符", "提示", MessageIcon::Error},
+     ""},
+    {"colon_in_rule",
+     "$",
+     true,
+     "a:b",
+     {"标题文件夹不能有\\/:*?\"<>|这些字符", "提示", MessageIcon::Error},
+     ""},
     {"rule_ignored_when_switch_off", "$", false, "a/b*", {}, ""},
     {"rule_in_force", "$", true, "{id}_{title}", {}, "{id}_{title}"},
     {"missing_location_created", "$/new", false, "", {}, ""},
     {"missing_parent", "$/no/such", false, "", {"文件夹不存在", "提示", MessageIcon::Warning}, ""},
     {"location_is_a_file", "$/file", false, "", {"文件夹不存在", "提示", MessageIcon::Warning}, ""},
-    {"very_long_location", "$/" + std::string(5000, 'x'), false, "", {"文件夹不存在", "提示", MessageIcon::Warning}, ""},
-    {"nul_in_location", std::string("$/a\0b", 5), false, "", {"文件夹不存在", "提示", MessageIcon::Warning}, ""},
+    {"very_long_location",
+     "$/" + std::string(5000, 'x'),
+     false,
+     "",
+     {"文件夹不存在", "提示", MessageIcon::Warning},
+     ""},
+    {"nul_in_location",
+     std::string("$/a\0b", 5),
+     false,
+     "",
+     {"文件夹不存在", "提示", MessageIcon::Warning},
+     ""},
 };
 
 class ValidateSaveSettingsTest : public testing::TestWithParam<ValidationCase> {};
@@ -131,9 +164,8 @@ TEST(PrepareProductFolderTest, RuleNeedsATitleAndShowsRetInstead) {
   TempDir dir;
   RecordingMessages messages;
   EXPECT_FALSE(PrepareProductFolder({dir.Path(), "{id}"}, Record(R"({"itemId":"1"})"), messages));
-  EXPECT_FALSE(PrepareProductFolder({dir.Path(), "{id}"},
-                                    Record(R"({"itemId":"1","ret":"FAIL_SYS_USER_VALIDATE"})"),
-                                    messages));
+  EXPECT_FALSE(PrepareProductFolder(
+      {dir.Path(), "{id}"}, Record(R"({"itemId":"1","ret":"FAIL_SYS_USER_VALIDATE"})"), messages));
   EXPECT_EQ(messages.shown,
             (std::vector<Message>{{"未获取到商品信息，请刷新下页面", "提示", MessageIcon::Warning},
                                   {"FAIL_SYS_USER_VALIDATE", "提示", MessageIcon::Warning}}));
@@ -158,8 +190,8 @@ TEST(PrepareProductFolderTest, CreatesTheFolderAndReusesItWithItsFiles) {
 TEST(PrepareProductFolderTest, DotTitleStaysInsideTheSaveLocation) {
   TempDir dir;
   RecordingMessages messages;
-  const auto path = PrepareProductFolder({dir.Path(), "{title}"}, Record(R"({"title":".."})"),
-                                         messages);
+  const auto path =
+      PrepareProductFolder({dir.Path(), "{title}"}, Record(R"({"title":".."})"), messages);
   ASSERT_TRUE(path);
   EXPECT_EQ(*path, dir.Path() + "/__");
   EXPECT_TRUE(IsDirectory(*path));
@@ -172,8 +204,8 @@ TEST(CreateCaptureFolderTest, FailureNamesThePath) {
   EXPECT_FALSE(CreateCaptureFolder(dir.Path(), "taken", messages));
   EXPECT_FALSE(CreateCaptureFolder(dir.Path(), std::string(300, 'n'), messages));
   ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[0], (Message{dir.Path() + "/taken 文件夹创建失败！", "提示",
-                                        MessageIcon::Error}));
+  EXPECT_EQ(messages.shown[0],
+            (Message{dir.Path() + "/taken 文件夹创建失败！", "提示", MessageIcon::Error}));
 }
 
 TEST(CreateCaptureFolderTest, SaveLocationEndingWithSeparatorGetsASecondOne) {

@@ -1,8 +1,8 @@
-#include "capture/CollectOptions.h"
+#include <gtest/gtest.h>
 
 #include <map>
 
-#include <gtest/gtest.h>
+#include "capture/CollectOptions.h"
 
 namespace trawlbox {
 namespace {
@@ -22,8 +22,9 @@ CollectCommandLine Parse(std::vector<std::string> arguments) {
         return it->second;
       },
       // The window's parser takes these (its own tests cover which arguments it takes).
-      [](const std::string& argument) { return argument.starts_with("-userdatafolder=") ||
-                                               argument.starts_with("--initialUri="); });
+      [](const std::string& argument) {
+        return argument.starts_with("-userdatafolder=") || argument.starts_with("--initialUri=");
+      });
 }
 
 TEST(CollectOptionsTest, WindowModeWithoutCollect) {
@@ -93,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CollectErrorTest, ::testing::ValuesIn(kError
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
-  for (const char* option : {"--collect=product", "--collect=comments", "--from=", "--save-location=",
-                             "--subfolder-rule=", "--categories=", "--timeout=", "--initialUri=",
-                             "--noinitialnavigation", "--userdatafolder=", "--appid=",
-                             "--creationmode=", "--help"}) {
+  for (const char* option : {"--collect=product", "--collect=comments",
+                             "--from=", "--save-location=", "--subfolder-rule=", "--categories=",
+                             "--timeout=", "--initialUri=", "--noinitialnavigation",
+                             "--userdatafolder=", "--appid=", "--creationmode=", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -1,11 +1,9 @@
-#include "capture/CommentCapture.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
+#include "capture/CommentCapture.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {

@@ -1,9 +1,8 @@
-#include "capture/CurlDownloader.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "capture/CurlDownloader.h"
 #include "tests/unit/FixtureHttpServer.h"
 #include "tests/unit/TestSupport.h"
 
@@ -14,8 +13,8 @@ using namespace std::chrono_literals;
 using test::FixtureData;
 using test::FixtureHttpServer;
 using test::ReadFileBytes;
-using test::TreeOf;
 using test::TempDir;
+using test::TreeOf;
 using test::WriteFileBytes;
 
 // The program's limits, with the waits shortened so that the stalled server costs a second.
@@ -75,7 +74,8 @@ TEST_P(CurlDownloaderFailureTest, FailsAndKeepsTheEarlierFile) {
   WriteFileBytes(Target(), "earlier capture");
   std::string address = GetParam().path;
   if (address.starts_with("/")) address = Url(address);
-  if (address.find("SECRET") != std::string::npos) address.replace(address.find("SECRET"), 6, secret);
+  if (address.find("SECRET") != std::string::npos)
+    address.replace(address.find("SECRET"), 6, secret);
 
   EXPECT_FALSE(downloader_.Download(address, Target()));
   EXPECT_EQ(ReadFileBytes(Target()), "earlier capture");
@@ -84,19 +84,16 @@ TEST_P(CurlDownloaderFailureTest, FailsAndKeepsTheEarlierFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurlDownloaderFailureTest,
-    testing::Values(
-        FailureCase{"NotFound", "/status/404"},
-        FailureCase{"Forbidden", "/status/403"},
-        FailureCase{"ServerErrorEveryTime", "/status/503"},
-        FailureCase{"FileAddress", "file://SECRET"},
-        FailureCase{"FileAddressInCapitals", "FILE://SECRET"},
-        FailureCase{"RedirectToFileAddress", "/redirect?to=file://SECRET"},
-        FailureCase{"FtpAddress", "ftp://127.0.0.1:1/x.jpg"},
-        FailureCase{"SchemeRelativeAddress", "//127.0.0.1/x.jpg"},
-        FailureCase{"NoAddress", ""},
-        FailureCase{"StalledServer", "/stall"},
-        FailureCase{"ConnectionReset", "/reset"},
-        FailureCase{"EndlessRedirects", "/loop"}),
+    testing::Values(FailureCase{"NotFound", "/status/404"}, FailureCase{"Forbidden", "/status/403"},
+                    FailureCase{"ServerErrorEveryTime", "/status/503"},
+                    FailureCase{"FileAddress", "file://SECRET"},
+                    FailureCase{"FileAddressInCapitals", "FILE://SECRET"},
+                    FailureCase{"RedirectToFileAddress", "/redirect?to=file://SECRET"},
+                    FailureCase{"FtpAddress", "ftp://127.0.0.1:1/x.jpg"},
+                    FailureCase{"SchemeRelativeAddress", "//127.0.0.1/x.jpg"},
+                    FailureCase{"NoAddress", ""}, FailureCase{"StalledServer", "/stall"},
+                    FailureCase{"ConnectionReset", "/reset"},
+                    FailureCase{"EndlessRedirects", "/loop"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CurlDownloaderTest, ConnectionRefusedFails) {
@@ -125,14 +122,15 @@ TEST_P(CurlDownloaderRetryTest, RetriesTransientFailures) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CurlDownloaderRetryTest,
-    testing::Values(RetryCase{"ServerErrorOnce", 1, 500, true},
-                    RetryCase{"ServerErrorTwice", 2, 502, true},
-                    RetryCase{"ServerErrorThreeTimes", 3, 500, false},
-                    RetryCase{"TooManyRequestsTwice", 2, 429, true},
-                    RetryCase{"NotFoundIsNotRetried", 1, 404, false}),
-    [](const testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CurlDownloaderRetryTest,
+                         testing::Values(RetryCase{"ServerErrorOnce", 1, 500, true},
+                                         RetryCase{"ServerErrorTwice", 2, 502, true},
+                                         RetryCase{"ServerErrorThreeTimes", 3, 500, false},
+                                         RetryCase{"TooManyRequestsTwice", 2, 429, true},
+                                         RetryCase{"NotFoundIsNotRetried", 1, 404, false}),
+                         [](const testing::TestParamInfo<RetryCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace trawlbox

@@ -1,7 +1,6 @@
-#include "settings/DownloadSettings.h"
-
 #include <gtest/gtest.h>
 
+#include "settings/DownloadSettings.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
@@ -47,7 +46,8 @@ TEST(DownloadSettingsTest, StoreWritesTheWholeSetInOrder) {
   EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
             "[保存设置]\n保存路径=/data/商品\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n"
             "[下载设置]\n主图=1\nSKU图=0\n详情图=1\n商品视频=0\n商品参数=1\n");
-  EXPECT_EQ(options, (CaptureOptions{true, false, true, false, true, "/data/商品", "{id}_{title}"}));
+  EXPECT_EQ(options,
+            (CaptureOptions{true, false, true, false, true, "/data/商品", "{id}_{title}"}));
 }
 
 TEST(DownloadSettingsTest, SwitchOffStoresAnEmptyRuleWhichLoadsAsTheDefault) {

@@ -1,12 +1,11 @@
-#include "capture/DownloadWorker.h"
-#include "capture/TemporaryFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
 
 #include "capture/CurlDownloader.h"
+#include "capture/DownloadWorker.h"
+#include "capture/TemporaryFiles.h"
 #include "capture/TotalCount.h"
 #include "tests/unit/FixtureHttpServer.h"
 #include "tests/unit/TestSupport.h"
@@ -18,8 +17,8 @@ using namespace std::chrono_literals;
 using test::FixtureData;
 using test::FixtureHttpServer;
 using test::ReadFileBytes;
-using test::TreeOf;
 using test::TempDir;
+using test::TreeOf;
 using test::WriteFileBytes;
 using Events = std::vector<std::string>;
 
@@ -185,7 +184,8 @@ class DownloadWorkerCaseTest : public DownloadWorkerTest,
 TEST_P(DownloadWorkerCaseTest, SavesTheProduct) {
   const CaptureCase& c = GetParam();
   for (const auto& [path, content] : c.before) {
-    std::filesystem::create_directories(std::filesystem::path(folder_.Path() + "/" + path).parent_path());
+    std::filesystem::create_directories(
+        std::filesystem::path(folder_.Path() + "/" + path).parent_path());
     WriteFileBytes(folder_.Path() + "/" + path, content);
   }
   Run(c.record, c.categories, c.segments);
@@ -207,112 +207,228 @@ std::string Data(const std::string& tag, std::size_t size = 10) { return Fixture
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadWorkerCaseTest,
     testing::Values(
-        CaptureCase{"EmptyRecord", "{}", {}, {}, {},
+        CaptureCase{"EmptyRecord",
+                    "{}",
+                    {},
+                    {},
+                    {},
                     {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-                    {"元数据.txt"}, {{"元数据.txt", ""}}},
-        CaptureCase{"EmptyRecordAllCategories", "[]", kAll, {}, {},
+                    {"元数据.txt"},
+                    {{"元数据.txt", ""}}},
+        CaptureCase{"EmptyRecordAllCategories",
+                    "[]",
+                    kAll,
+                    {},
+                    {},
                     // The description folder is made even with nothing to put in it; the
                     // video without a source writes nothing but still counts its step.
                     {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4", "progress 4/4",
                      "close", kDone},
                     {"元数据.txt", "详情图片和视频"}},
-        CaptureCase{"MetadataLinesInOrder",
-                    R"({"shopAge":"3年","price":"","itemId":"1","title":"杯子😀","ret":"x","shopName":7})", {}, {}, {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-                    {"元数据.txt"},
-                    {{"元数据.txt", "商品id: 1\n商品名称: 杯子😀\n商品价格: \n店铺年龄: 3年\n"}}},
-        CaptureCase{"QrDataReplacesDownloadedQr",
-                    R"({"qrcodeImgUrl":"@/data/10/qr","qrcodeImg":"data:image/png;base64,UVJDT0RF"})", {}, {}, {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-                    {"元数据.txt", "商品二维码.jpg"}, {{"商品二维码.jpg", "QRCODE"}}},
-        CaptureCase{"QrDownloadFails", R"({"qrcodeImgUrl":"@/status/404"})", {}, {}, {},
-                    {"progress 1/2", Warn("商品二维码下载失败"), "progress 2/2", "progress 2/2", "close", kDone},
+        CaptureCase{
+            "MetadataLinesInOrder",
+            R"({"shopAge":"3年","price":"","itemId":"1","title":"杯子😀","ret":"x","shopName":7})",
+            {},
+            {},
+            {},
+            {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+            {"元数据.txt"},
+            {{"元数据.txt", "商品id: 1\n商品名称: 杯子😀\n商品价格: \n店铺年龄: 3年\n"}}},
+        CaptureCase{
+            "QrDataReplacesDownloadedQr",
+            R"({"qrcodeImgUrl":"@/data/10/qr","qrcodeImg":"data:image/png;base64,UVJDT0RF"})",
+            {},
+            {},
+            {},
+            {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+            {"元数据.txt", "商品二维码.jpg"},
+            {{"商品二维码.jpg", "QRCODE"}}},
+        CaptureCase{"QrDownloadFails",
+                    R"({"qrcodeImgUrl":"@/status/404"})",
+                    {},
+                    {},
+                    {},
+                    {"progress 1/2", Warn("商品二维码下载失败"), "progress 2/2", "progress 2/2",
+                     "close", kDone},
                     {"元数据.txt"}},
-        CaptureCase{"QrDataWithoutBase64Marker", R"({"qrcodeImg":"data:image/png,UVJDT0RF"})", {}, {}, {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone}, {"元数据.txt"}},
-        CaptureCase{"QrDataWithNothingAfterMarker", R"({"qrcodeImg":"data:image/png;base64,"})", {}, {}, {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone}, {"元数据.txt"}},
-        CaptureCase{"QrDataNotBase64", R"({"qrcodeImg":"data:image/png;base64,QR!?"})", {}, {}, {},
-                    {"progress 1/2", Warn("商品二维码解码失败", "图像写入"), "progress 2/2", "progress 2/2", "close", kDone},
+        CaptureCase{"QrDataWithoutBase64Marker",
+                    R"({"qrcodeImg":"data:image/png,UVJDT0RF"})",
+                    {},
+                    {},
+                    {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
                     {"元数据.txt"}},
-        CaptureCase{"MainPicturesNormalisedOnlyWithoutHttp",
-                    R"({"mainPics":["//127.0.0.1:#/data/10/a","//127.0.0.1:#/data/10/b?from=http",null,"@/data/10/d"]})",
-                    {.main = true}, {}, {},
-                    {"progress 1/6", "progress 2/6", Warn("主图1下载失败"), "progress 3/6", Warn("主图2下载失败"),
-                     "progress 4/6", "progress 5/6", "progress 6/6", "progress 6/6", "close", kDone},
-                    {"元数据.txt", "主图", "主图/主图_4.jpg"}, {{"主图/主图_4.jpg", Data("d")}},
-                    {"https://127.0.0.1:#/data/10/a", "//127.0.0.1:#/data/10/b?from=http", "@/data/10/d"}},
-        CaptureCase{"DescriptionAddressesUnchanged",
-                    R"({"detailPics":["//127.0.0.1:#/data/10/p","@/data/10/q"],"detailVideos":["@/data/10/v"]})",
-                    {.detail = true}, {}, {},
-                    {"progress 1/5", "progress 2/5", Warn("详情图1下载失败"), "progress 3/5", "progress 4/5",
-                     "progress 5/5", "progress 5/5", "close", kDone},
-                    {"元数据.txt", "详情图片和视频", "详情图片和视频/详情图_2.jpg", "详情图片和视频/详情视频_1.mp4"},
-                    {{"详情图片和视频/详情图_2.jpg", Data("q")}, {"详情图片和视频/详情视频_1.mp4", Data("v")}},
-                    {"//127.0.0.1:#/data/10/p", "@/data/10/q", "@/data/10/v"}},
-        CaptureCase{"VariantsNamedBySanitisedNames",
-                    R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b","//127.0.0.1:#/data/10/c",null,"@/data/10/e"],
+        CaptureCase{"QrDataWithNothingAfterMarker",
+                    R"({"qrcodeImg":"data:image/png;base64,"})",
+                    {},
+                    {},
+                    {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                    {"元数据.txt"}},
+        CaptureCase{"QrDataNotBase64",
+                    R"({"qrcodeImg":"data:image/png;base64,QR!?"})",
+                    {},
+                    {},
+                    {},
+                    {"progress 1/2", Warn("商品二维码解码失败", "图像写入"), "progress 2/2",
+                     "progress 2/2", "close", kDone},
+                    {"元数据.txt"}},
+        CaptureCase{
+            "MainPicturesNormalisedOnlyWithoutHttp",
+            R"({"mainPics":["//127.0.0.1:#/data/10/a","//127.0.0.1:#/data/10/b?from=http",null,"@/data/10/d"]})",
+            {.main = true},
+            {},
+            {},
+            {"progress 1/6", "progress 2/6", Warn("主图1下载失败"), "progress 3/6",
+             Warn("主图2下载失败"), "progress 4/6", "progress 5/6", "progress 6/6", "progress 6/6",
+             "close", kDone},
+            {"元数据.txt", "主图", "主图/主图_4.jpg"},
+            {{"主图/主图_4.jpg", Data("d")}},
+            {"https://127.0.0.1:#/data/10/a", "//127.0.0.1:#/data/10/b?from=http", "@/data/10/d"}},
+        CaptureCase{
+            "DescriptionAddressesUnchanged",
+            R"({"detailPics":["//127.0.0.1:#/data/10/p","@/data/10/q"],"detailVideos":["@/data/10/v"]})",
+            {.detail = true},
+            {},
+            {},
+            {"progress 1/5", "progress 2/5", Warn("详情图1下载失败"), "progress 3/5",
+             "progress 4/5", "progress 5/5", "progress 5/5", "close", kDone},
+            {"元数据.txt", "详情图片和视频", "详情图片和视频/详情图_2.jpg",
+             "详情图片和视频/详情视频_1.mp4"},
+            {{"详情图片和视频/详情图_2.jpg", Data("q")},
+             {"详情图片和视频/详情视频_1.mp4", Data("v")}},
+            {"//127.0.0.1:#/data/10/p", "@/data/10/q", "@/data/10/v"}},
+        CaptureCase{
+            "VariantsNamedBySanitisedNames",
+            R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b","//127.0.0.1:#/data/10/c",null,"@/data/10/e"],
                         "skuNames":["红/蓝","红:蓝","黑*","白",""]})",
-                    {.sku = true}, {}, {},
-                    {"progress 1/7", "progress 2/7", "progress 3/7", "progress 4/7", Warn("SKU图（黑_）下载失败"),
-                     "progress 5/7", "progress 6/7", "progress 7/7", "progress 7/7", "close", kDone},
-                    // Both 红 names become 红_蓝: the second picture replaces the first. The
-                    // variant without a picture is skipped; the nameless one takes its position.
-                    {"元数据.txt", "SKU图", "SKU图/红_蓝.jpg", "SKU图/5.jpg"},
-                    {{"SKU图/红_蓝.jpg", Data("b")}, {"SKU图/5.jpg", Data("e")}}},
-        CaptureCase{"VariantNamesMissing", R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b"]})",
-                    {.sku = true}, {}, {},
-                    {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4", "progress 4/4", "close", kDone},
+            {.sku = true},
+            {},
+            {},
+            {"progress 1/7", "progress 2/7", "progress 3/7", "progress 4/7",
+             Warn("SKU图（黑_）下载失败"), "progress 5/7", "progress 6/7", "progress 7/7",
+             "progress 7/7", "close", kDone},
+            // Both 红 names become 红_蓝: the second picture replaces the first. The
+            // variant without a picture is skipped; the nameless one takes its position.
+            {"元数据.txt", "SKU图", "SKU图/红_蓝.jpg", "SKU图/5.jpg"},
+            {{"SKU图/红_蓝.jpg", Data("b")}, {"SKU图/5.jpg", Data("e")}}},
+        CaptureCase{"VariantNamesMissing",
+                    R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b"]})",
+                    {.sku = true},
+                    {},
+                    {},
+                    {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4", "progress 4/4",
+                     "close", kDone},
                     {"元数据.txt", "SKU图", "SKU图/1.jpg", "SKU图/2.jpg"}},
-        CaptureCase{"EmptyVariantListMakesNoFolder", R"({"skuPicThumbnails":[],"skuNames":[]})", {.sku = true}, {}, {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone}, {"元数据.txt"}},
-        CaptureCase{"MainVideoWithNeitherSource", R"({"descVideoSrc":""})", {.video = true}, {}, {},
-                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+        CaptureCase{"EmptyVariantListMakesNoFolder",
+                    R"({"skuPicThumbnails":[],"skuNames":[]})",
+                    {.sku = true},
+                    {},
+                    {},
+                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
                     {"元数据.txt"}},
-        CaptureCase{"MainVideoDirect", R"({"descVideoSrc":"@/data/50/video"})", {.video = true},
-                    {"@/data/10/unused"}, {},
-                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"}, {{"主图视频/主图视频.mp4", Data("video", 50)}},
-                    {"@/data/50/video"}},
-        CaptureCase{"MainVideoDirectFails", R"({"descVideoSrc":"@/status/500"})", {.video = true}, {}, {},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3", "progress 3/3", "close", kDone},
+        CaptureCase{
+            "MainVideoWithNeitherSource",
+            R"({"descVideoSrc":""})",
+            {.video = true},
+            {},
+            {},
+            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+            {"元数据.txt"}},
+        CaptureCase{
+            "MainVideoDirect",
+            R"({"descVideoSrc":"@/data/50/video"})",
+            {.video = true},
+            {"@/data/10/unused"},
+            {},
+            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+            {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+            {{"主图视频/主图视频.mp4", Data("video", 50)}},
+            {"@/data/50/video"}},
+        CaptureCase{"MainVideoDirectFails",
+                    R"({"descVideoSrc":"@/status/500"})",
+                    {.video = true},
+                    {},
+                    {},
+                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                     "progress 3/3", "close", kDone},
                     {"元数据.txt", "主图视频"}},
-        CaptureCase{"EmptyVideoSourceFallsBackToSegments", R"({"descVideoSrc":""})", {.video = true},
-                    {"@/data/70000/s0", "@/data/30000/s1", "@/data/5/s2"}, {},
-                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+        CaptureCase{
+            "EmptyVideoSourceFallsBackToSegments",
+            R"({"descVideoSrc":""})",
+            {.video = true},
+            {"@/data/70000/s0", "@/data/30000/s1", "@/data/5/s2"},
+            {},
+            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+            {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+            {{"主图视频/主图视频.mp4", Data("s0", 70000) + Data("s1", 30000) + Data("s2", 5)}}},
+        CaptureCase{"SecondOfThreeSegmentsFails",
+                    "{}",
+                    {.video = true},
+                    {"@/data/10/s0", "@/status/404", "@/data/10/s2"},
+                    {},
+                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                     "progress 3/3", "close", kDone},
                     {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-                    {{"主图视频/主图视频.mp4", Data("s0", 70000) + Data("s1", 30000) + Data("s2", 5)}}},
-        CaptureCase{"SecondOfThreeSegmentsFails", "{}", {.video = true},
-                    {"@/data/10/s0", "@/status/404", "@/data/10/s2"}, {},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3", "progress 3/3", "close", kDone},
-                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"}, {{"主图视频/主图视频.mp4", Data("s0")}},
+                    {{"主图视频/主图视频.mp4", Data("s0")}},
                     {"@/data/10/s0", "@/status/404"}},
-        CaptureCase{"FailedJoinKeepsTheEarlierVideo", "{}", {.video = true},
-                    {"@/data/10/s0", "@/status/404"}, {{"主图视频/主图视频.mp4", "earlier complete video"}},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3", "progress 3/3", "close", kDone},
+        CaptureCase{"FailedJoinKeepsTheEarlierVideo",
+                    "{}",
+                    {.video = true},
+                    {"@/data/10/s0", "@/status/404"},
+                    {{"主图视频/主图视频.mp4", "earlier complete video"}},
+                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                     "progress 3/3", "close", kDone},
                     {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
                     {{"主图视频/主图视频.mp4", "earlier complete video"}}},
-        CaptureCase{"FirstSegmentFails", "{}", {.video = true}, {"file:///etc/passwd", "@/data/10/s1"}, {},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3", "progress 3/3", "close", kDone},
-                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"}, {{"主图视频/主图视频.mp4", ""}}},
-        CaptureCase{"SpecificationLines", R"({"detailTextes":["颜色: 红",null,"","尺寸: L"]})", {.spec = true}, {}, {},
-                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-                    {"元数据.txt", "规格参数.txt"}, {{"规格参数.txt", "颜色: 红\n\n尺寸: L\n"}}},
-        CaptureCase{"SpecificationMissingWritesNoFile", R"({"detailTextes":"颜色: 红"})", {.spec = true}, {}, {},
-                    {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-                    {"元数据.txt"}},
-        CaptureCase{"RecaptureIntoFolderWithOlderFiles",
-                    R"({"itemId":"9","mainPics":["@/data/10/new","@/status/404"],"detailTextes":["新"]})",
-                    {.main = true, .spec = true}, {},
-                    {{"元数据.txt", "old metadata that is longer than the new one"},
-                     {"主图/主图_1.jpg", "old 1"}, {"主图/主图_2.jpg", "old 2"}, {"主图/主图_3.jpg", "old 3"},
-                     {"规格参数.txt", "old\nold\n"}, {"笔记.txt", "mine"}},
-                    {"progress 1/5", "progress 2/5", "progress 3/5", Warn("主图2下载失败"), "progress 4/5",
-                     "progress 5/5", "progress 5/5", "close", kDone},
-                    {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg", "主图/主图_3.jpg", "规格参数.txt", "笔记.txt"},
-                    // Replaced where this capture wrote; a failed download keeps the older picture.
-                    {{"元数据.txt", "商品id: 9\n"}, {"主图/主图_1.jpg", Data("new")}, {"主图/主图_2.jpg", "old 2"},
-                     {"主图/主图_3.jpg", "old 3"}, {"规格参数.txt", "新\n"}, {"笔记.txt", "mine"}}}),
+        CaptureCase{"FirstSegmentFails",
+                    "{}",
+                    {.video = true},
+                    {"file:///etc/passwd", "@/data/10/s1"},
+                    {},
+                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                     "progress 3/3", "close", kDone},
+                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                    {{"主图视频/主图视频.mp4", ""}}},
+        CaptureCase{
+            "SpecificationLines",
+            R"({"detailTextes":["颜色: 红",null,"","尺寸: L"]})",
+            {.spec = true},
+            {},
+            {},
+            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+            {"元数据.txt", "规格参数.txt"},
+            {{"规格参数.txt", "颜色: 红\n\n尺寸: L\n"}}},
+        CaptureCase{
+            "SpecificationMissingWritesNoFile",
+            R"({"detailTextes":"颜色: 红"})",
+            {.spec = true},
+            {},
+            {},
+            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+            {"元数据.txt"}},
+        CaptureCase{
+            "RecaptureIntoFolderWithOlderFiles",
+            R"({"itemId":"9","mainPics":["@/data/10/new","@/status/404"],"detailTextes":["新"]})",
+            {.main = true, .spec = true},
+            {},
+            {{"元数据.txt", "old metadata that is longer than the new one"},
+             {"主图/主图_1.jpg", "old 1"},
+             {"主图/主图_2.jpg", "old 2"},
+             {"主图/主图_3.jpg", "old 3"},
+             {"规格参数.txt", "old\nold\n"},
+             {"笔记.txt", "mine"}},
+            {"progress 1/5", "progress 2/5", "progress 3/5", Warn("主图2下载失败"), "progress 4/5",
+             "progress 5/5", "progress 5/5", "close", kDone},
+            {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg", "主图/主图_3.jpg",
+             "规格参数.txt", "笔记.txt"},
+            // Replaced where this capture wrote; a failed download keeps the older picture.
+            {{"元数据.txt", "商品id: 9\n"},
+             {"主图/主图_1.jpg", Data("new")},
+             {"主图/主图_2.jpg", "old 2"},
+             {"主图/主图_3.jpg", "old 3"},
+             {"规格参数.txt", "新\n"},
+             {"笔记.txt", "mine"}}}),
     [](const testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietly) {
@@ -320,7 +436,8 @@ TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietl
   Run(R"({"mainPics":["@/data/10/a","@/data/10/b","@/data/10/c"],"detailTextes":["x"]})", kAll);
 
   EXPECT_EQ(log_.events, (Events{"progress 1/7", "progress 2/7", "progress 3/7"}));
-  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_EQ(TreeOf(folder_.Path()),
+            (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
   EXPECT_FALSE(log_.busy->load());  // a new capture can start
 }
 
@@ -405,14 +522,21 @@ TEST_P(DownloadWorkerTmallQrTest, HandlesTheScriptAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadWorkerTmallQrTest,
-    testing::Values(
-        QrAnswerCase{"Picture", {0, "", R"({"qrcodeImg":"data:image/jpeg;base64,VE1BTEw="})"}, "TMALL", {}},
-        QrAnswerCase{"NotBase64", {0, "", R"({"qrcodeImg":"data:image/jpeg;base64,***"})"}, "",
-                     {Warn("商品二维码解码失败", "图像写入")}},
-        QrAnswerCase{"ScriptFailed", {0x80004005, "failed", R"({"qrcodeImg":"data:;base64,VE1BTEw="})"}, "", {}},
-        QrAnswerCase{"NullResult", {0, "", "null"}, "", {}},
-        QrAnswerCase{"NotAnObject", {0, "", R"(["data:;base64,VE1BTEw="])"}, "", {}},
-        QrAnswerCase{"MemberNotText", {0, "", R"({"qrcodeImg":null})"}, "", {}}),
+    testing::Values(QrAnswerCase{"Picture",
+                                 {0, "", R"({"qrcodeImg":"data:image/jpeg;base64,VE1BTEw="})"},
+                                 "TMALL",
+                                 {}},
+                    QrAnswerCase{"NotBase64",
+                                 {0, "", R"({"qrcodeImg":"data:image/jpeg;base64,***"})"},
+                                 "",
+                                 {Warn("商品二维码解码失败", "图像写入")}},
+                    QrAnswerCase{"ScriptFailed",
+                                 {0x80004005, "failed", R"({"qrcodeImg":"data:;base64,VE1BTEw="})"},
+                                 "",
+                                 {}},
+                    QrAnswerCase{"NullResult", {0, "", "null"}, "", {}},
+                    QrAnswerCase{"NotAnObject", {0, "", R"(["data:;base64,VE1BTEw="])"}, "", {}},
+                    QrAnswerCase{"MemberNotText", {0, "", R"({"qrcodeImg":null})"}, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadWorkerTest, OtherShopsRunNoQrScript) {
@@ -436,8 +560,8 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   job.busyFlag = busy;
   job.stopFlag = stop;
   job.site = ShopSite::Taobao;
-  job.record = ProductRecord(nlohmann::json::parse(
-      Served(R"({"mainPics":["@/data/10/a","@/stall","@/data/10/c"]})")));
+  job.record = ProductRecord(
+      nlohmann::json::parse(Served(R"({"mainPics":["@/data/10/a","@/stall","@/data/10/c"]})")));
   job.mainPictures = true;
   job.totalCount = 5;
   job.folder = folder_.Path();
@@ -463,10 +587,12 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   busy.reset();
   stop->store(true);
   RemoveRegisteredTemporaryFiles();
-  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_EQ(TreeOf(folder_.Path()),
+            (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
 
   worker.join();  // here only so the sanitizers see the whole run; the program does not wait
-  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_EQ(TreeOf(folder_.Path()),
+            (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
   EXPECT_EQ(ReadFileBytes(pictures + "/主图_1.jpg"), FixtureData("a", 10));
   EXPECT_TRUE(busyAlive.expired()) << "the worker let go of the flag when it ended";
 }

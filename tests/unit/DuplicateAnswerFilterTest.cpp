@@ -1,6 +1,6 @@
-#include "capture/DuplicateAnswerFilter.h"
-
 #include <gtest/gtest.h>
+
+#include "capture/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
 namespace {
@@ -30,11 +30,16 @@ const std::vector<FilterCase> kCases = {
     {"PageAfterResourceIsDropped", {{R, kA, "{1}", 0, false}, {P, kA, "{1}", 1, true}}},
     {"ResourceAfterPageIsDropped", {{P, kA, "{1}", 0, false}, {R, kA, "{1}", 1, true}}},
     {"EachTwinConsumesItsEntry",
-     {{R, kA, "{1}", 0, false}, {P, kA, "{1}", 0, true}, {P, kA, "{1}", 1, false},
+     {{R, kA, "{1}", 0, false},
+      {P, kA, "{1}", 0, true},
+      {P, kA, "{1}", 1, false},
       {R, kA, "{1}", 1, true}}},
     {"TwoRealRequestsInterleaved",
-     {{R, kA, "{1}", 0, false}, {R, kA, "{1}", 0, false}, {P, kA, "{1}", 1, true},
-      {P, kA, "{1}", 1, true}, {P, kA, "{1}", 1, false}}},
+     {{R, kA, "{1}", 0, false},
+      {R, kA, "{1}", 0, false},
+      {P, kA, "{1}", 1, true},
+      {P, kA, "{1}", 1, true},
+      {P, kA, "{1}", 1, false}}},
     {"OtherBodyIsNoTwin", {{R, kA, "{1}", 0, false}, {P, kA, "{2}", 0, false}}},
     {"OtherAddressIsNoTwin", {{R, kA, "{1}", 0, false}, {P, kB, "{1}", 0, false}}},
     {"LateTwinPasses", {{R, kA, "{1}", 0, false}, {P, kA, "{1}", 31, false}}},

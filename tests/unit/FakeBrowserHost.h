@@ -114,8 +114,7 @@ class FakeBrowserHost final : public BrowserHost {
       return value;
     }
     void FetchBody(BodyCallback done) override {
-      host_.pending_.push_back(
-          [done = std::move(done), body = recorded_.body] { done(body); });
+      host_.pending_.push_back([done = std::move(done), body = recorded_.body] { done(body); });
     }
 
    private:

@@ -15,8 +15,9 @@ namespace trawlbox::test {
 
 FixtureHttpServer::FixtureHttpServer() {
   // tests/unit/ -> tests/support/
-  std::string script =
-      (std::filesystem::path(__FILE__).parent_path().parent_path() / "support/fixture_http_server.py").string();
+  std::string script = (std::filesystem::path(__FILE__).parent_path().parent_path() /
+                        "support/fixture_http_server.py")
+                           .string();
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;

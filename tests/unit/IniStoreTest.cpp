@@ -1,12 +1,10 @@
-#include "settings/IniStore.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
+#include "settings/IniStore.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
@@ -35,11 +33,10 @@ TEST_F(IniStoreTest, FirstWriteCreatesHeaderAndEntry) {
 }
 
 TEST_F(IniStoreTest, WritesReplaceInPlaceAppendToSectionAndAppendSections) {
-  WriteFileBytes(File(),
-                 "; comment\n[One]\na=1\nb=2\n\n[Two]\nx=9\n");
-  ASSERT_TRUE(Store().WriteString("one", "A", "10"));    // case-insensitive, in place
-  ASSERT_TRUE(Store().WriteString("ONE", "c", "3"));     // after the section's last entry
-  ASSERT_TRUE(Store().WriteString("Three", "z", "0"));   // new section at the end
+  WriteFileBytes(File(), "; comment\n[One]\na=1\nb=2\n\n[Two]\nx=9\n");
+  ASSERT_TRUE(Store().WriteString("one", "A", "10"));   // case-insensitive, in place
+  ASSERT_TRUE(Store().WriteString("ONE", "c", "3"));    // after the section's last entry
+  ASSERT_TRUE(Store().WriteString("Three", "z", "0"));  // new section at the end
   EXPECT_EQ(ReadFileBytes(File()),
             "; comment\n[One]\nA=10\nb=2\nc=3\n\n[Two]\nx=9\n[Three]\nz=0\n");
 }

@@ -1,6 +1,6 @@
-#include "capture/ProductRecord.h"
-
 #include <gtest/gtest.h>
+
+#include "capture/ProductRecord.h"
 
 namespace trawlbox {
 namespace {

@@ -1,6 +1,6 @@
-#include "capture/ShopSite.h"
-
 #include <gtest/gtest.h>
+
+#include "capture/ShopSite.h"
 
 namespace trawlbox {
 namespace {
@@ -36,7 +36,8 @@ const ClassifyCase kCases[] = {
     {"capital_host", "https://Item.taobao.com/item.htm", ShopSite::Unsupported},
     {"exact_pattern_only", "https://item.taobao.com/", ShopSite::Taobao},
     {"one_short_of_pattern", "https://item.taobao.com", ShopSite::Unsupported},
-    {"weidian_bare_domain_product", "https://weidian.com/item.html?itemID=5", ShopSite::Unsupported},
+    {"weidian_bare_domain_product", "https://weidian.com/item.html?itemID=5",
+     ShopSite::Unsupported},
     {"aliexpress_plain_http", "http://www.aliexpress.com/item/1.html", ShopSite::AliExpress},
     {"alibaba_plain_http", "http://www.alibaba.com/product-detail/x.html", ShopSite::Alibaba},
     {"taobao_plain_http", "http://item.taobao.com/item.htm?id=1", ShopSite::Unsupported},

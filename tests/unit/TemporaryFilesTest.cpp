@@ -1,12 +1,10 @@
-#include "capture/TemporaryFiles.h"
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "capture/FileWriting.h"
+#include "capture/TemporaryFiles.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {

@@ -18,7 +18,8 @@ namespace trawlbox::test {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trawlbox-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "trawlbox-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() {

@@ -1,6 +1,6 @@
-#include "capture/TextUnits.h"
-
 #include <gtest/gtest.h>
+
+#include "capture/TextUnits.h"
 
 namespace trawlbox {
 namespace {

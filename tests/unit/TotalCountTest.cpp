@@ -1,6 +1,6 @@
-#include "capture/TotalCount.h"
-
 #include <gtest/gtest.h>
+
+#include "capture/TotalCount.h"
 
 namespace trawlbox {
 namespace {
@@ -38,16 +38,28 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"EmptyRecordNoCategories", "{}", {}, 2},
         CountCase{"EmptyRecordAllCategories", "{}", AllCategories(), 4},
         CountCase{"NotAnObject", "[1,2]", AllCategories(), 4},
-        CountCase{"MainPicturesCounted", R"({"mainPics":["a","b","c"]})", Only(&CaptureOptions::mainPictures), 5},
-        CountCase{"MainPicturesNotChosen", R"({"mainPics":["a","b","c"]})", Only(&CaptureOptions::skuPictures), 2},
-        CountCase{"MainPicturesAsStringIsMissing", R"({"mainPics":"a"})", Only(&CaptureOptions::mainPictures), 2},
-        CountCase{"NullEntriesKeepTheirPlace", R"({"skuPicThumbnails":["a",null]})", Only(&CaptureOptions::skuPictures), 4},
-        CountCase{"DetailPicturesAndVideos", R"({"detailPics":["a"],"detailVideos":["v","w"]})", Only(&CaptureOptions::detailPictures), 5},
-        CountCase{"VideoAndSpecificationAlwaysOneEach", R"({"descVideoSrc":"v","detailTextes":["x","y"]})",
-                  [] { CaptureOptions o; o.mainVideo = o.specParameters = true; return o; }(), 4},
-        CountCase{"Everything",
-                  R"({"mainPics":["a","b"],"skuPicThumbnails":["s"],"skuNames":["n"],"detailPics":["d"],"detailVideos":["v"]})",
-                  AllCategories(), 9}),
+        CountCase{"MainPicturesCounted", R"({"mainPics":["a","b","c"]})",
+                  Only(&CaptureOptions::mainPictures), 5},
+        CountCase{"MainPicturesNotChosen", R"({"mainPics":["a","b","c"]})",
+                  Only(&CaptureOptions::skuPictures), 2},
+        CountCase{"MainPicturesAsStringIsMissing", R"({"mainPics":"a"})",
+                  Only(&CaptureOptions::mainPictures), 2},
+        CountCase{"NullEntriesKeepTheirPlace", R"({"skuPicThumbnails":["a",null]})",
+                  Only(&CaptureOptions::skuPictures), 4},
+        CountCase{"DetailPicturesAndVideos", R"({"detailPics":["a"],"detailVideos":["v","w"]})",
+                  Only(&CaptureOptions::detailPictures), 5},
+        CountCase{"VideoAndSpecificationAlwaysOneEach",
+                  R"({"descVideoSrc":"v","detailTextes":["x","y"]})",
+                  [] {
+                    CaptureOptions o;
+                    o.mainVideo = o.specParameters = true;
+                    return o;
+                  }(),
+                  4},
+        CountCase{
+            "Everything",
+            R"({"mainPics":["a","b"],"skuPicThumbnails":["s"],"skuNames":["n"],"detailPics":["d"],"detailVideos":["v"]})",
+            AllCategories(), 9}),
     [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
