@@ -345,6 +345,10 @@ std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile);
 
 bool AppWindow::EnsureWebContext() {
   if (webContext_ != nullptr) return true;
+  if (options_.sharedWebContext != nullptr) {
+    webContext_ = WEBKIT_WEB_CONTEXT(g_object_ref(options_.sharedWebContext));
+    return true;
+  }
   // The given user data folder holds the browser's data and cache; by default the program
   // has folders of its own under the user's data and cache directories.
   std::string dataDir;

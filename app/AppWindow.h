@@ -33,7 +33,10 @@ struct AppWindowOptions {
   ViewCreateOptions viewOptions;
   std::string initialUri;      // first address of the first view ("" start page, "none")
   std::string userDataFolder;  // browser data folder; empty for the default
-  bool isMainWindow = false;   // the first window of the program
+  // The browser context (profile) of another window to use instead of making one; its
+  // user data folder is the one that counts. Null: the window makes its own.
+  WebKitWebContext* sharedWebContext = nullptr;
+  bool isMainWindow = false;               // the first window of the program
   std::function<void()> onFirstViewReady;  // run once when the first view is ready
   bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;

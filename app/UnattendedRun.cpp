@@ -1,6 +1,9 @@
 #include "app/UnattendedRun.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -11,7 +14,9 @@
 #include "capture/BatchCollector.h"
 #include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
+#include "capture/TemporaryFiles.h"
 #include "capture/gtk/ControlComponent.h"
+#include "capture/gtk/InteractiveCapture.h"
 #include "settings/gtk/DownloadSetting.h"
 
 namespace trawlbox {
@@ -24,7 +29,7 @@ void PrintLine(const std::string& line) {
   std::fflush(stderr);
 }
 
-// Runs a call from the main loop after a delay.
+// Runs a call from the main loop after a delay. Any thread.
 void Schedule(int milliseconds, std::function<void()> call) {
   auto* heap = new std::function<void()>(std::move(call));
   g_timeout_add_full(
@@ -36,83 +41,191 @@ void Schedule(int milliseconds, std::function<void()> call) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-// The run: the window, the collector once the window's capture component exists, and the
-// capture start that runs the worker without a progress dialog.
-class UnattendedRun final : public MessageBoxHost,
-                            public std::enable_shared_from_this<UnattendedRun> {
+// The browser profile of the run's further windows: the first window's, so that every view
+// of the run shares its logins and storage.
+WebKitWebContext* ProfileForFurtherViews(AppWindow& first) { return first.WebContext(); }
+
+// The run: one window per lane, the collector once every window's capture component exists,
+// and the capture start that runs the worker without a progress dialog.
+class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
  public:
   explicit UnattendedRun(CollectOptions collect) : collect_(std::move(collect)) {}
 
   int Run(AppWindowOptions options) {
+    if (!OpenRecords()) return 2;
+    template_ = std::move(options);
+    template_.initialUri = "none";  // the run opens its pages itself
+    template_.control.storeSettings = false;
+    slots_.resize(static_cast<std::size_t>(collect_.jobs));
+    for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = std::make_unique<Slot>(*this, i);
+
     std::weak_ptr<UnattendedRun> weak = shared_from_this();
-    options.initialUri = "none";  // the run opens its pages itself
-    options.control.messages = this;
-    options.control.storeSettings = false;
-    options.control.startCapture = [weak](CaptureJob job) {
-      auto self = weak.lock();
-      return self && self->StartWorker(std::move(job));
-    };
-    window_ = AppWindow::Open(std::move(options));
-    window_->AddRef();
-    StartWhenReady();
+    for (const int signal : {SIGINT, SIGTERM}) {
+      signalSources_.push_back(g_unix_signal_add_full(
+          G_PRIORITY_HIGH, signal,
+          [](gpointer data) -> gboolean {
+            auto* entry = static_cast<SignalEntry*>(data);
+            if (auto self = entry->run.lock()) self->OnSignal(entry->signal);
+            return G_SOURCE_CONTINUE;
+          },
+          new SignalEntry{weak, signal},
+          [](gpointer data) { delete static_cast<SignalEntry*>(data); }));
+    }
+
+    OpenWindow(0);
     gtk_main();
-    window_->Release();
+    for (const guint source : signalSources_) g_source_remove(source);
+    for (auto& slot : slots_) {
+      if (slot->window == nullptr) continue;
+      if (!slot->window->IsClosed()) {
+        g_signal_handlers_disconnect_by_data(slot->window->Window(), slot.get());
+      }
+      slot->window->Release();
+    }
     return exitStatus_;
   }
 
-  // Messages of the capture commands, before and after the collector exists.
-  MessageAnswer Show(const Message& message) override {
-    if (collector_) return collector_->Show(message);
-    PrintLine("[" + message.title + "] " + message.text);
-    return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+ private:
+  struct SignalEntry {
+    std::weak_ptr<UnattendedRun> run;
+    int signal;
+  };
+
+  // One window of the run: where its capture commands' messages go before and after the
+  // collector exists.
+  struct Slot final : MessageBoxHost {
+    Slot(UnattendedRun& run, std::size_t index) : run(run), index(index) {}
+    MessageAnswer Show(const Message& message) override {
+      if (run.collector_ && index < run.collector_->LaneCount()) {
+        return run.collector_->Messages(index).Show(message);
+      }
+      PrintLine("[" + message.title + "] " + message.text);
+      return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+    UnattendedRun& run;
+    std::size_t index;
+    AppWindow* window = nullptr;
+    bool ready = false;
+  };
+
+  bool OpenRecords() {
+    std::string error;
+    if (!collect_.archivePath.empty()) {
+      records_.archive = CollectArchive::Open(collect_.archivePath, error);
+      if (!records_.archive) {
+        PrintLine("trawlbox: " + error);
+        return false;
+      }
+    }
+    if (!collect_.reportPath.empty()) {
+      records_.report = CollectReport::Open(collect_.reportPath, error);
+      if (!records_.report) {
+        PrintLine("trawlbox: " + error);
+        return false;
+      }
+    }
+    return true;
   }
 
- private:
-  void StartWhenReady() {
-    if (window_->IsClosed()) {
-      PrintLine("the window was closed before the run could start");
-      return;
+  void OpenWindow(std::size_t index) {
+    AppWindowOptions options = template_;
+    std::weak_ptr<UnattendedRun> weak = shared_from_this();
+    Slot& slot = *slots_[index];
+    options.control.messages = &slot;
+    options.control.startCapture = [weak, index](CaptureJob job) {
+      auto self = weak.lock();
+      return self && self->collector_ && self->collector_->StartCapture(index, std::move(job));
+    };
+    options.onFirstViewReady = [weak, index] {
+      if (auto self = weak.lock()) self->ViewReady(index);
+    };
+    if (index > 0) options.sharedWebContext = ProfileForFurtherViews(*slots_[0]->window);
+    slot.window = AppWindow::Open(std::move(options));
+    slot.window->AddRef();
+    g_signal_connect(slot.window->Window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       auto* slot = static_cast<Slot*>(data);
+                       slot->run.WindowGone(slot->index);
+                     }),
+                     &slot);
+  }
+
+  void ViewReady(std::size_t index) {
+    slots_[index]->ready = true;
+    // The further windows share the first one's profile, which exists with its view.
+    if (index == 0) {
+      for (std::size_t i = 1; i < slots_.size(); ++i) OpenWindow(i);
     }
-    ControlComponent* control = window_->FindComponent<ControlComponent>();
-    if (!control) {
-      Schedule(100, [self = shared_from_this()] { self->StartWhenReady(); });
-      return;
+    for (const auto& slot : slots_) {
+      if (!slot->ready) return;
     }
-    AppWindow* window = window_;
+    // From the main loop: the windows finish their view's creation first.
+    Schedule(0, [self = shared_from_this()] { self->StartCollector(); });
+  }
+
+  void StartCollector() {
+    if (collector_ || finished_) return;
+    std::weak_ptr<UnattendedRun> weak = shared_from_this();
     collector_ = std::make_unique<BatchCollector>(
-        BatchCollectorPorts{control->Browser(), window->GetDownloadSetting(),
-                            [window] {
-                              if (auto* c = window->FindComponent<ControlComponent>()) {
-                                c->Controller().CollectProduct();
-                              }
-                            },
-                            [window](std::function<void()> done) {
-                              if (auto* c = window->FindComponent<ControlComponent>()) {
-                                c->Controller().CollectComments(std::move(done));
-                              } else {
-                                done();
-                              }
-                            },
-                            window->CaptureBusyFlag(), &Schedule, &PrintLine,
-                            [this](int status) {
-                              exitStatus_ = status;
-                              gtk_main_quit();
-                            }},
-        collect_, scripts_);
+        BatchCollectorPorts{
+            .schedule = &Schedule,
+            .print = &PrintLine,
+            .finish =
+                [weak](int status) {
+                  if (auto self = weak.lock()) self->Finish(status);
+                },
+            .now = {},
+            .startWorker =
+                [weak](CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
+                       std::function<void()> ended) {
+                  auto self = weak.lock();
+                  return self &&
+                         self->StartWorker(std::move(job), messages, progress, std::move(ended));
+                },
+        },
+        collect_, scripts_, std::move(records_));
+    for (const auto& slot : slots_) {
+      AppWindow* window = slot->window;
+      ControlComponent* control = window->FindComponent<ControlComponent>();
+      if (window->IsClosed() || control == nullptr) {
+        PrintLine("trawlbox: a window of the run has no browser view");
+        Finish(1);
+        return;
+      }
+      collector_->AddLane(CollectLanePorts{
+          .browser = control->Browser(),
+          .observer = &control->Observer(),
+          .panel = window->GetDownloadSetting(),
+          .collectProduct =
+              [window] {
+                if (auto* c = window->FindComponent<ControlComponent>()) {
+                  c->Controller().CollectProduct();
+                }
+              },
+          .collectComments =
+              [window](std::function<void()> done) {
+                if (auto* c = window->FindComponent<ControlComponent>()) {
+                  c->Controller().CollectComments(std::move(done));
+                } else {
+                  done();
+                }
+              },
+          .busy = window->CaptureBusyFlag(),
+      });
+    }
     collector_->Start();
   }
 
-  bool StartWorker(CaptureJob job) {
-    if (!collector_) return false;
-    collector_->OnCaptureStarted(job.folder);
+  bool StartWorker(CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
+                   std::function<void()> ended) {
     try {
-      std::thread([job = std::move(job), self = shared_from_this()]() mutable {
+      std::thread([job = std::move(job), &messages, &progress, ended = std::move(ended),
+                   self = shared_from_this()]() mutable {
         {
+          RunningWorkerMark running;
           CurlDownloader downloader;
-          RunDownloadWorker(std::move(job), WorkerPorts{self->collector_->Progress(),
-                                                        *self->collector_, downloader});
+          RunDownloadWorker(std::move(job), WorkerPorts{progress, messages, downloader});
         }
-        Schedule(0, [self] { self->collector_->OnWorkerEnded(); });
+        Schedule(0, std::move(ended));
       }).detach();
     } catch (const std::system_error&) {
       return false;
@@ -120,11 +233,51 @@ class UnattendedRun final : public MessageBoxHost,
     return true;
   }
 
+  void WindowGone(std::size_t index) {
+    slots_[index]->ready = false;
+    if (finished_) return;
+    if (collector_) {
+      collector_->LaneGone(index);
+      return;
+    }
+    PrintLine("trawlbox: the window was closed before the run could start");
+    Finish(1);
+  }
+
+  void OnSignal(int signal) {
+    const int status = 128 + signal;
+    if (stopRequested_) {
+      // A second signal: end now, leaving complete files only.
+      PrintLine("trawlbox: stopped at once");
+      RemoveRegisteredTemporaryFiles();
+      std::fflush(nullptr);
+      ::_exit(status);
+    }
+    stopRequested_ = true;
+    if (collector_) {
+      collector_->Stop(status);
+    } else {
+      Finish(status);
+    }
+  }
+
+  void Finish(int status) {
+    if (finished_) return;
+    finished_ = true;
+    exitStatus_ = status;
+    gtk_main_quit();
+  }
+
   CollectOptions collect_;
+  CollectRecords records_;
   ScriptTable scripts_;
-  AppWindow* window_ = nullptr;
+  AppWindowOptions template_;
+  std::vector<std::unique_ptr<Slot>> slots_;
+  std::vector<guint> signalSources_;
   std::unique_ptr<BatchCollector> collector_;
-  int exitStatus_ = 1;  // stays 1 when the window is closed before the run ends
+  bool stopRequested_ = false;
+  bool finished_ = false;
+  int exitStatus_ = 1;  // stays 1 when the windows are closed before the run ends
 };
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 namespace trawlbox {
 
-// Runs an unattended collection in a normal main window (a person can watch): every address
-// in turn through the same command path as the panel's buttons, messages and progress as
-// lines on standard error, no box and no progress dialog, config.ini left alone. Returns the
-// process's exit status: 0 when every page was captured without a failed item, else 1.
-// Runs the GTK main loop itself.
+// Runs an unattended collection in normal main windows (a person can watch), one per page
+// captured at the same time (--jobs), all with the first window's browser profile: every
+// address through the same command path as the panel's buttons, messages and progress as
+// lines on standard error, no box and no progress dialog, config.ini left alone. SIGINT and
+// SIGTERM stop the run (see BatchCollector::Stop); a second one ends the process at once.
+// Returns the process's exit status: 0 when every page was captured without a failed item
+// or skipped, 1 otherwise, 2 when the archive or report cannot be opened, 128 + the signal
+// after a stop. Runs the GTK main loop itself.
 int RunUnattended(const CollectOptions& collect, AppWindowOptions window);
 
 }  // namespace trawlbox

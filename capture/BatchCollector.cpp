@@ -1,14 +1,21 @@
 #include "capture/BatchCollector.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
+#include "capture/TemporaryFiles.h"
 
 namespace trawlbox {
 namespace {
 
-constexpr int kPollMs = 1000;
+// The readiness check runs when the page's load ends, when a data answer was injected and
+// when a response arrived; this is only the fallback for pages that change without either.
+constexpr int kFallbackCheckMs = 500;
+// The product command's refusals clear the busy flag right after their message; this is
+// the fallback for a command that ends without one.
 constexpr int kBusyPollMs = 200;
 
 int CountFiles(const std::string& folder) {
@@ -28,239 +35,642 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// The record's product id: its text, or a number's digits.
+std::string ProductIdOf(const ProductRecord& record) {
+  if (record.HasText(product_field::kItemId)) return record.Text(product_field::kItemId);
+  const nlohmann::json& json = record.Json();
+  if (json.is_object()) {
+    const auto it = json.find(product_field::kItemId);
+    if (it != json.end() && it->is_number_integer()) return it->dump();
+  }
+  return {};
+}
+
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+constexpr const char* kStoppedRefusal = "stopped before the page was captured";
+
 }  // namespace
 
-BatchCollector::BatchCollector(BatchCollectorPorts ports, CollectOptions options,
-                               const ScriptTable& scripts)
-    : ports_(std::move(ports)),
-      options_(std::move(options)),
-      scripts_(scripts),
-      self_(std::make_shared<BatchCollector*>(this)) {
-  std::weak_ptr<BatchCollector*> weak = self_;
-  completedHandler_ = ports_.browser.AddNavigationCompletedHandler([weak](bool) {
-    if (auto self = weak.lock(); self && *self) (*self)->loaded_ = true;
-  });
-}
-
-BatchCollector::~BatchCollector() {
-  *self_ = nullptr;
-  ports_.browser.RemoveHandler(completedHandler_);
-}
-
-void BatchCollector::Start() {
-  ApplyOptionsToPanel();
-  index_ = 0;
-  Next();
-}
-
-void BatchCollector::ApplyOptionsToPanel() {
-  if (options_.saveLocation) ports_.panel.SetSaveLocationText(*options_.saveLocation);
-  if (options_.subfolderRule) {
-    ports_.panel.SetSubfolderChecked(!options_.subfolderRule->empty());
-    if (!options_.subfolderRule->empty()) ports_.panel.SetRuleText(*options_.subfolderRule);
-  }
-  if (options_.categories) {
-    for (int i = 0; i < kCategoryCount; ++i) {
-      ports_.panel.SetCategoryChecked(i, (*options_.categories)[static_cast<std::size_t>(i)]);
+// One browser view and the page it works on.
+class BatchCollector::Lane final : public MessageBoxHost {
+ public:
+  Lane(BatchCollector& owner, std::size_t number, CollectLanePorts ports)
+      : owner_(owner), number_(number), ports_(std::move(ports)) {
+    handlers_.push_back(ports_.browser.AddNavigationCompletedHandler([this](bool) {
+      if (!page_) return;
+      loaded_ = true;
+      Check(generation_);
+    }));
+    handlers_.push_back(ports_.browser.AddResponseHandler([this](BrowserResponse&) {
+      if (page_ && loaded_) ScheduleCheck();
+    }));
+    if (ports_.observer) {
+      ports_.observer->SetAnswerInjectedHandler([this] {
+        if (page_) ScheduleCheck();
+      });
     }
   }
-}
 
-void BatchCollector::Print(const std::string& text) { ports_.print(text); }
+  ~Lane() override {
+    if (gone_) return;
+    for (const BrowserHost::HandlerId id : handlers_) ports_.browser.RemoveHandler(id);
+    if (ports_.observer) ports_.observer->SetAnswerInjectedHandler(nullptr);
+  }
 
-void BatchCollector::Next() {
-  if (index_ >= options_.addresses.size()) {
-    PrintSummary();
-    return;
-  }
-  const std::string& address = options_.addresses[index_];
-  {
-    std::lock_guard lock(mutex_);
-    currentAddress_ = address;
-    outcomes_.push_back(Outcome{address});
-    downloading_ = false;
-    lastMessage_.clear();
-    completedMessage_ = false;
-  }
-  ++generation_;
-  loaded_ = false;
-  commandRan_ = false;
-  workerStarted_ = false;
-  waitedMs_ = 0;
-  Print(address + ": opening");
-  if (!ports_.browser.Navigate(address)) {
-    std::lock_guard lock(mutex_);
-    outcomes_.back().refusal = "not a valid page address";
-    Print(address + ": " + outcomes_.back().refusal);
-    ++index_;
-    const std::uint64_t generation = generation_;
-    ports_.schedule(0, [weak = std::weak_ptr(self_), generation] {
-      if (auto self = weak.lock(); self && *self && (*self)->generation_ == generation) {
-        (*self)->Next();
+  ProgressSink& Progress() { return progress_; }
+  std::size_t Number() const { return number_; }
+  // The page the lane works on. Main thread.
+  std::optional<std::size_t> Page() const { return page_; }
+  bool Busy() const { return page_.has_value(); }
+  bool Gone() const { return gone_; }
+
+  void ApplyOptionsToPanel(const CollectOptions& options) {
+    DownloadSettingControls& panel = ports_.panel;
+    if (options.saveLocation) panel.SetSaveLocationText(*options.saveLocation);
+    if (options.subfolderRule) {
+      panel.SetSubfolderChecked(!options.subfolderRule->empty());
+      if (!options.subfolderRule->empty()) panel.SetRuleText(*options.subfolderRule);
+    }
+    if (options.categories) {
+      for (int i = 0; i < kCategoryCount; ++i) {
+        panel.SetCategoryChecked(i, (*options.categories)[static_cast<std::size_t>(i)]);
       }
-    });
-    return;
+    }
   }
-  const std::uint64_t generation = generation_;
-  ports_.schedule(kPollMs, [weak = std::weak_ptr(self_), generation] {
-    if (auto self = weak.lock(); self && *self) (*self)->Poll(generation);
-  });
-}
 
-void BatchCollector::Poll(std::uint64_t generation) {
-  if (generation != generation_ || commandRan_) return;
-  waitedMs_ += kPollMs;
-  const auto again = [this, generation] {
-    if (waitedMs_ >= options_.timeoutSeconds * 1000) {
-      Print(options_.addresses[index_] + ": the page was not ready after " +
-            std::to_string(options_.timeoutSeconds) + " s; trying it as it is");
+  // Starts on page `index` of the list.
+  void Open(std::size_t index) {
+    const std::string address = owner_.options_.addresses[index];
+    {
+      std::lock_guard lock(owner_.mutex_);
+      page_ = index;
+      address_ = address;
+      downloading_ = false;
+      completedMessage_ = false;
+      lastMessage_.clear();
+    }
+    ++generation_;
+    loaded_ = false;
+    commandRan_ = false;
+    checking_ = false;
+    checkAgain_ = false;
+    workerStarted_ = false;
+    abandoned_ = false;
+    pageStart_ = owner_.Now();
+    owner_.Print(address + ": opening");
+    if (!ports_.browser.Navigate(address)) {
+      Refuse("not a valid page address");
+      Print(address + ": not a valid page address");
+      EndLater();
+      return;
+    }
+    ScheduleTick(generation_);
+  }
+
+  // The product command wants to download `job`.
+  bool StartCapture(CaptureJob job) { return owner_.Admit(*this, job); }
+
+  // Starts the worker for `job` into its folder, which no other download writes into.
+  bool StartWorker(CaptureJob& job) {
+    RemoveLeftoverTemporaryFiles(job.folder);
+    folder_ = job.folder;
+    owner_.busyFolders_[folder_] = number_;
+    stopFlag_ = job.stopFlag;
+    {
+      std::lock_guard lock(owner_.mutex_);
+      downloading_ = true;
+    }
+    workerStarted_ = true;
+    workerRunning_ = true;
+    const std::uint64_t generation = generation_;
+    auto ended = [weak = std::weak_ptr(owner_.self_), number = number_, generation] {
+      const auto self = weak.lock();
+      if (!self || !*self) return;
+      Lane& lane = *(*self)->lanes_[number];
+      if (lane.generation_ == generation) lane.WorkerEnded();
+    };
+    if (owner_.ports_.startWorker(std::move(job), *this, progress_, std::move(ended))) return true;
+    owner_.busyFolders_.erase(folder_);
+    folder_.clear();
+    {
+      std::lock_guard lock(owner_.mutex_);
+      downloading_ = false;
+    }
+    workerStarted_ = false;
+    workerRunning_ = false;
+    return false;
+  }
+
+  // The capture was taken care of without a download of this lane (skipped, waiting).
+  void MarkCaptureHandled() { workerStarted_ = true; }
+
+  void WaitForFolder(CaptureJob job) { waitingJob_ = std::move(job); }
+  std::optional<CaptureJob> TakeWaitingJob(const std::string& folder) {
+    if (!waitingJob_ || waitingJob_->folder != folder) return std::nullopt;
+    std::optional<CaptureJob> job = std::move(waitingJob_);
+    waitingJob_.reset();
+    return job;
+  }
+
+  // The page ends without a download: the busy flag is cleared and the lane moves on.
+  void EndWithoutDownload(CaptureJob& job) {
+    job.busyFlag->store(false);
+    EndLater();
+  }
+
+  void Stop() {
+    if (!page_) return;
+    if (workerRunning_) {
+      if (stopFlag_) stopFlag_->store(true);
+      return;
+    }
+    if (waitingJob_) {
+      waitingJob_->busyFlag->store(false);
+      waitingJob_.reset();
+      Abandon();
+      return;
+    }
+    if (!commandRan_) {
+      ports_.browser.Stop();
+      Abandon();
+    }
+    // A command in flight ends by itself (StartCapture refuses new downloads now).
+  }
+
+  void Abandon() {
+    abandoned_ = true;
+    ++generation_;
+    EndLater();
+  }
+
+  void MarkGone() {
+    gone_ = true;
+    ++generation_;  // nothing of the old view's answers counts any more
+    if (!page_ || workerRunning_) return;
+    if (waitingJob_) waitingJob_.reset();
+    Refuse("the window was closed");
+    End();
+  }
+
+  MessageAnswer Show(const Message& message) override {
+    std::string line;
+    bool lookAgain = false;
+    std::uint64_t generation = 0;
+    {
+      std::lock_guard lock(owner_.mutex_);
+      line = (address_.empty() ? std::string("trawlbox") : address_) + ": [" + message.title +
+             "] " + OneLine(message.text);
+      if (page_) {
+        PageOutcome& outcome = owner_.outcomes_[*page_];
+        if (message.icon == MessageIcon::Information &&
+            (message.text == "商品信息采集完毕" || message.text == "采集评论完毕")) {
+          completedMessage_ = true;
+        } else if (downloading_) {
+          // every other message of a running download is a failed item
+          outcome.failedItems.push_back(OneLine(message.text));
+        } else {
+          lastMessage_ = message.text;
+          // A refusal of the product command: its busy flag clears right after this.
+          lookAgain = commandRan_ && !workerStarted_;
+          generation = generation_;
+        }
+      }
+    }
+    owner_.Print(line);
+    if (lookAgain) {
+      owner_.ports_.schedule(0, [weak = std::weak_ptr(owner_.self_), number = number_, generation] {
+        if (const auto self = weak.lock(); self && *self) {
+          (*self)->lanes_[number]->WatchProduct(generation);
+        }
+      });
+    }
+    // Questions get the answer that keeps the capture going.
+    return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+  }
+
+ private:
+  class ConsoleProgress final : public ProgressSink {
+   public:
+    explicit ConsoleProgress(Lane& lane) : lane_(lane) {}
+    bool FindDialog() override { return true; }
+    void ReportProgress(int done, int total) override {
+      std::string address;
+      {
+        std::lock_guard lock(lane_.owner_.mutex_);
+        address = lane_.address_;
+      }
+      const int percent = total > 0 ? done * 100 / total : 100;
+      lane_.owner_.Print(address + ": " + std::to_string(percent) + "% (item " +
+                         std::to_string(done) + " of " + std::to_string(total) + ")");
+    }
+    void CloseProgressDialog() override {}
+
+   private:
+    Lane& lane_;
+  };
+
+  template <typename F>
+  void Later(int milliseconds, std::uint64_t generation, F call) {
+    owner_.ports_.schedule(
+        milliseconds, [weak = std::weak_ptr(owner_.self_), number = number_, generation, call] {
+          const auto self = weak.lock();
+          if (!self || !*self) return;
+          Lane& lane = *(*self)->lanes_[number];
+          if (lane.generation_ == generation) call(lane);
+        });
+  }
+
+  void Print(const std::string& line) { owner_.Print(line); }
+
+  void ScheduleCheck() {
+    if (commandRan_ || checkScheduled_) return;
+    checkScheduled_ = true;
+    Later(0, generation_, [](Lane& lane) {
+      lane.checkScheduled_ = false;
+      lane.Check(lane.generation_);
+    });
+  }
+
+  void ScheduleTick(std::uint64_t generation) {
+    Later(kFallbackCheckMs, generation, [](Lane& lane) { lane.Tick(lane.generation_); });
+  }
+
+  bool PastDeadline() const {
+    return owner_.Now() - pageStart_ >= std::chrono::seconds(owner_.options_.timeoutSeconds);
+  }
+
+  // The fallback timer: looks again, and gives up waiting at the time-out.
+  void Tick(std::uint64_t generation) {
+    if (generation != generation_ || commandRan_ || gone_) return;
+    if (PastDeadline()) {
+      Print(address_ + ": the page was not ready after " +
+            std::to_string(owner_.options_.timeoutSeconds) + " s; trying it as it is");
       RunCommand(generation);
       return;
     }
-    ports_.schedule(kPollMs, [weak = std::weak_ptr(self_), generation] {
-      if (auto self = weak.lock(); self && *self) (*self)->Poll(generation);
-    });
-  };
-  if (!loaded_) {
-    again();
-    return;
+    Check(generation);
+    ScheduleTick(generation);
   }
-  const ShopSite site = ClassifyAddress(ports_.browser.DocumentAddress());
-  if (site == ShopSite::Unsupported) {
-    RunCommand(generation);  // the command itself says why the page is refused
-    return;
+
+  // Runs the shop's script once the page has loaded; a usable result starts the command.
+  void Check(std::uint64_t generation) {
+    if (generation != generation_ || commandRan_ || gone_ || !loaded_) return;
+    if (checking_) {
+      checkAgain_ = true;
+      return;
+    }
+    const ShopSite site = ClassifyAddress(ports_.browser.DocumentAddress());
+    if (site == ShopSite::Unsupported) {
+      RunCommand(generation);  // the command itself says why the page is refused
+      return;
+    }
+    const CollectOptions& options = owner_.options_;
+    const int script =
+        options.kind == CollectKind::Product ? ProductScriptId(site) : CommentScriptId(site);
+    checking_ = true;
+    ports_.browser.RunScript(
+        owner_.scripts_.Text(script),
+        [weak = std::weak_ptr(owner_.self_), number = number_, generation](ScriptResult result) {
+          const auto self = weak.lock();
+          if (!self || !*self) return;
+          Lane& lane = *(*self)->lanes_[number];
+          if (lane.generation_ != generation) return;
+          lane.checking_ = false;
+          if (lane.commandRan_) return;
+          if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
+            lane.RunCommand(generation);
+          } else if (lane.checkAgain_) {
+            lane.checkAgain_ = false;
+            lane.Check(generation);
+          }
+        });
   }
-  const int script =
-      options_.kind == CollectKind::Product ? ProductScriptId(site) : CommentScriptId(site);
-  ports_.browser.RunScript(
-      scripts_.Text(script), [weak = std::weak_ptr(self_), generation, again](ScriptResult result) {
-        auto self = weak.lock();
-        if (!self || !*self || (*self)->generation_ != generation || (*self)->commandRan_) return;
-        if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
-          (*self)->RunCommand(generation);
-        } else {
-          again();
-        }
+
+  void RunCommand(std::uint64_t generation) {
+    if (generation != generation_ || commandRan_) return;
+    {
+      std::lock_guard lock(owner_.mutex_);
+      commandRan_ = true;
+    }
+    if (owner_.options_.kind == CollectKind::Comments) {
+      ports_.collectComments([weak = std::weak_ptr(owner_.self_), number = number_, generation] {
+        const auto self = weak.lock();
+        if (!self || !*self) return;
+        Lane& lane = *(*self)->lanes_[number];
+        if (lane.generation_ == generation) lane.End();
       });
-}
-
-void BatchCollector::RunCommand(std::uint64_t generation) {
-  if (generation != generation_ || commandRan_) return;
-  commandRan_ = true;
-  if (options_.kind == CollectKind::Comments) {
-    ports_.collectComments([weak = std::weak_ptr(self_), generation] {
-      if (auto self = weak.lock(); self && *self && (*self)->generation_ == generation) {
-        (*self)->EndAddress();
-      }
-    });
-    return;
-  }
-  ports_.collectProduct();
-  WatchProduct(generation);
-}
-
-void BatchCollector::WatchProduct(std::uint64_t generation) {
-  if (generation != generation_) return;
-  // Refused before a worker started: the busy flag is clear again. Once a worker runs, its
-  // end is reported by OnWorkerEnded.
-  if (!workerStarted_ && !ports_.busy->load()) {
-    EndAddress();
-    return;
-  }
-  if (workerStarted_) return;
-  ports_.schedule(kBusyPollMs, [weak = std::weak_ptr(self_), generation] {
-    if (auto self = weak.lock(); self && *self) (*self)->WatchProduct(generation);
-  });
-}
-
-void BatchCollector::OnCaptureStarted(const std::string& folder) {
-  workerStarted_ = true;
-  std::lock_guard lock(mutex_);
-  if (outcomes_.empty()) return;
-  outcomes_.back().folder = folder;
-  downloading_ = true;
-}
-
-void BatchCollector::OnWorkerEnded() {
-  if (!workerStarted_) return;
-  EndAddress();
-}
-
-MessageAnswer BatchCollector::Show(const Message& message) {
-  std::string line;
-  {
-    std::lock_guard lock(mutex_);
-    line = (currentAddress_.empty() ? std::string("trawlbox") : currentAddress_) + ": [" +
-           message.title + "] " + OneLine(message.text);
-    if (!outcomes_.empty()) {
-      Outcome& outcome = outcomes_.back();
-      if (message.icon == MessageIcon::Information &&
-          (message.text == "商品信息采集完毕" || message.text == "采集评论完毕")) {
-        completedMessage_ = true;
-      } else if (downloading_) {
-        ++outcome.failedItems;  // every other message of a running download is a failed item
-      } else {
-        lastMessage_ = message.text;
-      }
+      return;
     }
+    ports_.collectProduct();
+    WatchProduct(generation);
   }
-  ports_.print(line);
-  // Questions get the answer that keeps the capture going.
-  return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
-}
 
-void BatchCollector::ConsoleProgress::ReportProgress(int done, int total) {
-  std::string address;
-  {
+  // Refused before a download started: the busy flag is clear again. Once the capture was
+  // taken care of, its end comes from the download or the collector.
+  void WatchProduct(std::uint64_t generation) {
+    if (generation != generation_ || workerStarted_) return;
+    if (!ports_.busy->load()) {
+      End();
+      return;
+    }
+    Later(kBusyPollMs, generation, [](Lane& lane) { lane.WatchProduct(lane.generation_); });
+  }
+
+  void WorkerEnded() {
+    workerRunning_ = false;
+    const std::string folder = std::move(folder_);
+    folder_.clear();
+    End();
+    owner_.FolderFreed(folder);
+  }
+
+  void Refuse(const std::string& reason) {
     std::lock_guard lock(owner_.mutex_);
-    address = owner_.currentAddress_;
+    if (page_) owner_.outcomes_[*page_].refusal = reason;
   }
-  const int percent = total > 0 ? done * 100 / total : 100;
-  owner_.ports_.print(address + ": " + std::to_string(percent) + "% (item " + std::to_string(done) +
-                      " of " + std::to_string(total) + ")");
+
+  void EndLater() {
+    ++generation_;
+    Later(0, generation_, [](Lane& lane) { lane.End(); });
+  }
+
+  // The page has ended: its outcome is complete and the collector takes over.
+  void End() {
+    if (!page_) return;
+    ++generation_;
+    {
+      std::lock_guard lock(owner_.mutex_);
+      PageOutcome& outcome = owner_.outcomes_[*page_];
+      outcome.seconds = std::chrono::duration<double>(owner_.Now() - pageStart_).count();
+      if (!outcome.skipped) {
+        outcome.captured = completedMessage_ && !abandoned_;
+        if (!outcome.folder.empty()) outcome.filesWritten = CountFiles(outcome.folder);
+        if (abandoned_ || (stopFlag_ && stopFlag_->load() && !completedMessage_)) {
+          outcome.refusal = kStoppedRefusal;
+        } else if (!completedMessage_ && outcome.refusal.empty()) {
+          outcome.refusal = lastMessage_.empty() ? "the capture did not finish" : lastMessage_;
+        } else if (completedMessage_) {
+          outcome.refusal.clear();
+        }
+      }
+      downloading_ = false;
+      ended_ = *page_;
+      page_.reset();
+      address_.clear();
+    }
+    stopFlag_.reset();
+    owner_.PageEnded(*this);
+  }
+
+ public:
+  std::size_t EndedPage() const { return ended_; }
+
+ private:
+  BatchCollector& owner_;
+  const std::size_t number_;
+  CollectLanePorts ports_;
+  ConsoleProgress progress_{*this};
+  std::vector<BrowserHost::HandlerId> handlers_;
+  bool gone_ = false;
+
+  std::uint64_t generation_ = 0;  // one per step; stale timers and answers are ignored
+  std::chrono::steady_clock::time_point pageStart_;
+  bool loaded_ = false;
+  bool checking_ = false;
+  bool checkAgain_ = false;
+  bool checkScheduled_ = false;
+  bool workerStarted_ = false;
+  bool workerRunning_ = false;
+  bool abandoned_ = false;
+  std::optional<CaptureJob> waitingJob_;
+  std::string folder_;
+  std::shared_ptr<std::atomic<bool>> stopFlag_;
+  std::size_t ended_ = 0;
+
+  // Guarded by the collector's mutex: read by the workers' messages and progress.
+  std::optional<std::size_t> page_;
+  std::string address_;
+  bool commandRan_ = false;
+  bool downloading_ = false;
+  bool completedMessage_ = false;
+  std::string lastMessage_;
+};
+
+BatchCollector::BatchCollector(BatchCollectorPorts ports, CollectOptions options,
+                               const ScriptTable& scripts, CollectRecords records)
+    : ports_(std::move(ports)),
+      options_(std::move(options)),
+      scripts_(scripts),
+      records_(std::move(records)),
+      self_(std::make_shared<BatchCollector*>(this)) {
+  for (const std::string& address : options_.addresses) {
+    PageOutcome outcome;
+    outcome.address = address;
+    outcomes_.push_back(std::move(outcome));
+  }
 }
 
-void BatchCollector::EndAddress() {
+BatchCollector::~BatchCollector() { *self_ = nullptr; }
+
+void BatchCollector::AddLane(CollectLanePorts lane) {
+  lanes_.push_back(std::make_unique<Lane>(*this, lanes_.size(), std::move(lane)));
+}
+
+MessageBoxHost& BatchCollector::Messages(std::size_t lane) { return *lanes_.at(lane); }
+
+void BatchCollector::Start() {
+  started_ = true;
+  startTime_ = Now();
+  for (auto& lane : lanes_) lane->ApplyOptionsToPanel(options_);
+  for (auto& lane : lanes_) Feed(*lane);
+  FinishIfIdle();
+}
+
+void BatchCollector::Feed(Lane& lane) {
+  if (stopStatus_ || lane.Gone() || lane.Busy()) return;
+  while (next_ < options_.addresses.size()) {
+    const std::size_t index = next_++;
+    const std::string& address = options_.addresses[index];
+    const bool archived = records_.archive && (options_.kind == CollectKind::Product
+                                                   ? records_.archive->HasProductAddress(address)
+                                                   : records_.archive->HasCommentPage(address));
+    if (!archived) {
+      lane.Open(index);
+      return;
+    }
+    Print(address + ": already in the archive; skipped");
+    {
+      std::lock_guard lock(mutex_);
+      outcomes_[index].skipped = true;
+    }
+    Record(outcomes_[index]);
+  }
+}
+
+bool BatchCollector::StartCapture(std::size_t lane, CaptureJob job) {
+  return Admit(*lanes_.at(lane), job);
+}
+
+bool BatchCollector::Admit(Lane& lane, CaptureJob& job) {
+  const std::optional<std::size_t> page = lane.Page();
+  if (!page) {
+    job.busyFlag->store(false);
+    return true;
+  }
+  const std::string& address = options_.addresses[*page];
+  const std::string productId = ProductIdOf(job.record);
   {
     std::lock_guard lock(mutex_);
-    Outcome& outcome = outcomes_.back();
-    outcome.captured = completedMessage_;
-    if (!outcome.folder.empty()) outcome.filesWritten = CountFiles(outcome.folder);
-    if (!completedMessage_ && outcome.refusal.empty()) {
-      outcome.refusal = lastMessage_.empty() ? "the capture did not finish" : lastMessage_;
-    }
-    if (options_.kind == CollectKind::Comments && completedMessage_) outcome.refusal.clear();
-    downloading_ = false;
+    PageOutcome& outcome = outcomes_[*page];
+    outcome.shop = job.site;
+    outcome.productId = productId;
+    outcome.title = job.record.Text(product_field::kTitle);
+    outcome.folder = job.folder;
   }
-  ++index_;
-  ++generation_;
-  const std::uint64_t generation = generation_;
-  // The next page is opened from the main loop, not from inside the capture's own call.
-  ports_.schedule(0, [weak = std::weak_ptr(self_), generation] {
-    if (auto self = weak.lock(); self && *self && (*self)->generation_ == generation) {
-      (*self)->Next();
+  lane.MarkCaptureHandled();
+  if (stopStatus_) {
+    job.busyFlag->store(false);
+    lane.Abandon();
+    return true;
+  }
+  if (records_.archive && records_.archive->HasProduct(job.site, productId)) {
+    Print(address + ": " + CollectArchive::ProductKey(job.site, productId) +
+          " is already in the archive; skipped");
+    {
+      std::lock_guard lock(mutex_);
+      outcomes_[*page].skipped = true;
     }
+    lane.EndWithoutDownload(job);
+    return true;
+  }
+  if (const auto it = busyFolders_.find(job.folder);
+      it != busyFolders_.end() && it->second != lane.Number()) {
+    Print(address + ": waiting until the capture into " + job.folder + " has ended");
+    lane.WaitForFolder(std::move(job));
+    return true;
+  }
+  return lane.StartWorker(job);
+}
+
+void BatchCollector::PageEnded(Lane& lane) {
+  const std::size_t index = lane.EndedPage();
+  const PageOutcome& outcome = outcomes_[index];
+  if (!stopStatus_ || outcome.captured) Record(outcome);
+  if (stopStatus_ || lane.Gone()) {
+    FinishIfIdle();
+    return;
+  }
+  // The next page opens from the main loop, not from inside the capture's own call.
+  ports_.schedule(0, [weak = std::weak_ptr(self_), &lane] {
+    const auto self = weak.lock();
+    if (!self || !*self) return;
+    (*self)->Feed(lane);
+    (*self)->FinishIfIdle();
   });
+}
+
+void BatchCollector::Record(const PageOutcome& outcome) {
+  if (records_.archive && outcome.captured && outcome.failedItems.empty() && !outcome.skipped) {
+    const bool added =
+        options_.kind == CollectKind::Product
+            ? records_.archive->AddProduct(outcome.shop, outcome.productId, outcome.address)
+            : records_.archive->AddCommentPage(outcome.address);
+    if (!added) {
+      Print(outcome.address + ": could not be added to the archive " + records_.archive->Path());
+      recordFailed_ = true;
+    }
+  }
+  if (records_.report && !records_.report->Add(outcome)) {
+    Print(outcome.address + ": could not be added to the report " + records_.report->Path());
+    recordFailed_ = true;
+  }
+}
+
+void BatchCollector::FolderFreed(const std::string& folder) {
+  busyFolders_.erase(folder);
+  for (auto& lane : lanes_) {
+    std::optional<CaptureJob> job = lane->TakeWaitingJob(folder);
+    if (!job) continue;
+    if (!Admit(*lane, *job)) {
+      lane->Show(Message{"创建下载线程失败", kHintTitle, MessageIcon::Error});
+      lane->EndWithoutDownload(*job);
+    }
+    return;
+  }
+}
+
+void BatchCollector::LaneGone(std::size_t lane) {
+  lanes_.at(lane)->MarkGone();
+  FinishIfIdle();
+}
+
+void BatchCollector::Stop(int exitStatus) {
+  if (stopStatus_ || finished_) return;
+  stopStatus_ = exitStatus;
+  Print("trawlbox: stopping; captures in progress end after their current item");
+  for (auto& lane : lanes_) lane->Stop();
+  FinishIfIdle();
+}
+
+void BatchCollector::FinishIfIdle() {
+  if (!started_ || finished_) return;
+  for (const auto& lane : lanes_) {
+    if (lane->Busy()) return;
+  }
+  const bool allLanesGone =
+      !lanes_.empty() &&
+      std::all_of(lanes_.begin(), lanes_.end(), [](const auto& lane) { return lane->Gone(); });
+  if (!stopStatus_ && next_ < options_.addresses.size() && !allLanesGone) return;
+  finished_ = true;
+  PrintSummary();
 }
 
 void BatchCollector::PrintSummary() {
-  bool allGood = true;
+  bool allDone = !recordFailed_;
+  int ended = 0;
   Print("Summary:");
-  for (const Outcome& outcome : outcomes_) {
+  for (std::size_t i = 0; i < outcomes_.size(); ++i) {
+    const PageOutcome& outcome = outcomes_[i];
+    if (i >= next_) {
+      allDone = false;
+      continue;
+    }
     Print("  " + outcome.address);
+    if (outcome.skipped) {
+      ++ended;
+      Print("    skipped: already in the archive");
+      continue;
+    }
+    if (outcome.refusal == kStoppedRefusal) {
+      allDone = false;
+      Print("    stopped: not captured");
+      continue;
+    }
+    ++ended;
     if (outcome.captured) {
       if (!outcome.folder.empty()) {
         Print("    folder: " + outcome.folder);
         Print("    files written: " + std::to_string(outcome.filesWritten));
       }
-      Print("    failed items: " + std::to_string(outcome.failedItems));
-      if (outcome.failedItems > 0) allGood = false;
+      Print("    failed items: " + std::to_string(outcome.failedItems.size()));
+      if (!outcome.failedItems.empty()) allDone = false;
     } else {
       Print("    refused: " + OneLine(outcome.refusal));
-      allGood = false;
+      allDone = false;
     }
   }
-  ports_.finish(allGood ? 0 : 1);
+  if (next_ < outcomes_.size()) {
+    Print("  " + std::to_string(outcomes_.size() - next_) + " more pages not started");
+  }
+  const double seconds = std::chrono::duration<double>(Now() - startTime_).count();
+  Print("  " + std::to_string(ended) + " pages in " + FormatNumber(seconds) +
+        " s: " + FormatNumber(seconds > 0 ? ended * 60.0 / seconds : 0) + " pages per minute");
+  ports_.finish(stopStatus_ ? *stopStatus_ : allDone ? 0 : 1);
 }
 
 }  // namespace trawlbox

@@ -1,117 +1,151 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/BrowserHost.h"
+#include "capture/CollectArchive.h"
 #include "capture/CollectOptions.h"
+#include "capture/CollectReport.h"
 #include "capture/DownloadWorker.h"
 #include "capture/MessageBox.h"
+#include "capture/PageOutcome.h"
+#include "capture/ResponseObserver.h"
 #include "capture/ScriptTable.h"
 #include "settings/DownloadSettings.h"
 
 namespace trawlbox {
 
-// What the unattended run works through. The referenced objects outlive the collector.
-struct BatchCollectorPorts {
+// One browser view the run captures pages in (a window of its own). The referenced objects
+// outlive the lane, or the lane is told they are gone (BatchCollector::LaneGone).
+struct CollectLanePorts {
   BrowserHost& browser;
-  // The settings panel: the run's options are put into it before each capture.
+  // Re-creates the shops' data answers in the view's pages; may be null.
+  ResponseObserver* observer = nullptr;
+  // The view's settings panel: the run's options are put into it before the first capture.
   DownloadSettingControls& panel;
   // The same command path as the panel's buttons. The product command ends when the busy
-  // flag is clear again with no worker started, or when its worker has ended
-  // (OnWorkerEnded); the comment command calls `done` when it has ended.
+  // flag is clear again with no capture started, or when its capture has ended; the comment
+  // command calls `done` when it has ended.
   std::function<void()> collectProduct;
   std::function<void(std::function<void()> done)> collectComments;
+  // The view's own capture busy flag.
   std::shared_ptr<std::atomic<bool>> busy;
+};
+
+// What the whole run works through.
+struct BatchCollectorPorts {
   // Runs `call` on the main thread after `milliseconds`.
   std::function<void(int milliseconds, std::function<void()> call)> schedule;
-  // One line of output (standard error); called from any thread, one line at a time.
+  // One line of output (standard error); called from any thread, one whole line at a time.
   std::function<void(const std::string& line)> print;
   // The run is over; the process should end with this status.
   std::function<void(int exitStatus)> finish;
+  // The clock of the waits and of the seconds reported; empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> now;
+  // Runs the download worker for `job` on a thread of its own, with these messages and
+  // progress; `ended` is then called on the main thread once the worker has returned.
+  // False when the thread could not be made.
+  std::function<bool(CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
+                     std::function<void()> ended)>
+      startWorker;
 };
 
-// Captures a list of pages one after the other, unattended: for each address it navigates,
-// waits (polling about once a second) until the page has loaded and the shop's script gives
-// a usable result or the time-out passes, runs the collect command exactly as the button
-// does, and waits until the capture has ended before the next address. Every message becomes
-// one line prefixed by the address; questions get the answer that keeps the capture going.
-// At the end it prints a summary per address and finishes with 0 when every page was
-// captured without a failed item, else 1.
+// Where a finished page is written down: both optional.
+struct CollectRecords {
+  std::optional<CollectArchive> archive;
+  std::optional<CollectReport> report;
+};
+
+// Captures a list of pages unattended, up to one page at a time in each lane (browser view).
+// For each address a free lane navigates, waits until the page has loaded and the shop's
+// script gives a usable result (looking again when the load ends, when a data answer was
+// injected, when a response arrived, and at the latest every half second) or the time-out
+// passes, runs the collect command exactly as the button does, and waits until the capture
+// has ended before it takes the next address. Captures into the same folder never run at the
+// same time: the later one waits until the earlier one has ended.
 //
-// Threads: everything runs on the main thread except Show() and the progress sink, which the
-// download worker calls from its own thread.
-class BatchCollector : public MessageBoxHost {
+// With an archive, an address or product already in it is skipped with a line and counts as
+// done, and every page captured without a failed item is added to it; with a report, every
+// page that ended gets its line. Every message becomes one line prefixed by the page's
+// address; questions get the answer that keeps the capture going. At the end it prints a
+// summary per address and the pages per minute, and finishes with 0 when every page is done,
+// else 1. Stop() ends the run early: running downloads stop after their current item, pages
+// not yet captured are neither archived nor reported, and the run finishes with the given
+// status once nothing runs any more.
+//
+// Threads: everything runs on the main thread except the lanes' message and progress sinks,
+// which the download workers call from their own threads.
+class BatchCollector {
  public:
-  BatchCollector(BatchCollectorPorts ports, CollectOptions options, const ScriptTable& scripts);
-  ~BatchCollector() override;
+  BatchCollector(BatchCollectorPorts ports, CollectOptions options, const ScriptTable& scripts,
+                 CollectRecords records = {});
+  ~BatchCollector();
+  BatchCollector(const BatchCollector&) = delete;
+  BatchCollector& operator=(const BatchCollector&) = delete;
+
+  // Adds a lane; lanes are numbered from 0 in the order they were added. Before Start().
+  void AddLane(CollectLanePorts lane);
+  std::size_t LaneCount() const { return lanes_.size(); }
+  // Where the commands of lane `lane` show their messages. Any thread.
+  MessageBoxHost& Messages(std::size_t lane);
 
   void Start();
 
-  // The capture's hooks: a worker was started for `folder`, and it has ended.
-  void OnCaptureStarted(const std::string& folder);
-  void OnWorkerEnded();
+  // The product command of lane `lane` wants to start the download of `job`. Returns false
+  // only when the worker could not be started (the command then reports it).
+  bool StartCapture(std::size_t lane, CaptureJob job);
 
-  // Messages of the commands and of the worker. Any thread.
-  MessageAnswer Show(const Message& message) override;
-  // Progress of the worker. Any thread.
-  ProgressSink& Progress() { return progress_; }
+  // The lane's view is gone (its window was closed): it takes no more pages and its page in
+  // progress ends as refused, unless its download runs, which ends on its own.
+  void LaneGone(std::size_t lane);
 
-  struct Outcome {
-    std::string address;
-    bool captured = false;
-    std::string refusal;  // why the page was refused
-    std::string folder;
-    int filesWritten = 0;
-    int failedItems = 0;
-  };
-  const std::vector<Outcome>& Outcomes() const { return outcomes_; }
+  // Ends the run early with `exitStatus` (see above). A second call does nothing.
+  void Stop(int exitStatus);
+
+  const std::vector<PageOutcome>& Outcomes() const { return outcomes_; }
 
  private:
-  class ConsoleProgress final : public ProgressSink {
-   public:
-    explicit ConsoleProgress(BatchCollector& owner) : owner_(owner) {}
-    bool FindDialog() override { return true; }
-    void ReportProgress(int done, int total) override;
-    void CloseProgressDialog() override {}
+  class Lane;
 
-   private:
-    BatchCollector& owner_;
-  };
-
-  void Next();
-  void Poll(std::uint64_t generation);
-  void RunCommand(std::uint64_t generation);
-  void WatchProduct(std::uint64_t generation);
-  void EndAddress();
-  void ApplyOptionsToPanel();
+  void Feed(Lane& lane);
+  void PageEnded(Lane& lane);
+  void FolderFreed(const std::string& folder);
+  bool Admit(Lane& lane, CaptureJob& job);
+  void Record(const PageOutcome& outcome);
+  void FinishIfIdle();
   void PrintSummary();
-  void Print(const std::string& text);
+  void Print(const std::string& text) { ports_.print(text); }
+  std::chrono::steady_clock::time_point Now() const {
+    return ports_.now ? ports_.now() : std::chrono::steady_clock::now();
+  }
 
   BatchCollectorPorts ports_;
   CollectOptions options_;
   const ScriptTable& scripts_;
-  ConsoleProgress progress_{*this};
+  CollectRecords records_;
+  std::vector<std::unique_ptr<Lane>> lanes_;
   std::shared_ptr<BatchCollector*> self_;
 
-  std::size_t index_ = 0;
-  std::uint64_t generation_ = 0;  // one per address; stale timers and answers are ignored
-  bool loaded_ = false;
-  bool commandRan_ = false;
-  bool workerStarted_ = false;
-  int waitedMs_ = 0;
-  BrowserHost::HandlerId completedHandler_ = 0;
+  std::size_t next_ = 0;  // the next address to hand out
+  // Folders a download is writing into, with the lane that writes.
+  std::map<std::string, std::size_t> busyFolders_;
+  bool started_ = false;
+  bool finished_ = false;
+  std::optional<int> stopStatus_;
+  bool recordFailed_ = false;
+  std::chrono::steady_clock::time_point startTime_;
 
-  std::mutex mutex_;  // guards outcomes_ and the current address against the worker thread
-  std::vector<Outcome> outcomes_;
-  std::string currentAddress_;
-  bool downloading_ = false;
-  std::string lastMessage_;
-  bool completedMessage_ = false;
+  // Guards the outcomes against the workers' message and progress calls.
+  std::mutex mutex_;
+  std::vector<PageOutcome> outcomes_;
 };
 
 }  // namespace trawlbox

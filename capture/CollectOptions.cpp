@@ -90,6 +90,20 @@ CollectCommandLine ParseCollectCommandLine(
         result.error = "--timeout takes a whole number of seconds greater than 0";
       }
       options.timeoutSeconds = seconds;
+    } else if (name == "jobs" && hasValue) {
+      int jobs = 0;
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), jobs);
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || jobs < 1 ||
+          jobs > kMaxJobs) {
+        result.error = "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs);
+      }
+      options.jobs = jobs;
+    } else if (name == "archive" && hasValue) {
+      if (value.empty()) result.error = "--archive takes a file name";
+      options.archivePath = value;
+    } else if (name == "report" && hasValue) {
+      if (value.empty()) result.error = "--report takes a file name";
+      options.reportPath = value;
     } else if (!isWindowOption(argument)) {
       unknown.push_back(argument);
     }
@@ -98,7 +112,8 @@ CollectCommandLine ParseCollectCommandLine(
   if (result.help) return result;
   const bool collectOptionsGiven = !files.empty() || options.saveLocation ||
                                    options.subfolderRule || options.categories ||
-                                   options.timeoutSeconds != 60;
+                                   options.timeoutSeconds != 60 || options.jobs != 1 ||
+                                   !options.archivePath.empty() || !options.reportPath.empty();
   if (!kind) {
     // The normal window: its own parser ignores what it does not know, so do we, unless an
     // unattended option shows the user meant unattended collection.
@@ -164,9 +179,24 @@ Unattended collection:
   --categories=LIST        what to save, of main,sku,detail,video,spec (default: the
                            panel's check boxes)
   --timeout=SECONDS        how long to wait for each page to be ready (default 60)
-  config.ini is not changed by an unattended run.
-  Exit status: 0 when every page was captured without a failed item, 1 when a page was
-  refused or an item failed, 2 for unusable arguments.
+  --jobs=N                 capture up to N pages at the same time (1 to 16, default 1),
+                           each in a window of its own with the same browser profile;
+                           pages that save into the same folder still wait for each other
+  --archive=FILE           skip the pages FILE names, and add a line for every page
+                           captured without a failed item ("<shop> <product id>
+                           <address>", or the address for comments); a run stopped at
+                           any moment and started again with the same list and FILE
+                           captures only what is missing
+  --report=FILE            add one JSON object per page to FILE as each page ends (JSON
+                           Lines): address, shop, productId, title, folder, filesWritten,
+                           failedItems, refusal, seconds, skipped, captured
+  config.ini is not changed by an unattended run. Ctrl+C (SIGINT) or SIGTERM stops the
+  run as the stop button would: downloads end after their current item, no partial file
+  stays, and the archive and the report hold the finished pages only; a second signal
+  ends the program at once.
+  Exit status: 0 when every page was captured without a failed item (or skipped), 1 when
+  a page was refused or an item failed, 2 for unusable arguments, 130 after SIGINT, 143
+  after SIGTERM.
 
   --help                   print this text
 )";

@@ -13,7 +13,7 @@ enum class CollectKind { Product, Comments };
 // The unattended collection asked for on the command line:
 //   trawlbox --collect=product|comments [ADDRESS...] [--from=FILE] [--save-location=DIR]
 //            [--subfolder-rule=RULE] [--categories=main,sku,detail,video,spec]
-//            [--timeout=SECONDS]
+//            [--timeout=SECONDS] [--jobs=N] [--archive=FILE] [--report=FILE]
 struct CollectOptions {
   CollectKind kind = CollectKind::Product;
   std::vector<std::string> addresses;  // in the order given: arguments first, then the file
@@ -22,7 +22,16 @@ struct CollectOptions {
   // The five category boxes in panel order, when given.
   std::optional<std::array<bool, 5>> categories;
   int timeoutSeconds = 60;
+  // Pages captured at the same time, each in a browser view of its own.
+  int jobs = 1;
+  // The archive of pages already captured completely (skipped, and added to); empty: none.
+  std::string archivePath;
+  // The JSON Lines report, one object per page as it ends; empty: none.
+  std::string reportPath;
 };
+
+// The most pages captured at the same time.
+inline constexpr int kMaxJobs = 16;
 
 // What the command line asks for.
 struct CollectCommandLine {

@@ -214,9 +214,12 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
 void ResponseObserver::Inject(const std::string& script) {
   std::weak_ptr<ResponseObserver*> weak = self_;
   host_.RunScript(script, [weak](ScriptResult result) {
-    if (result.errorCode == 0) return;
-    if (const auto self = weak.lock()) {
-      if ((*self)->onInjectionFailed_) (*self)->onInjectionFailed_(result);
+    const auto self = weak.lock();
+    if (!self) return;
+    if (result.errorCode == 0) {
+      if ((*self)->onInjected_) (*self)->onInjected_();
+    } else if ((*self)->onInjectionFailed_) {
+      (*self)->onInjectionFailed_(result);
     }
   });
 }

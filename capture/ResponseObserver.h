@@ -96,6 +96,10 @@ class ResponseObserver {
   const std::vector<std::string>& Segments() const { return segments_; }
   void ClearSegments() { segments_.clear(); }
 
+  // Runs each time a data answer has been re-created in the page (its script ran), so that
+  // whoever waits for the page's data can look again at once. Replaces an earlier handler.
+  void SetAnswerInjectedHandler(std::function<void()> handler) { onInjected_ = std::move(handler); }
+
  private:
   void OnResponse(BrowserResponse& response);
   void OnBody(const AnswerRule& rule, const std::string& address,
@@ -104,6 +108,7 @@ class ResponseObserver {
 
   BrowserHost& host_;
   InjectionFailureHandler onInjectionFailed_;
+  std::function<void()> onInjected_;
   std::vector<AnswerRule> rules_;
   std::vector<std::string> segments_;
   BrowserHost::HandlerId handlerId_ = 0;

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <vector>
 
 namespace trawlbox {
 namespace {
@@ -19,6 +22,15 @@ std::mutex& RegistryMutex() {
 std::multiset<std::string>& Registry() {
   static auto* registry = new std::multiset<std::string>();
   return *registry;
+}
+
+constexpr std::string_view kPartMark = ".part-";
+constexpr std::size_t kRandomLength = 6;  // the XXXXXX of mkostemp
+
+// ".<name>.part-XXXXXX"
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() < 1 + kPartMark.size() + kRandomLength || name.front() != '.') return false;
+  return name.substr(name.size() - kRandomLength - kPartMark.size(), kPartMark.size()) == kPartMark;
 }
 
 }  // namespace
@@ -53,6 +65,18 @@ std::string CreateTemporaryBeside(const std::string& target, int& fd) {
   if (fd < 0) return {};
   ::fchmod(fd, 0644);  // a saved file reads like any file the user made, not 0600
   return path;
+}
+
+void RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  std::error_code error;
+  std::vector<std::filesystem::path> leftovers;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error) && IsTemporaryName(it->path().filename().string())) {
+      leftovers.push_back(it->path());
+    }
+  }
+  for (const auto& path : leftovers) std::filesystem::remove(path, error);
 }
 
 void RemoveRegisteredTemporaryFiles() {

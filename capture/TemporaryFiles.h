@@ -28,6 +28,11 @@ class TemporaryFileName {
 // descriptor in `fd`, or -1 and an empty path when it cannot be created.
 std::string CreateTemporaryBeside(const std::string& target, int& fd);
 
+// Removes the temporary files (named as CreateTemporaryBeside names them) that a program
+// killed in the middle of a capture left in `folder` and its subfolders, before a capture
+// into that folder starts again. The caller makes sure nothing writes into the folder now.
+void RemoveLeftoverTemporaryFiles(const std::string& folder);
+
 // Removes every registered temporary file. Called once when the program ends while a worker
 // may still be writing: a file removed under it can no longer be renamed into place.
 void RemoveRegisteredTemporaryFiles();

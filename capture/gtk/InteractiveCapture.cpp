@@ -73,6 +73,9 @@ void FreeAliveFlag(gpointer data, GClosure*) {
 
 int RunningCaptureWorkers() { return runningWorkers.load(); }
 
+RunningWorkerMark::RunningWorkerMark() { ++runningWorkers; }
+RunningWorkerMark::~RunningWorkerMark() { --runningWorkers; }
+
 InteractiveCapture::InteractiveCapture(GtkWindow* owner,
                                        std::shared_ptr<DeferredCallQueue> deferred,
                                        BrowserHost& browser)

@@ -45,4 +45,14 @@ class InteractiveCapture {
 // Workers started by any window that have not ended yet. Any thread.
 int RunningCaptureWorkers();
 
+// Counts a worker thread that is not the interactive capture's among the running ones, for
+// as long as it lives. Any thread.
+class RunningWorkerMark {
+ public:
+  RunningWorkerMark();
+  ~RunningWorkerMark();
+  RunningWorkerMark(const RunningWorkerMark&) = delete;
+  RunningWorkerMark& operator=(const RunningWorkerMark&) = delete;
+};
+
 }  // namespace trawlbox

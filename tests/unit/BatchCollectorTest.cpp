@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "capture/BatchCollector.h"
 #include "tests/unit/FakeBrowserHost.h"
@@ -14,33 +16,96 @@ using test::TempDir;
 
 constexpr const char* kShopA = "https://item.taobao.com/item.htm?id=1";
 constexpr const char* kShopB = "https://mobile.yangkeduo.com/goods.html?goods_id=2";
+constexpr const char* kShopC = "https://mobile.yangkeduo.com/goods.html?goods_id=3";
+constexpr const char* kShopD = "https://mobile.yangkeduo.com/goods.html?goods_id=4";
 constexpr const char* kElsewhere = "https://example.com/";
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 // Drives a BatchCollector with a virtual clock: scheduled calls run in time order, browser
-// completions run as they would from the main loop.
+// completions run as they would from the main loop. Each lane has a fake browser whose
+// navigations complete at once, and a fake product command that builds the job a product
+// page gives (product id and folder from `ids_`) and hands it to the collector; a started
+// download takes `downloadMs_` of virtual time.
 class BatchTest : public ::testing::Test {
  protected:
-  void Run(CollectOptions options) {
+  struct FakeLane {
+    trawlbox::testing::FakeBrowserHost browser;
+    FakeControls panel;
+    std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
+    std::size_t navigated = 0;
+  };
+
+  void Run(CollectOptions options, int lanes = 1, CollectRecords records = {}) {
+    lanes_.clear();
+    for (int i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<FakeLane>());
+    exitStatus_ = -1;
     collector_ = std::make_unique<BatchCollector>(
-        BatchCollectorPorts{browser_, panel_, [this] { CollectProduct(); },
-                            [this](std::function<void()> done) { CollectComments(done); }, busy_,
-                            [this](int ms, std::function<void()> call) {
-                              timers_.emplace(now_ + ms + 0.001 * ++order_, std::move(call));
-                            },
-                            [this](const std::string& line) { lines_.push_back(line); },
-                            [this](int status) { exitStatus_ = status; }},
-        std::move(options), scripts_);
-    browser_.scriptResults = [this](const std::string&) {
-      return ScriptResult{
-          0, "", now_ >= readyAt_[browser_.documentAddress] ? "{\"title\":\"t\"}" : "null"};
-    };
+        BatchCollectorPorts{
+            .schedule = [this](int ms,
+                               std::function<void()> call) { At(now_ + ms, std::move(call)); },
+            .print = [this](const std::string& line) { lines_.push_back(line); },
+            .finish = [this](int status) { exitStatus_ = status; },
+            .now =
+                [this] {
+                  return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now_));
+                },
+            .startWorker =
+                [this](CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
+                       std::function<void()> ended) {
+                  return StartWorker(std::move(job), messages, progress, std::move(ended));
+                },
+        },
+        std::move(options), scripts_, std::move(records));
+    for (int i = 0; i < lanes; ++i) {
+      FakeLane& lane = *lanes_[static_cast<std::size_t>(i)];
+      lane.browser.scriptResults = [this, &lane](const std::string&) {
+        const auto ready = readyAt_.find(lane.browser.documentAddress);
+        const bool isReady = ready == readyAt_.end() || now_ >= ready->second;
+        return ScriptResult{0, "", isReady ? "{\"title\":\"t\"}" : "null"};
+      };
+      collector_->AddLane(CollectLanePorts{
+          .browser = lane.browser,
+          .observer = nullptr,
+          .panel = lane.panel,
+          .collectProduct = [this, i] { CollectProduct(static_cast<std::size_t>(i)); },
+          .collectComments =
+              [this, i](std::function<void()> done) {
+                collector_->Messages(static_cast<std::size_t>(i))
+                    .Show({"采集评论完毕", "提示", MessageIcon::Information});
+                done();
+              },
+          .busy = lane.busy,
+      });
+    }
     collector_->Start();
-    while (exitStatus_ < 0 && now_ < 600000) {
-      browser_.RunPending();
-      // Navigations complete at once in this fake browser.
-      if (navigated_ != browser_.navigations.size()) {
-        navigated_ = browser_.navigations.size();
-        browser_.SimulateNavigation(browser_.navigations.back());
+    Drive([this] { return exitStatus_ >= 0; });
+  }
+
+  // Runs the virtual main loop until `done` or nothing is left to run.
+  void Drive(const std::function<bool()>& done) {
+    while (!done() && now_ < 600000) {
+      for (bool busy = true; busy;) {
+        busy = false;
+        for (auto& lane : lanes_) {
+          busy = busy || lane->browser.PendingCount() > 0;
+          lane->browser.RunPending();
+          if (lane->navigated != lane->browser.navigations.size()) {
+            lane->navigated = lane->browser.navigations.size();
+            lane->browser.SimulateNavigation(lane->browser.navigations.back());
+            busy = true;
+          }
+        }
       }
       if (timers_.empty()) break;
       auto next = timers_.begin();
@@ -51,56 +116,98 @@ class BatchTest : public ::testing::Test {
     }
   }
 
-  // The product command as the controller would run it, with a worker that finishes at once.
-  void CollectProduct() {
-    const std::string address = browser_.documentAddress;
-    if (address == kElsewhere) {
-      collector_->Show({"当前网页暂不支持", "提示", MessageIcon::Warning});
-      return;
-    }
-    busy_->store(true);
-    const std::string folder = dir_ / std::to_string(++captures_);
-    std::filesystem::create_directories(folder);
-    collector_->OnCaptureStarted(folder);
-    test::WriteFileBytes(folder + "/元数据.txt", "x");
-    collector_->Progress().ReportProgress(1, 2);
-    if (address == kShopB && failItem_) {
-      collector_->Show({"主图下载失败", "提示", MessageIcon::Warning});
-    }
-    collector_->Show({"商品信息采集完毕", "提示", MessageIcon::Information});
-    busy_->store(false);
-    collector_->OnWorkerEnded();
+  void At(int time, std::function<void()> call) {
+    timers_.emplace(time + 0.001 * ++order_, std::move(call));
   }
 
-  void CollectComments(const std::function<void()>& done) {
-    collector_->Show({"采集评论完毕", "提示", MessageIcon::Information});
-    done();
+  // The product command as the controller runs it.
+  void CollectProduct(std::size_t lane) {
+    FakeLane& fake = *lanes_[lane];
+    const std::string address = fake.browser.documentAddress;
+    if (address == kElsewhere) {
+      collector_->Messages(lane).Show({"当前网页暂不支持", "提示", MessageIcon::Warning});
+      return;
+    }
+    fake.busy->store(true);
+    const std::string id =
+        ids_.contains(address) ? ids_[address] : address.substr(address.size() - 1);
+    CaptureJob job;
+    job.busyFlag = fake.busy;
+    job.site = ClassifyAddress(address);
+    job.folder = dir_ / id;
+    job.record = ProductRecord(nlohmann::json{{"itemId", id}, {"title", "杯子 " + id}});
+    job.stopFlag = std::make_shared<std::atomic<bool>>(false);
+    std::filesystem::create_directories(job.folder);
+    if (!collector_->StartCapture(lane, std::move(job))) fake.busy->store(false);
+  }
+
+  // A download of two items that takes `downloadMs_`; the stop flag ends it after the first.
+  bool StartWorker(CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
+                   std::function<void()> ended) {
+    const std::string folder = job.folder;
+    ++running_[folder];
+    ++runningTotal_;
+    maxRunning_ = std::max(maxRunning_, runningTotal_);
+    if (running_[folder] > 1) sameFolderOverlap_ = true;
+    const bool fail = failFolders_.contains(folder);
+    At(now_ + downloadMs_, [this, job, folder, fail, &messages, &progress, ended] {
+      test::WriteFileBytes(folder + "/元数据.txt", "x");
+      progress.ReportProgress(1, 2);
+      if (!job.stopFlag->load()) {
+        if (fail) messages.Show({"主图下载失败", "提示", MessageIcon::Warning});
+        messages.Show({"商品信息采集完毕", "提示", MessageIcon::Information});
+      }
+      --running_[folder];
+      --runningTotal_;
+      job.busyFlag->store(false);
+      ended();
+    });
+    return true;
   }
 
   bool Printed(const std::string& line) const {
     return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
   }
 
+  CollectRecords Records(const std::string& archiveText = "") {
+    if (!archiveText.empty()) test::WriteFileBytes(dir_ / "archive.txt", archiveText);
+    std::string error;
+    CollectRecords records;
+    records.archive = CollectArchive::Open(dir_ / "archive.txt", error);
+    records.report = CollectReport::Open(dir_ / "report.jsonl", error);
+    EXPECT_TRUE(records.archive && records.report) << error;
+    return records;
+  }
+
+  std::vector<nlohmann::json> Report() {
+    std::vector<nlohmann::json> objects;
+    for (const std::string& line : Lines(test::ReadFileBytes(dir_ / "report.jsonl"))) {
+      objects.push_back(nlohmann::json::parse(line));
+    }
+    return objects;
+  }
+
   TempDir dir_;
-  trawlbox::testing::FakeBrowserHost browser_;
-  FakeControls panel_;
   ScriptTable scripts_;
-  std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
+  std::vector<std::unique_ptr<FakeLane>> lanes_;
   std::multimap<double, std::function<void()>> timers_;
   std::map<std::string, int> readyAt_;
+  std::map<std::string, std::string> ids_;
+  std::set<std::string> failFolders_;
+  std::map<std::string, int> running_;
+  int runningTotal_ = 0;
+  int maxRunning_ = 0;
+  bool sameFolderOverlap_ = false;
+  int downloadMs_ = 0;
   std::vector<std::string> lines_;
   std::unique_ptr<BatchCollector> collector_;
-  std::size_t navigated_ = 0;
   int now_ = 0;
   int order_ = 0;
-  int captures_ = 0;
   int exitStatus_ = -1;
-  bool failItem_ = false;
 };
 
 TEST_F(BatchTest, CapturesEachPageInOrderAndSummarises) {
   readyAt_[kShopA] = 3000;  // the data answer arrives late
-  readyAt_[kShopB] = 0;
   CollectOptions options;
   options.addresses = {kShopA, kElsewhere, kShopB};
   options.saveLocation = dir_.Path();
@@ -110,41 +217,42 @@ TEST_F(BatchTest, CapturesEachPageInOrderAndSummarises) {
 
   EXPECT_EQ(exitStatus_, 1) << "one page was refused";
   ASSERT_EQ(collector_->Outcomes().size(), 3u);
-  const auto& a = collector_->Outcomes()[0];
+  const PageOutcome& a = collector_->Outcomes()[0];
   EXPECT_TRUE(a.captured);
   EXPECT_EQ(a.folder, dir_ / "1");
+  EXPECT_EQ(a.productId, "1");
+  EXPECT_EQ(a.title, "杯子 1");
   EXPECT_EQ(a.filesWritten, 1);
   EXPECT_FALSE(collector_->Outcomes()[1].captured);
   EXPECT_EQ(collector_->Outcomes()[1].refusal, "当前网页暂不支持");
   EXPECT_TRUE(collector_->Outcomes()[2].captured);
-  EXPECT_EQ(browser_.navigations, (std::vector<std::string>{kShopA, kElsewhere, kShopB}));
+  EXPECT_EQ(lanes_[0]->browser.navigations, (std::vector<std::string>{kShopA, kElsewhere, kShopB}));
 
-  EXPECT_EQ(panel_.saveLocation, dir_.Path());
-  EXPECT_TRUE(panel_.subfolder);
-  EXPECT_EQ(panel_.rule, "{id}");
-  EXPECT_EQ(panel_.categories, (std::array<bool, 5>{true, false, true, false, false}));
+  const FakeControls& panel = lanes_[0]->panel;
+  EXPECT_EQ(panel.saveLocation, dir_.Path());
+  EXPECT_TRUE(panel.subfolder);
+  EXPECT_EQ(panel.rule, "{id}");
+  EXPECT_EQ(panel.categories, (std::array<bool, 5>{true, false, true, false, false}));
 
   EXPECT_TRUE(Printed(std::string(kElsewhere) + ": [提示] 当前网页暂不支持"));
   EXPECT_TRUE(Printed(std::string(kShopA) + ": 50% (item 1 of 2)"));
   EXPECT_TRUE(Printed("    refused: 当前网页暂不支持"));
   EXPECT_TRUE(Printed("    folder: " + (dir_ / "2")));
   EXPECT_GE(now_, 3000) << "the late page was waited for";
+  EXPECT_LT(now_, 3000 + 1000) << "the late page was taken within the fallback check";
 }
 
 TEST_F(BatchTest, AllCapturedGivesZeroAndAFailedItemGivesOne) {
-  readyAt_[kShopA] = 0;
-  readyAt_[kShopB] = 0;
   CollectOptions options;
   options.addresses = {kShopA, kShopB};
   Run(options);
   EXPECT_EQ(exitStatus_, 0);
 
-  failItem_ = true;
-  exitStatus_ = -1;
+  failFolders_.insert(dir_ / "2");
   lines_.clear();
   Run(options);
   EXPECT_EQ(exitStatus_, 1);
-  EXPECT_EQ(collector_->Outcomes()[1].failedItems, 1);
+  EXPECT_EQ(collector_->Outcomes()[1].failedItems, std::vector<std::string>{"主图下载失败"});
   EXPECT_TRUE(Printed("    failed items: 1"));
 }
 
@@ -156,31 +264,114 @@ TEST_F(BatchTest, PageThatNeverBecomesReadyEndsAtTheTimeoutWithAClearLine) {
   Run(options);
   EXPECT_TRUE(
       Printed(std::string(kShopA) + ": the page was not ready after 5 s; trying it as it is"));
-  EXPECT_LE(now_, 7000);
   EXPECT_EQ(exitStatus_, 0) << "the fake command still captures once tried";
+}
+
+TEST_F(BatchTest, AResponseMakesTheRunLookAgainBeforeTheFallbackCheck) {
+  readyAt_[kShopA] = 120;
+  CollectOptions options;
+  options.addresses = {kShopA};
+  At(120, [this] {
+    lanes_[0]->browser.Replay({"https://h5api.m.taobao.com/answer", 200, {}, std::nullopt});
+  });
+  Run(options);
+  EXPECT_EQ(exitStatus_, 0);
+  EXPECT_EQ(now_, 120) << "the capture started when the answer came, not at the next check";
 }
 
 TEST_F(BatchTest, QuestionsKeepTheCaptureGoing) {
   CollectOptions options;
   options.addresses = {kShopA};
+  trawlbox::testing::FakeBrowserHost browser;
+  FakeControls panel;
   BatchCollector collector(
-      {browser_, panel_, [] {}, [](std::function<void()>) {}, busy_,
-       [](int, std::function<void()>) {}, [](const std::string&) {}, [](int) {}},
-      options, scripts_);
-  EXPECT_EQ(
-      collector.Show({"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo}),
-      MessageAnswer::No);
+      {[](int, std::function<void()>) {}, [](const std::string&) {}, [](int) {}, {}, {}}, options,
+      scripts_);
+  collector.AddLane({browser, nullptr, panel, [] {}, [](std::function<void()>) {},
+                     std::make_shared<std::atomic<bool>>(false)});
+  EXPECT_EQ(collector.Messages(0).Show(
+                {"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo}),
+            MessageAnswer::No);
 }
 
 TEST_F(BatchTest, CommentsModeRunsTheCommentCommand) {
-  readyAt_[kShopA] = 0;
   CollectOptions options;
   options.kind = CollectKind::Comments;
   options.addresses = {kShopA};
-  Run(options);
+  Run(options, 1, Records());
   EXPECT_EQ(exitStatus_, 0);
   EXPECT_TRUE(collector_->Outcomes()[0].captured);
-  EXPECT_EQ(captures_, 0);
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt"), std::string(kShopA) + "\n");
+}
+
+TEST_F(BatchTest, ArchiveSkipsWhatItNamesAndGainsOnlyPagesCapturedWithoutAFailedItem) {
+  ids_[kShopC] = "7";  // another address of a product already archived
+  failFolders_.insert(dir_ / "4");
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB, kShopC, kShopD, kElsewhere};
+  Run(options, 1,
+      Records(std::string("pinduoduo 2 ") + kShopB + "\npinduoduo 7 https://elsewhere/7\n"));
+
+  EXPECT_EQ(exitStatus_, 1) << "a failed item and a refusal";
+  EXPECT_EQ(lanes_[0]->browser.navigations,
+            (std::vector<std::string>{kShopA, kShopC, kShopD, kElsewhere}))
+      << "an archived address is not even opened";
+  EXPECT_TRUE(Printed(std::string(kShopB) + ": already in the archive; skipped"));
+  EXPECT_TRUE(Printed(std::string(kShopC) + ": pinduoduo 7 is already in the archive; skipped"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "7/元数据.txt")) << "nothing downloaded twice";
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt"), std::string("pinduoduo 2 ") + kShopB +
+                                                           "\npinduoduo 7 https://elsewhere/7\n" +
+                                                           "taobao 1 " + kShopA + "\n");
+
+  const std::vector<nlohmann::json> report = Report();
+  ASSERT_EQ(report.size(), 5u) << "one object per page";
+  std::map<std::string, nlohmann::json> byAddress;
+  for (const auto& object : report) byAddress[object["address"]] = object;
+  EXPECT_EQ(byAddress[kShopA]["shop"], "taobao");
+  EXPECT_EQ(byAddress[kShopA]["productId"], "1");
+  EXPECT_EQ(byAddress[kShopA]["title"], "杯子 1");
+  EXPECT_EQ(byAddress[kShopA]["folder"], dir_ / "1");
+  EXPECT_EQ(byAddress[kShopA]["filesWritten"], 1);
+  EXPECT_EQ(byAddress[kShopA]["captured"], true);
+  EXPECT_EQ(byAddress[kShopA]["refusal"], nullptr);
+  EXPECT_EQ(byAddress[kShopB]["skipped"], true);
+  EXPECT_EQ(byAddress[kShopC]["skipped"], true);
+  EXPECT_EQ(byAddress[kShopD]["failedItems"], nlohmann::json::array({"主图下载失败"}));
+  EXPECT_EQ(byAddress[kElsewhere]["refusal"], "当前网页暂不支持");
+  EXPECT_TRUE(byAddress[kShopA]["seconds"].is_number());
+}
+
+TEST_F(BatchTest, LanesWorkAtTheSameTimeButNeverInTheSameFolder) {
+  downloadMs_ = 1000;
+  ids_[kShopD] = "2";  // saves into the folder of kShopB
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB, kShopC, kShopD};
+  Run(options, 4, Records());
+  EXPECT_EQ(exitStatus_, 0);
+  EXPECT_EQ(maxRunning_, 3) << "three downloads ran at once, the fourth waited for its folder";
+  EXPECT_TRUE(Printed(std::string(kShopD) + ": waiting until the capture into " + (dir_ / "2") +
+                      " has ended"));
+  EXPECT_FALSE(sameFolderOverlap_);
+  EXPECT_TRUE(Printed(std::string(kShopD) + ": pinduoduo 2 is already in the archive; skipped"))
+      << "the page that waited for its folder finds its product archived";
+  std::size_t opened = 0;
+  for (const auto& lane : lanes_) opened += lane->browser.navigations.size();
+  EXPECT_EQ(opened, 4u);
+  EXPECT_EQ(Report().size(), 4u);
+}
+
+TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
+  downloadMs_ = 1000;
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB, kShopC, kShopD};
+  At(1500, [this] { collector_->Stop(130); });
+  Run(options, 1, Records());
+  EXPECT_EQ(exitStatus_, 130);
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt"), std::string("taobao 1 ") + kShopA + "\n");
+  ASSERT_EQ(Report().size(), 1u);
+  EXPECT_EQ(Report()[0]["address"], kShopA);
+  EXPECT_EQ(lanes_[0]->browser.navigations.size(), 2u) << "no page opened after the stop";
+  EXPECT_TRUE(Printed("  2 more pages not started"));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "capture/AppendFile.h"
+#include "capture/PageOutcome.h"
+
+namespace trawlbox {
+
+// The machine-readable report of unattended runs: JSON Lines, one object per page, added as
+// each page ends (after the lines of earlier runs in the same file):
+//
+//   {"address": "...", "shop": "taobao" | null, "productId": "..." | null,
+//    "title": "..." | null, "folder": "..." | null, "filesWritten": 11,
+//    "failedItems": ["主图下载失败", ...], "refusal": "..." | null, "seconds": 1.25,
+//    "skipped": false, "captured": true}
+//
+// Texts the page gave that are not valid UTF-8 are written with U+FFFD in their place.
+// Main thread only.
+class CollectReport {
+ public:
+  // Opens (creates) the file for appending; nothing, with `error` set, when it cannot.
+  static std::optional<CollectReport> Open(const std::string& path, std::string& error);
+
+  // The line of one page, without its line feed.
+  static std::string Line(const PageOutcome& outcome);
+  // Appends the page's line; false when it could not be written completely.
+  bool Add(const PageOutcome& outcome) { return file_.AppendLine(Line(outcome)); }
+  const std::string& Path() const { return file_.Path(); }
+
+ private:
+  explicit CollectReport(AppendFile file) : file_(std::move(file)) {}
+  AppendFile file_;
+};
+
+}  // namespace trawlbox
