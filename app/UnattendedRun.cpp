@@ -11,13 +11,13 @@
 #include <system_error>
 #include <thread>
 
+#include "app/capture/ControlComponent.h"
+#include "app/capture/InteractiveCapture.h"
+#include "app/settings/DownloadSetting.h"
+#include "base/TemporaryFiles.h"
 #include "capture/BatchCollector.h"
 #include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
-#include "capture/TemporaryFiles.h"
-#include "capture/gtk/ControlComponent.h"
-#include "capture/gtk/InteractiveCapture.h"
-#include "settings/gtk/DownloadSetting.h"
 
 namespace trawlbox {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/TemporaryFiles.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
-#include "capture/TemporaryFiles.h"
 
 namespace trawlbox {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageBox.h"
 #include "capture/BrowserHost.h"
 #include "capture/CollectArchive.h"
 #include "capture/CollectOptions.h"
 #include "capture/CollectReport.h"
 #include "capture/DownloadWorker.h"
-#include "capture/MessageBox.h"
 #include "capture/PageOutcome.h"
 #include "capture/ResponseObserver.h"
 #include "capture/ScriptTable.h"
