@@ -61,8 +61,13 @@ class BatchCollector::Lane final : public MessageBoxHost {
  public:
   Lane(BatchCollector& owner, std::size_t number, CollectLanePorts ports)
       : owner_(owner), number_(number), ports_(std::move(ports)) {
+    // Only the end of a load that started after the lane's own navigation counts: the end
+    // of an earlier one must not make the lane read the previous page.
+    handlers_.push_back(ports_.browser.AddNavigationStartedHandler([this] {
+      if (page_) navigationStarted_ = true;
+    }));
     handlers_.push_back(ports_.browser.AddNavigationCompletedHandler([this](bool) {
-      if (!page_) return;
+      if (!page_ || !navigationStarted_) return;
       loaded_ = true;
       Check(generation_);
     }));
@@ -115,6 +120,7 @@ class BatchCollector::Lane final : public MessageBoxHost {
       lastMessage_.clear();
     }
     ++generation_;
+    navigationStarted_ = false;
     loaded_ = false;
     commandRan_ = false;
     checking_ = false;
@@ -440,6 +446,7 @@ class BatchCollector::Lane final : public MessageBoxHost {
 
   std::uint64_t generation_ = 0;  // one per step; stale timers and answers are ignored
   std::chrono::steady_clock::time_point pageStart_;
+  bool navigationStarted_ = false;
   bool loaded_ = false;
   bool checking_ = false;
   bool checkAgain_ = false;

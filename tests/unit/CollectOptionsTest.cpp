@@ -37,8 +37,8 @@ TEST(CollectOptionsTest, WindowModeWithoutCollect) {
 TEST(CollectOptionsTest, ReadsEveryOption) {
   const auto parsed =
       Parse({"--collect=product", "https://x/1", "--from=list.txt", "--save-location=/s",
-             "--subfolder-rule={id}", "--categories=main,video", "--timeout=5",
-             "-userdatafolder=/d", "https://x/2"});
+             "--subfolder-rule={id}", "--categories=main,video", "--timeout=5", "--jobs=4",
+             "--archive=done.txt", "--report=report.jsonl", "-userdatafolder=/d", "https://x/2"});
   ASSERT_TRUE(parsed.collect) << parsed.error;
   const CollectOptions& o = *parsed.collect;
   EXPECT_EQ(o.kind, CollectKind::Product);
@@ -48,6 +48,9 @@ TEST(CollectOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.subfolderRule, "{id}");
   EXPECT_EQ(o.categories, (std::array<bool, 5>{true, false, false, true, false}));
   EXPECT_EQ(o.timeoutSeconds, 5);
+  EXPECT_EQ(o.jobs, 4);
+  EXPECT_EQ(o.archivePath, "done.txt");
+  EXPECT_EQ(o.reportPath, "report.jsonl");
 }
 
 TEST(CollectOptionsTest, DefaultsLeaveThePanelInCharge) {
@@ -58,6 +61,9 @@ TEST(CollectOptionsTest, DefaultsLeaveThePanelInCharge) {
   EXPECT_FALSE(parsed.collect->subfolderRule);
   EXPECT_FALSE(parsed.collect->categories);
   EXPECT_EQ(parsed.collect->timeoutSeconds, 60);
+  EXPECT_EQ(parsed.collect->jobs, 1);
+  EXPECT_TRUE(parsed.collect->archivePath.empty());
+  EXPECT_TRUE(parsed.collect->reportPath.empty());
   EXPECT_EQ(Parse({"--collect=product", "--categories=", "a"}).collect->categories,
             (std::array<bool, 5>{}));
 }
@@ -76,6 +82,11 @@ const ErrorCase kErrors[] = {
     {"trailing_comma", {"--collect=product", "--categories=main,", "https://x"}},
     {"zero_timeout", {"--collect=product", "--timeout=0", "https://x"}},
     {"word_timeout", {"--collect=product", "--timeout=soon", "https://x"}},
+    {"zero_jobs", {"--collect=product", "--jobs=0", "https://x"}},
+    {"too_many_jobs", {"--collect=product", "--jobs=17", "https://x"}},
+    {"empty_archive_name", {"--collect=product", "--archive=", "https://x"}},
+    {"empty_report_name", {"--collect=product", "--report=", "https://x"}},
+    {"jobs_without_collect", {"--jobs=2", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
     {"option_without_collect", {"--save-location=/s", "https://x"}},
 };
@@ -94,10 +105,11 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CollectErrorTest, ::testing::ValuesIn(kError
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
-  for (const char* option : {"--collect=product", "--collect=comments",
-                             "--from=", "--save-location=", "--subfolder-rule=", "--categories=",
-                             "--timeout=", "--initialUri=", "--noinitialnavigation",
-                             "--userdatafolder=", "--appid=", "--creationmode=", "--help"}) {
+  for (const char* option :
+       {"--collect=product", "--collect=comments",
+        "--from=", "--save-location=", "--subfolder-rule=", "--categories=", "--timeout=",
+        "--jobs=", "--archive=", "--report=", "SIGINT", "--initialUri=", "--noinitialnavigation",
+        "--userdatafolder=", "--appid=", "--creationmode=", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
