@@ -13,6 +13,7 @@
 #include "app/BrowsingDataKinds.h"
 #include "app/CheckFailure.h"
 #include "app/ClientArea.h"
+#include "app/DesktopLauncher.h"
 #include "app/FileComponent.h"
 #include "app/GtkMessageBox.h"
 #include "app/InputDialog.h"
@@ -23,6 +24,7 @@
 #include "app/SplashPicture.h"
 #include "app/ViewComponent.h"
 #include "capture/gtk/ControlComponent.h"
+#include "settings/ProgramFolders.h"
 
 namespace trawlbox {
 
@@ -346,13 +348,15 @@ std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile);
 bool AppWindow::EnsureWebContext() {
   if (webContext_ != nullptr) return true;
   // The given user data folder holds the browser's data and cache; by default the program
-  // has folders of its own under the user's data and cache directories.
+  // keeps them where it keeps its settings (beside a portable copy, in the user's data and
+  // cache folders for an installed one).
   std::string dataDir;
   std::string cacheDir;
   std::vector<std::string> folders;
   if (options_.userDataFolder.empty()) {
-    dataDir = std::string(g_get_user_data_dir()) + "/trawlbox";
-    cacheDir = std::string(g_get_user_cache_dir()) + "/trawlbox";
+    const ProgramFolders program = RunningProgramFolders();
+    dataDir = program.browserData;
+    cacheDir = program.browserCache;
   } else {
     folders.push_back(options_.userDataFolder);
     dataDir = options_.userDataFolder + "/data";
@@ -435,13 +439,41 @@ void AppWindow::CreateBrowser() {
   // view; no second window or popup is ever opened.
   g_signal_connect(
       view_, "create",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
+      G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action,
+                     gpointer self) -> GtkWidget* {
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri != nullptr && *uri != '\0') webkit_web_view_load_uri(view, uri);
+        if (uri == nullptr || *uri == '\0') return nullptr;
+        if (DesktopLauncher::IsLinkForTheDesktop(uri)) {
+          static_cast<AppWindow*>(self)->OpenLinkOnDesktop(uri, action);
+        } else {
+          webkit_web_view_load_uri(view, uri);
+        }
         return nullptr;
       }),
       this);
+  // Links of other kinds than the web's (mail, telephone, a shop's own app) are not shown by
+  // the view: they go to the desktop's handler.
+  g_signal_connect(view_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       return FALSE;
+                     }
+                     WebKitNavigationAction* action =
+                         webkit_navigation_policy_decision_get_navigation_action(
+                             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+                     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+                     if (uri == nullptr || !DesktopLauncher::IsLinkForTheDesktop(uri)) {
+                       return FALSE;
+                     }
+                     webkit_policy_decision_ignore(decision);
+                     static_cast<AppWindow*>(self)->OpenLinkOnDesktop(uri, action);
+                     return TRUE;
+                   }),
+                   this);
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
 
@@ -460,6 +492,17 @@ void AppWindow::CreateBrowser() {
   if (control != nullptr && !control->Browser().Navigate(address)) {
     CheckResult(kResultInvalidArgument);
   }
+}
+
+void AppWindow::OpenLinkOnDesktop(const std::string& uri, WebKitNavigationAction* action) {
+  // Only a person's click starts another program: a page cannot do it by itself (shops'
+  // pages try their apps' links on their own).
+  if (!webkit_navigation_action_is_user_gesture(action)) return;
+  // Not inside the browser's signal: the message box, if any, runs a modal loop.
+  PostDeferredCall([this, uri] {
+    GtkMessageBox box(window_);
+    DesktopLauncher::OpenLink(uri, box);
+  });
 }
 
 void AppWindow::RecreateBrowser() {

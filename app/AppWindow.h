@@ -22,6 +22,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace trawlbox {
 
@@ -38,7 +39,7 @@ struct AppWindowOptions {
   bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;
   bool withToolbar = true;
-  // Where the settings panel loads its settings from: "config.ini" beside the executable.
+  // Where the settings panel loads its settings from: the program's "config.ini".
   IniStore settingsStore = ConfigStore();
   // Whether the window creates its browser view once it is shown (windows that test the
   // frame alone go without).
@@ -200,6 +201,8 @@ class AppWindow : public ControlHost {
   void OnScaleChanged();
   void OnDestroyed();
   bool EnsureWebContext();
+  // A link the view leaves to the desktop: opened there when a person clicked it.
+  void OpenLinkOnDesktop(const std::string& uri, WebKitNavigationAction* action);
   void ReleaseView();
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
