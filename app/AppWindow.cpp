@@ -437,21 +437,20 @@ void AppWindow::CreateBrowser() {
                    this);
   // A page asking for a new window (target=_blank, window.open) gets the address in this
   // view; no second window or popup is ever opened.
-  g_signal_connect(
-      view_, "create",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action,
-                     gpointer self) -> GtkWidget* {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri == nullptr || *uri == '\0') return nullptr;
-        if (DesktopLauncher::IsLinkForTheDesktop(uri)) {
-          static_cast<AppWindow*>(self)->OpenLinkOnDesktop(uri, action);
-        } else {
-          webkit_web_view_load_uri(view, uri);
-        }
-        return nullptr;
-      }),
-      this);
+  g_signal_connect(view_, "create",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action,
+                                  gpointer self) -> GtkWidget* {
+                     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+                     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+                     if (uri == nullptr || *uri == '\0') return nullptr;
+                     if (DesktopLauncher::IsLinkForTheDesktop(uri)) {
+                       static_cast<AppWindow*>(self)->OpenLinkOnDesktop(uri, action);
+                     } else {
+                       webkit_web_view_load_uri(view, uri);
+                     }
+                     return nullptr;
+                   }),
+                   this);
   // Links of other kinds than the web's (mail, telephone, a shop's own app) are not shown by
   // the view: they go to the desktop's handler.
   g_signal_connect(view_, "decide-policy",

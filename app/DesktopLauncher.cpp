@@ -50,8 +50,8 @@ bool Launch(const char* uri, const std::string& shown, const char* noHandlerText
 bool DesktopLauncher::OpenFolder(const std::string& path, MessageBoxHost& messages) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   if (uri == nullptr) {
-    messages.Show(Message{kFolderFailedText + path, kHintTitle, MessageIcon::Warning,
-                          MessageButtons::Ok});
+    messages.Show(
+        Message{kFolderFailedText + path, kHintTitle, MessageIcon::Warning, MessageButtons::Ok});
     return false;
   }
   const bool opened = Launch(uri, path, kNoFolderHandlerText, kFolderFailedText, messages);

@@ -68,8 +68,8 @@ ProgramFolders ProgramFoldersFor(const std::string& executableDirectory,
     folders.browserCache = executableDirectory + "/" + kPortableBrowserFolder + "/cache";
   } else {
     const std::string program = std::string("/") + kProgramFolderName;
-    folders.configFile = BaseFolder(environment, "XDG_CONFIG_HOME", ".config") + program +
-                         "/config.ini";
+    folders.configFile =
+        BaseFolder(environment, "XDG_CONFIG_HOME", ".config") + program + "/config.ini";
     folders.browserData = BaseFolder(environment, "XDG_DATA_HOME", ".local/share") + program;
     folders.browserCache = BaseFolder(environment, "XDG_CACHE_HOME", ".cache") + program;
   }

@@ -1,10 +1,10 @@
-#include "app/DesktopLauncher.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "app/DesktopLauncher.h"
 
 namespace trawlbox {
 namespace {
@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"ShopApp", "taobao://item.taobao.com/item.htm?id=1", true},
                     LinkCase{"ShopAppWithDots", "openapp.jdmobile://virtual?params=1", true},
                     LinkCase{"NoScheme", "item.htm?id=1", false},
-                    LinkCase{"EmptyScheme", ":x", false},
-                    LinkCase{"NotAScheme", "a b:c", false},
+                    LinkCase{"EmptyScheme", ":x", false}, LinkCase{"NotAScheme", "a b:c", false},
                     LinkCase{"Empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -58,8 +57,8 @@ TEST(DesktopLauncherTest, ALinkNoApplicationTakesGivesAMessage) {
   const std::string uri = "x-trawlbox-unregistered:product/1";
   EXPECT_FALSE(DesktopLauncher::OpenLink(uri, boxes));
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0], (Message{std::string(DesktopLauncher::kNoLinkHandlerText) + uri,
-                                     "提示", MessageIcon::Warning, MessageButtons::Ok}));
+  EXPECT_EQ(boxes.shown[0], (Message{std::string(DesktopLauncher::kNoLinkHandlerText) + uri, "提示",
+                                     MessageIcon::Warning, MessageButtons::Ok}));
 }
 
 }  // namespace

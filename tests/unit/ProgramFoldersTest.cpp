@@ -1,5 +1,3 @@
-#include "settings/ProgramFolders.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "settings/ProgramFolders.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
@@ -39,9 +38,8 @@ std::string MakeInstallation(const TempDir& root) {
 TEST(ProgramFoldersTest, APortableCopyKeepsEverythingInItsOwnFolder) {
   TempDir root;
   const std::string folder = MakePortableCopy(root);
-  const ProgramFolders found =
-      ProgramFoldersFor(folder, EnvironmentOf({{"HOME", root / "home"},
-                                               {"XDG_CONFIG_HOME", root / "config"}}));
+  const ProgramFolders found = ProgramFoldersFor(
+      folder, EnvironmentOf({{"HOME", root / "home"}, {"XDG_CONFIG_HOME", root / "config"}}));
   EXPECT_TRUE(found.portable);
   EXPECT_EQ(found.pages, folder + "/assets");
   EXPECT_EQ(found.configFile, folder + "/config.ini");
@@ -77,29 +75,28 @@ TEST_P(InstalledCopy, KeepsTheUsersFilesInTheUsersFolders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstalledCopy,
-    testing::Values(
-        InstalledCase{"BaseFoldersGiven",
-                      {{"HOME", "/home"},
-                       {"XDG_CONFIG_HOME", "/cfg"},
-                       {"XDG_DATA_HOME", "/dat"},
-                       {"XDG_CACHE_HOME", "/cch"}},
-                      "/cfg/trawlbox/config.ini",
-                      "/dat/trawlbox",
-                      "/cch/trawlbox"},
-        InstalledCase{"DefaultsBelowHome",
-                      {{"HOME", "/home"}},
-                      "/home/.config/trawlbox/config.ini",
-                      "/home/.local/share/trawlbox",
-                      "/home/.cache/trawlbox"},
-        // The base directory rules ignore empty and relative values.
-        InstalledCase{"EmptyOrRelativeValuesAreIgnored",
-                      {{"HOME", "/home"},
-                       {"XDG_CONFIG_HOME", ""},
-                       {"XDG_DATA_HOME", "relative/data"},
-                       {"XDG_CACHE_HOME", ""}},
-                      "/home/.config/trawlbox/config.ini",
-                      "/home/.local/share/trawlbox",
-                      "/home/.cache/trawlbox"}),
+    testing::Values(InstalledCase{"BaseFoldersGiven",
+                                  {{"HOME", "/home"},
+                                   {"XDG_CONFIG_HOME", "/cfg"},
+                                   {"XDG_DATA_HOME", "/dat"},
+                                   {"XDG_CACHE_HOME", "/cch"}},
+                                  "/cfg/trawlbox/config.ini",
+                                  "/dat/trawlbox",
+                                  "/cch/trawlbox"},
+                    InstalledCase{"DefaultsBelowHome",
+                                  {{"HOME", "/home"}},
+                                  "/home/.config/trawlbox/config.ini",
+                                  "/home/.local/share/trawlbox",
+                                  "/home/.cache/trawlbox"},
+                    // The base directory rules ignore empty and relative values.
+                    InstalledCase{"EmptyOrRelativeValuesAreIgnored",
+                                  {{"HOME", "/home"},
+                                   {"XDG_CONFIG_HOME", ""},
+                                   {"XDG_DATA_HOME", "relative/data"},
+                                   {"XDG_CACHE_HOME", ""}},
+                                  "/home/.config/trawlbox/config.ini",
+                                  "/home/.local/share/trawlbox",
+                                  "/home/.cache/trawlbox"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A copy installed where its user may write (into ~/.local, or run by root) is still an
