@@ -56,8 +56,8 @@ out=$E2E_TMP/商品
 mkdir -p "$out"
 
 # The start page of the installed copy, marked so the window title shows where it came from.
-marker="installed start page"
-sed -i "s|<title>\(.*\)</title>|<title>\1 ($marker)</title>|" "$prefix/share/trawlbox/AppStartPage.html"
+marker="installed-start-page"
+sed -i "s|<title>\(.*\)</title>|<title>\1 $marker</title>|" "$prefix/share/trawlbox/AppStartPage.html"
 
 # The desktop's default application for folders and for the scheme x-trawlbox-test: a script
 # that notes what it was given. The scheme x-trawlbox-unregistered has no application.
@@ -99,7 +99,7 @@ close_program() {
 }
 
 start_and_wait
-e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox - .*($marker)\$' >/dev/null 2>&1" ||
+e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox - .* $marker\$' >/dev/null 2>&1" ||
   e2e_fail "the start page from share/trawlbox was not shown"
 window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
 class=$(xprop -id "$window" WM_CLASS)
@@ -117,7 +117,9 @@ grep -q "^保存路径=$out\$" "$config" || e2e_fail "the stored save location i
 
 # "打开位置" hands the folder to the desktop's file manager.
 e2e_ui press "打开位置" || e2e_fail "no button 打开位置"
-e2e_wait_for 30 grep -q -F "$(python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$out")" "$opened" ||
+folder_uri=$(python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$out")
+# The desktop gives a local folder to its application as a path or as a file address.
+e2e_wait_for 30 grep -q -x -F -e "$out" -e "$folder_uri" "$opened" ||
   e2e_fail "the folder was not given to the desktop's application: $(cat "$opened")"
 close_program
 
