@@ -16,13 +16,12 @@
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
 #include "app/Toolbar.h"
-#include "capture/gtk/ControlComponentOptions.h"
+#include "app/capture/ControlComponentOptions.h"
+#include "app/settings/DownloadSetting.h"
 #include "settings/IniStore.h"
-#include "settings/gtk/DownloadSetting.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace trawlbox {
 
@@ -201,8 +200,9 @@ class AppWindow : public ControlHost {
   void OnScaleChanged();
   void OnDestroyed();
   bool EnsureWebContext();
-  // A link the view leaves to the desktop: opened there when a person clicked it.
-  void OpenLinkOnDesktop(const std::string& uri, WebKitNavigationAction* action);
+  // A link a person clicked that the view leaves to the desktop: opened there (or a box
+  // saying why not), through the deferred-call queue.
+  void OpenLinkOnDesktop(const std::string& uri);
   void ReleaseView();
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);

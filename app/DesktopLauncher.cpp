@@ -6,7 +6,7 @@
 #include <array>
 #include <cctype>
 
-#include "app/AssetScheme.h"
+#include "app/browser/AssetScheme.h"
 
 namespace trawlbox {
 namespace {

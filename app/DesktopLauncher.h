@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 
 namespace trawlbox {
 

@@ -1,11 +1,11 @@
-#include "settings/gtk/DownloadSetting.h"
+#include "app/settings/DownloadSetting.h"
 
 #include <utility>
 
 #include "app/DesktopLauncher.h"
 #include "app/GtkMessageBox.h"
 #include "app/SystemFont.h"
-#include "capture/PathNames.h"
+#include "base/PathNames.h"
 #include "settings/DownloadSettingLayout.h"
 
 namespace trawlbox {
