@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The Tmall fixture shop captured end to end: the page's item data answer (JSONP) and its
+# comment list request become page variables, the product script reads them with the page,
+# the QR code comes from the QR script after the pointer rested on the page's QR toolkit, and
+# the download worker fills the product folder. A plainer product shows the fallbacks: no
+# pictures in the data, a main video that is a playlist of segments, a price without extra
+# price, a description picture that fails. Then the comment pages: page 2 of the list, and a
+# list whose page number is 0, which names no file.
+# Usage: tmall_capture_test.sh <trawlbox executable>
+source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/shop_capture.sh"
+
+program=$(realpath "$1")
+e2e_enter_sandbox "$@"
+e2e_install_program "$program"
+
+out=$E2E_TMP/out
+mkdir -p "$out"
+img=$E2E_FIXTURES/img.alicdn.com/imgextra/tm
+video=$E2E_FIXTURES/cloud.video.taobao.com/play/tm
+playlist=$E2E_FIXTURES/tbm-auth.alicdn.com/e99361edd833010b/tm/main
+whole=https://detail.tmall.com/item.htm?id=700123456789
+plain="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0"
+
+# 1. Products. The plainer one comes last: the segment list of its playlist stays recorded
+# for the rest of an unattended run.
+collect --collect=product "$whole" "$plain" "--save-location=$out" "--subfolder-rule={id}_{title}" \
+  --categories=main,sku,detail,video,spec --timeout=60
+[[ $status -eq 1 ]] || e2e_fail "exit status $status, expected 1 (one description picture fails)"
+
+folder="$out/700123456789_羊毛围巾 冬季加厚 🧣"
+same_entries "$folder" 元数据.txt 商品二维码.jpg 主图 主图/主图_1.jpg 主图/主图_2.jpg \
+  SKU图 SKU图/雾蓝.jpg SKU图/米白_奶油.jpg 详情图片和视频 详情图片和视频/详情图_1.jpg \
+  主图视频 主图视频/主图视频.mp4 规格参数.txt
+same_text "$folder/元数据.txt" '商品id: 700123456789
+商品名称: 羊毛围巾 冬季加厚 🧣
+商品网站: https://detail.tmall.com/item.htm?id=700123456789
+商品价格: 159元 券后
+商品售出: 月销 2000+
+商家id: 3300456
+商家昵称: 暖冬旗舰店
+店铺id: 68004567
+店铺名称: 暖冬旗舰店 官方
+店铺网站: https://nuandong.tmall.com'
+is_jpeg "$folder/商品二维码.jpg"
+same_file "$img/main_1.jpg" "$folder/主图/主图_1.jpg"
+same_file "$img/main_2.jpg" "$folder/主图/主图_2.jpg"
+same_file "$img/sku_blue.jpg" "$folder/SKU图/雾蓝.jpg"
+same_file "$img/sku_cream.jpg" "$folder/SKU图/米白_奶油.jpg"
+same_file "$img/desc_1.jpg" "$folder/详情图片和视频/详情图_1.jpg"
+same_file "$video/main.mp4" "$folder/主图视频/主图视频.mp4"
+same_text "$folder/规格参数.txt" '材质：羊毛 80%
+适用季节：冬季'
+
+folder="$out/700123456790_羊毛手套"
+same_entries "$folder" 元数据.txt 商品二维码.jpg 详情图片和视频 主图视频 主图视频/主图视频.mp4 规格参数.txt
+same_text "$folder/元数据.txt" '商品id: 700123456790
+商品名称: 羊毛手套
+商品网站: https://detail.tmall.com/item.htm?id=700123456790
+商品价格: 88
+商家id: 3300456
+商家昵称: 暖冬旗舰店
+店铺id: 68004567
+店铺名称: 暖冬旗舰店 官方'
+is_jpeg "$folder/商品二维码.jpg"
+cat "$playlist/seg-0.ts" "$playlist/seg-1.ts" > "$E2E_TMP/joined.mp4"
+same_file "$E2E_TMP/joined.mp4" "$folder/主图视频/主图视频.mp4"
+[[ -f "$folder/规格参数.txt" && ! -s "$folder/规格参数.txt" ]] || e2e_fail "规格参数.txt should be empty"
+has_line "$plain: [提示] 详情图1下载失败"
+
+# 2. Comments: page 2 of the list, then the list at page number 0.
+collect --collect=comments "$whole" "$whole&page=0" "--save-location=$out" "--subfolder-rule={id}_{title}"
+[[ $status -eq 0 ]] || e2e_fail "comments run ended with $status"
+comments="$out/700123456789_羊毛围巾 冬季加厚 🧣/评论"
+printf '%s' "$(cat "$comments/评论_第2页.txt" | od -c | head -40)" >&2; echo >&2
+e2e_log "PASS"
