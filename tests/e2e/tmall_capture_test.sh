@@ -72,5 +72,12 @@ has_line "$plain: [提示] 详情图1下载失败"
 collect --collect=comments "$whole" "$whole&page=0" "--save-location=$out" "--subfolder-rule={id}_{title}"
 [[ $status -eq 0 ]] || e2e_fail "comments run ended with $status"
 comments="$out/700123456789_羊毛围巾 冬季加厚 🧣/评论"
-printf '%s' "$(cat "$comments/评论_第2页.txt" | od -c | head -40)" >&2; echo >&2
+# The rendered text of each comment block, no-break spaces made blanks; on WebKitGTK a last
+# paragraph ends with two line feeds of its own, a last div with none.
+printf '%s\n' '第1条评论：' 't**1' '2024年11月2日 · 颜色分类:雾蓝' '很暖和，手感柔软 不扎脖子 🧣' \
+  '掌柜回复：感谢亲的支持' '' '' '' '第2条评论：' '小**雪' '2024年10月28日 · 颜色分类:米白/奶油' '颜色正' '' \
+  > "$E2E_TMP/expected_comments"
+cmp "$E2E_TMP/expected_comments" "$comments/评论_第2页.txt" || e2e_fail "评论_第2页.txt differs"
+cmp "$E2E_TMP/expected_comments" "$comments/评论.txt" || e2e_fail "评论.txt (page number 0) differs"
+same_entries "$comments" 评论_第2页.txt 评论.txt
 e2e_log "PASS"
