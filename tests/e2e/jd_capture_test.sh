@@ -70,5 +70,15 @@ same_text "$folder/元数据.txt" '商品id: 100012345679
 collect --collect=comments "$whole" "$whole?view=nopager" "$hk" "--save-location=$out" \
   "--subfolder-rule={id}_{title}"
 [[ $status -eq 0 ]] || e2e_fail "comments run ended with $status"
-for f in "$out"/*/评论/*; do echo "$f" >&2; od -c "$f" >&2; done
+# Each comment from its parts, one line each: the user column's two lines joined by four
+# blanks, the comment and the order details trimmed, the shop's reply; no-break spaces made
+# blanks. The pager names page 2; without pager the file is 评论.txt.
+comments="$out/100012345678_京东 降噪耳机 Pro 🎧/评论"
+printf '%s\n' '第1条评论：' 'jd_小明    PLUS会员' '音质很好，降噪明显 推荐 🎧' '曜石黑 2024-05-01 10:00' \
+  '商家回复：感谢支持' '' '' '第2条评论：' 'j***9' '还行' '' '' > "$E2E_TMP/expected_comments"
+cmp "$E2E_TMP/expected_comments" "$comments/评论_第2页.txt" || e2e_fail "评论_第2页.txt differs"
+cmp "$E2E_TMP/expected_comments" "$comments/评论.txt" || e2e_fail "评论.txt (no pager) differs"
+same_entries "$comments" 评论_第2页.txt 评论.txt
+printf '%s\n' '第1条评论：' 'h***k' '滋润不油腻' '' '' > "$E2E_TMP/expected_comments"
+cmp "$E2E_TMP/expected_comments" "$out/100012345679_保湿面霜 50ml/评论/评论.txt" || e2e_fail "JD HK 评论.txt differs"
 e2e_log "PASS"

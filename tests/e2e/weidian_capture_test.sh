@@ -59,5 +59,11 @@ collect --collect=comments https://weidian.com/weidian-h5/order-functional/item-
   "--save-location=$out" "--subfolder-rule={id}_{title}"
 [[ $status -eq 0 ]] || e2e_fail "comments run ended with $status"
 comments="$out/5123456789_手工皂 玫瑰精油 🌹/评论"
-od -c "$comments/评论.txt" >&2
+# The rendered text of each comment with its empty lines dropped (pairs of line feeds made
+# one); no-break spaces stay as the page wrote them. No page number: the file is 评论.txt.
+nbsp=$'\302\240'
+printf '%s\n' '第1条评论：' '花**友2024-09-12' "味道很淡雅，洗完不紧绷${nbsp}会回购 🌹" '香型：玫瑰' '' '' \
+  '第2条评论：' '匿名用户' '一般' '' '' > "$E2E_TMP/expected_comments"
+cmp "$E2E_TMP/expected_comments" "$comments/评论.txt" || e2e_fail "评论.txt differs"
+same_entries "$comments" 评论.txt
 e2e_log "PASS"
