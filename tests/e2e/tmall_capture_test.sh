@@ -6,6 +6,7 @@
 # pictures in the data, a main video that is a playlist of segments, a price without extra
 # price, a description picture that fails. Then the comment pages: page 2 of the list, and a
 # list whose page number is 0, which names no file.
+# Finally the same product and comments as a person gets them with the panel's two buttons.
 # Usage: tmall_capture_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/shop_capture.sh"
@@ -80,4 +81,26 @@ printf '%s\n' '第1条评论：' 't**1' '2024年11月2日 · 颜色分类:雾蓝
 cmp "$E2E_TMP/expected_comments" "$comments/评论_第2页.txt" || e2e_fail "评论_第2页.txt differs"
 cmp "$E2E_TMP/expected_comments" "$comments/评论.txt" || e2e_fail "评论.txt (page number 0) differs"
 same_entries "$comments" 评论_第2页.txt 评论.txt
+
+# 3. As a person would, in the window: both buttons on the product page. The product script
+# runs once here, before the page has drawn its QR code; the QR code script that the capture
+# runs a second later finds it.
+rm -rf "$out" && mkdir -p "$out"
+printf '[保存设置]\n保存路径=%s\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n[下载设置]\n主图=1\nSKU图=1\n详情图=1\n商品视频=1\n商品参数=1\n' \
+  "$out" > "$E2E_APP_DIR/config.ini"
+asked=$(grep -c 'review.list.for.new.pc.detail' "$E2E_TMP/proxy.log")
+open_window "$whole"
+e2e_wait_for 60 bash -c "(( \$(grep -c 'review.list.for.new.pc.detail' '$E2E_TMP/proxy.log') > $asked ))" ||
+  e2e_fail "the page never asked for its comment list"
+press_until "采集商品信息" "商品信息采集完毕" "该网站资源未加载完全或者暂不支持该网站！"
+folder="$out/700123456789_羊毛围巾 冬季加厚 🧣"
+e2e_wait_for 10 test -s "$folder/商品二维码.jpg" || e2e_fail "no QR code from the QR code script"
+is_jpeg "$folder/商品二维码.jpg"
+same_file "$img/sku_cream.jpg" "$folder/SKU图/米白_奶油.jpg"
+press_until "采集评论" "采集评论完毕" "未加载评论"
+cmp "$E2E_TMP/expected_comments" "$folder/评论/评论_第2页.txt" || e2e_fail "评论_第2页.txt differs"
+same_entries "$folder" 元数据.txt 商品二维码.jpg 主图 主图/主图_1.jpg 主图/主图_2.jpg \
+  SKU图 SKU图/雾蓝.jpg SKU图/米白_奶油.jpg 详情图片和视频 详情图片和视频/详情图_1.jpg \
+  主图视频 主图视频/主图视频.mp4 规格参数.txt 评论 评论/评论_第2页.txt
+close_window
 e2e_log "PASS"
