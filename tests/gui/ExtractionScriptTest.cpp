@@ -109,8 +109,8 @@ TEST_P(ExtractionScriptTest, GivesTheExpectedResult) {
   const std::string expectedText = ReadFile(PagePath(c.name, ".json"));
   ASSERT_FALSE(page.empty()) << PagePath(c.name, ".html");
   ASSERT_FALSE(expectedText.empty()) << PagePath(c.name, ".json");
-  const std::string qrPicture = ReadFile(std::string(TRAWLBOX_SOURCE_DIR) +
-                                         "/tests/e2e/fixtures/detail.tmall.com/qr.png");
+  const std::string qrPicture =
+      ReadFile(std::string(TRAWLBOX_SOURCE_DIR) + "/tests/e2e/fixtures/detail.tmall.com/qr.png");
   site_.Serve("/qr.png", {"image/png", qrPicture});
   otherOrigin_.Serve("/qr.png", {"image/png", qrPicture});
   site_.Serve("/page.html", {"text/html; charset=utf-8",
@@ -135,7 +135,8 @@ TEST_P(ExtractionScriptTest, GivesTheExpectedResult) {
       const std::optional<ScriptResult> now = RunScriptAndWait(host_, c.later);
       seen = now ? now->json : "<no completion>";
       return nlohmann::json::parse(seen, nullptr, false) == expected;
-    })) << c.later << " gave " << seen;
+    })) << c.later
+        << " gave " << seen;
   }
 }
 
