@@ -140,7 +140,7 @@ TEST_P(ExtractionScriptTest, GivesTheExpectedResult) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ExtractionScriptTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(ScriptPages, ExtractionScriptTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ScriptCase>& info) {
                            return info.param.name;
                          });
