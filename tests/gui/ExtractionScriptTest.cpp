@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/WebKitBrowserHost.h"
+#include "app/browser/WebKitBrowserHost.h"
 #include "capture/EmbeddedScripts.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
