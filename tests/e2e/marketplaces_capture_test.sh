@@ -190,8 +190,8 @@ check_comments() {
   cmp -s <(printf "$2") "$1" || e2e_fail "$1 differs: $(od -c "$1" | head -40)"
 }
 # 1688: the current pager button names the file; the user and deal columns are joined.
-check_comments "$out/612345678901/评论/评论_第2页.txt" \
-  '第1条评论：\n张**  采购商 VIP3\n米白 34x75cm  数量：200条\n毛巾很厚实, 吸水好 😀\n商家解释：感谢支持\n\n\n第2条评论：\nl**y\n第二次回购了\n\n质量稳定\n\n\n'
+comments_1688='第1条评论：\n张**  采购商 VIP3\n米白 34x75cm  数量：200条\n毛巾很厚实, 吸水好 😀\n商家解释：感谢支持\n\n\n第2条评论：\nl**y\n第二次回购了\n\n质量稳定\n\n\n'
+check_comments "$out/612345678901/评论/评论_第2页.txt" "$comments_1688"
 # AliExpress: the list in the pop-up, not the cards of the page behind it.
 check_comments "$out/1005001234567890/评论/评论.txt" \
   '第1条评论：\nM***a\nColor:Blue  Ships From:CHINA\nGood quality 👍\n02 Apr 2024\n\n\n第2条评论：\nK***n\nSmaller than expected\n\n\n'
@@ -214,5 +214,41 @@ run_collect --collect=comments "https://www.aliexpress.com/item/1005001234567890
 [[ $status -eq 0 ]] || e2e_fail "AliExpress comments without the pop-up ended with $status"
 check_comments "$out/1005001234567890/评论/评论.txt" \
   '第1条评论：\nA***r US\nColor:Red  Ships From:CHINA\nNice mug, arrived quickly.\n12 Mar 2024\n\n\n'
+
+# ---------------------------------------------------------------------------------------
+# 4. As a person does it: the 1688 page opened in the window, both panel buttons pressed, the
+# options taken from config.ini.
+rm -rf "$out" && mkdir -p "$out"
+printf '[保存设置]\n保存路径=%s\n保存到子文件夹=1\n子文件夹名称={id}_{shopName}\n[下载设置]\n主图=1\nSKU图=1\n详情图=1\n商品视频=1\n商品参数=1\n' \
+  "$out" > "$E2E_APP_DIR/config.ini"
+: > "$E2E_TMP/proxy.log"
+e2e_start_program "--initialUri=https://detail.1688.com/offer/612345678901.html"
+e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox' >/dev/null 2>&1" ||
+  e2e_fail "no main window"
+# The gallery picture at the end of the page is asked for once the page has been read.
+e2e_wait_for 60 grep -q 'cbu01.alicdn.com/img/ibank/main_2.jpg' "$E2E_TMP/proxy.log" ||
+  e2e_fail "the 1688 page did not load"
+
+# press_and_expect <button> <message>: presses a panel button, waits for the message and
+# dismisses its box.
+press_and_expect() {
+  e2e_ui press "$1" || e2e_fail "cannot press $1"
+  e2e_wait_message "$2" 90
+  e2e_ui answer "提示" "OK" || e2e_fail "could not dismiss \"$2\""
+}
+press_and_expect "采集商品信息" "商品信息采集完毕"
+folder="$out/612345678901_高阳县洁柔毛巾厂"
+check_folder "$folder" "
+主图/主图_1.jpg|cbu01.alicdn.com/img/ibank/main_1.jpg
+主图/主图_2.jpg|cbu01.alicdn.com/img/ibank/main_2.jpg
+SKU图/米白.jpg|cbu01.alicdn.com/img/ibank/sku_white.jpg
+SKU图/墨绿.jpg|cbu01.alicdn.com/img/ibank/sku_green.jpg
+详情图片和视频/详情图_1.jpg|cbu01.alicdn.com/img/ibank/detail_1.jpg
+详情图片和视频/详情图_2.jpg|cbu01.alicdn.com/img/ibank/detail_2.jpg
+详情图片和视频/详情视频_1.mp4|cloud.video.taobao.com/play/1688_detail.mp4
+主图视频/主图视频.mp4|cloud.video.taobao.com/play/1688_main.mp4"
+press_and_expect "采集评论" "采集评论完毕"
+check_comments "$folder/评论/评论_第2页.txt" "$comments_1688"
+[[ $(find "$folder" -type f | wc -l) -eq 11 ]] || e2e_fail "the comment capture wrote more than its file"
 
 e2e_log "PASS"

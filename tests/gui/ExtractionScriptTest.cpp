@@ -107,6 +107,11 @@ const ScriptCase kCases[] = {
 <div id="goods-comments-list"><div class="pdd-list-container">)" +
          kPinduoduoCell + "<div>一行</div></div></div>",
      R"({"comments": ["王**\n很好用", ""], "pageNo": ""})"},
+    {"PinduoduoCellOfLineBreaksKeepsAllButItsLastTwoLines", 277,
+     R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
+<div id="goods-comments-list"><div class="pdd-list-container">
+<div>王**<br>很好用<br>第二行<br>商家回复：谢谢<br>2024-03-05</div></div></div>)",
+     R"({"comments": ["王**\n很好用\n第二行"]})"},
     {"PinduoduoWithoutGoodsDataNamesTheGoodsById",
      277,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
