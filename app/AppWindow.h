@@ -16,9 +16,9 @@
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
 #include "app/Toolbar.h"
-#include "capture/gtk/ControlComponentOptions.h"
+#include "app/capture/ControlComponentOptions.h"
+#include "app/settings/DownloadSetting.h"
 #include "settings/IniStore.h"
-#include "settings/gtk/DownloadSetting.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;

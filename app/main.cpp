@@ -13,9 +13,9 @@
 #include "app/AppWindow.h"
 #include "app/StartupOptions.h"
 #include "app/UnattendedRun.h"
+#include "app/capture/InteractiveCapture.h"
+#include "base/TemporaryFiles.h"
 #include "capture/CollectOptions.h"
-#include "capture/TemporaryFiles.h"
-#include "capture/gtk/InteractiveCapture.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <utility>
 
-#include "capture/Base64.h"
-#include "capture/FileWriting.h"
-#include "capture/PathNames.h"
+#include "base/Base64.h"
+#include "base/FileWriting.h"
+#include "base/PathNames.h"
+#include "base/TemporaryFiles.h"
 #include "capture/ShopRegistry.h"
-#include "capture/TemporaryFiles.h"
 
 namespace trawlbox {
 

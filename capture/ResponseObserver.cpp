@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "capture/TextUnits.h"
+#include "base/TextUnits.h"
 
 namespace trawlbox {
 

@@ -1,6 +1,6 @@
-#include "capture/gtk/GtkProgressSink.h"
+#include "app/capture/GtkProgressSink.h"
 
-#include "capture/gtk/ProgressDialog.h"
+#include "app/capture/ProgressDialog.h"
 
 namespace trawlbox {
 

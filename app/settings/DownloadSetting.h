@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/ControlHost.h"
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 #include "settings/DownloadSettings.h"
 
 namespace trawlbox {

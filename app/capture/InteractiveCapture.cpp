@@ -1,15 +1,15 @@
-#include "capture/gtk/InteractiveCapture.h"
+#include "app/capture/InteractiveCapture.h"
 
 #include <system_error>
 #include <thread>
 
 #include "app/DeferredCallQueue.h"
 #include "app/GtkMessageBox.h"
+#include "app/MainThreadCall.h"
+#include "app/capture/GtkProgressSink.h"
+#include "app/capture/ProgressDialog.h"
 #include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
-#include "capture/gtk/GtkProgressSink.h"
-#include "capture/gtk/MainThreadCall.h"
-#include "capture/gtk/ProgressDialog.h"
 
 namespace trawlbox {
 namespace {

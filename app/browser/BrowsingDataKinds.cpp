@@ -1,4 +1,4 @@
-#include "app/BrowsingDataKinds.h"
+#include "app/browser/BrowsingDataKinds.h"
 
 #include "app/MainMenu.h"
 

@@ -1,11 +1,11 @@
-#include "app/BrowsingDataClearer.h"
+#include "app/browser/BrowsingDataClearer.h"
 
 #include <webkit2/webkit2.h>
 
 #include <optional>
 
 #include "app/AppWindow.h"
-#include "app/BrowsingDataKinds.h"
+#include "app/browser/BrowsingDataKinds.h"
 
 namespace trawlbox {
 
@@ -33,6 +33,10 @@ void OnCleared(GObject* manager, GAsyncResult* result, gpointer data) {
 }
 
 }  // namespace
+
+bool BrowsingDataClearer::IsClearCommand(int commandId) {
+  return BrowsingDataKindsFor(commandId).has_value();
+}
 
 bool BrowsingDataClearer::Start(AppWindow& window, int commandId) {
   const std::optional<WebKitWebsiteDataTypes> kinds = BrowsingDataKindsFor(commandId);

@@ -1,4 +1,4 @@
-#include "capture/gtk/MainThreadCall.h"
+#include "app/MainThreadCall.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "app/SettingsComponent.h"
+#include "app/browser/SettingsComponent.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,10 +1,10 @@
-#include "settings/gtk/DownloadSetting.h"
+#include "app/settings/DownloadSetting.h"
 
 #include <utility>
 
 #include "app/GtkMessageBox.h"
 #include "app/SystemFont.h"
-#include "capture/PathNames.h"
+#include "base/PathNames.h"
 #include "settings/DownloadSettingLayout.h"
 
 namespace trawlbox {

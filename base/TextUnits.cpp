@@ -1,4 +1,4 @@
-#include "capture/TextUnits.h"
+#include "base/TextUnits.h"
 
 namespace trawlbox {
 

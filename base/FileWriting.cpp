@@ -1,10 +1,10 @@
-#include "capture/FileWriting.h"
+#include "base/FileWriting.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "capture/TemporaryFiles.h"
+#include "base/TemporaryFiles.h"
 
 namespace trawlbox {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
-#include "capture/MessageBox.h"
 
 namespace trawlbox {
 

@@ -1,4 +1,4 @@
-#include "capture/PathNames.h"
+#include "base/PathNames.h"
 
 #include <sys/stat.h>
 

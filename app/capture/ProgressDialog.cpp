@@ -1,9 +1,9 @@
-#include "capture/gtk/ProgressDialog.h"
+#include "app/capture/ProgressDialog.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "capture/gtk/MainThreadCall.h"
+#include "app/MainThreadCall.h"
 
 namespace trawlbox {
 

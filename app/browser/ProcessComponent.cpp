@@ -1,4 +1,4 @@
-#include "app/ProcessComponent.h"
+#include "app/browser/ProcessComponent.h"
 
 #include <webkit2/webkit2.h>
 

@@ -1,4 +1,4 @@
-#include "capture/TemporaryFiles.h"
+#include "base/TemporaryFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

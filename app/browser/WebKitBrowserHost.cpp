@@ -1,4 +1,4 @@
-#include "app/WebKitBrowserHost.h"
+#include "app/browser/WebKitBrowserHost.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

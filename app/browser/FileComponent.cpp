@@ -1,4 +1,4 @@
-#include "app/FileComponent.h"
+#include "app/browser/FileComponent.h"
 
 #include <webkit2/webkit2.h>
 

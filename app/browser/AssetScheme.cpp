@@ -1,4 +1,4 @@
-#include "app/AssetScheme.h"
+#include "app/browser/AssetScheme.h"
 
 #include <gio/gio.h>
 #include <limits.h>

@@ -1,14 +1,13 @@
-#include "capture/gtk/ControlComponent.h"
+#include "app/capture/ControlComponent.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <webkit2/webkit2.h>
 
 #include "app/AddressBarFallback.h"
 #include "app/AppWindow.h"
 #include "app/CheckFailure.h"
 #include "app/GtkMessageBox.h"
-#include "app/WebKitBrowserHost.h"
-#include "capture/gtk/InteractiveCapture.h"
+#include "app/browser/WebKitBrowserHost.h"
+#include "app/capture/InteractiveCapture.h"
 
 namespace trawlbox {
 

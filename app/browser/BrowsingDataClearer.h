@@ -18,6 +18,8 @@ class BrowsingDataClearer {
   static constexpr const char* kDoneText = "已成功处理";
   static constexpr const char* kDoneCaption = "清除浏览器数据";
 
+  // Whether the id is one of the clear commands.
+  static bool IsClearCommand(int commandId);
   // Starts the clearing of a clear command. Returns false and does nothing when the id is not
   // a clear command or the window has no view.
   static bool Start(AppWindow& window, int commandId);

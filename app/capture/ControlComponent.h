@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/ComponentBase.h"
+#include "app/capture/ControlComponentOptions.h"
 #include "capture/BrowserHost.h"
 #include "capture/CaptureController.h"
 #include "capture/ResponseObserver.h"
 #include "capture/ScriptTable.h"
-#include "capture/gtk/ControlComponentOptions.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 

@@ -1,4 +1,4 @@
-#include "app/ViewComponent.h"
+#include "app/browser/ViewComponent.h"
 
 #include <webkit2/webkit2.h>
 

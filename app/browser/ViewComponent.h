@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ComponentBase.h"
-#include "settings/Rect.h"
+#include "base/Rect.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <glib.h>
+
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace trawlbox {
+
+// Creation of the engine's context and views for the main window. The window itself only
+// places, shows and destroys the view as a GtkWidget; what it asks of WebKitGTK goes through
+// these functions, the browser seam and the menu components beside them. UI thread only.
+
+// The context the window's views share: website data in `dataDir` and `cacheDir` (folders
+// that exist), tracking prevention on, the program's own pages served from `assetsFolder`
+// (AssetScheme). The caller owns the returned reference.
+WebKitWebContext* CreateWebContext(const std::string& dataDir, const std::string& cacheDir,
+                                   const std::string& assetsFolder);
+
+// Pages are asked for `language` (a language tag such as "zh-cn").
+void SetContextLanguage(WebKitWebContext* context, const std::string& language);
+
+// A new view on `context` with a user content manager of its own (the browser seam adds its
+// scripts there) and the developer tools off. The caller owns the returned reference (already
+// sunk).
+WebKitWebView* CreateBrowserView(WebKitWebContext* context);
+
+// A page asking for a new window (target=_blank, window.open) gets the address in `view`; no
+// second window or popup is ever opened. The handler is connected with `owner` as its data.
+void KeepNewWindowsInView(WebKitWebView* view, gpointer owner);
+
+}  // namespace trawlbox
