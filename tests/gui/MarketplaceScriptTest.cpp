@@ -1,6 +1,6 @@
-// The extraction scripts the program carries, run by the real WebKitGTK view on small pages
-// served from 127.0.0.1: what each gives for the page cases an end-to-end capture cannot show
-// in its files. Runs under Xvfb.
+// The extraction scripts of 1688, AliExpress, Alibaba, Amazon and Pinduoduo, run by the real
+// WebKitGTK view on small pages served from 127.0.0.1: what each gives for the page cases an
+// end-to-end capture cannot show in its files. Runs under Xvfb.
 
 #include <gtest/gtest.h>
 
@@ -147,14 +147,14 @@ const ScriptCase kCases[] = {
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
-class ExtractionScriptTest : public ::testing::TestWithParam<ScriptCase> {
+class MarketplaceScriptTest : public ::testing::TestWithParam<ScriptCase> {
  protected:
   LoopbackSite site_;
   BrowserTestView window_;
   std::unique_ptr<WebKitBrowserHost> host_ = std::make_unique<WebKitBrowserHost>(window_.View());
 };
 
-TEST_P(ExtractionScriptTest, GivesTheExpectedMembers) {
+TEST_P(MarketplaceScriptTest, GivesTheExpectedMembers) {
   const ScriptCase& c = GetParam();
   std::string page = "<!doctype html><html><head><meta charset=\"utf-8\"></head><body>" + c.page +
                      "</body></html>";
@@ -184,7 +184,7 @@ TEST_P(ExtractionScriptTest, GivesTheExpectedMembers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ExtractionScriptTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(MarketplaceScripts, MarketplaceScriptTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ScriptCase>& info) {
                            return std::string(info.param.name);
                          });
