@@ -1,26 +1,15 @@
 #include "capture/CollectArchive.h"
 
-#include <array>
 #include <utility>
+
+#include "capture/ShopRegistry.h"
 
 namespace trawlbox {
 namespace {
 
-constexpr std::array<std::pair<ShopSite, std::string_view>, 9> kShopWords{{
-    {ShopSite::Taobao, "taobao"},
-    {ShopSite::Tmall, "tmall"},
-    {ShopSite::Weidian, "weidian"},
-    {ShopSite::JD, "jd"},
-    {ShopSite::Site1688, "1688"},
-    {ShopSite::AliExpress, "aliexpress"},
-    {ShopSite::Alibaba, "alibaba"},
-    {ShopSite::Pinduoduo, "pinduoduo"},
-    {ShopSite::Amazon, "amazon"},
-}};
-
 bool IsShopWord(std::string_view word) {
-  for (const auto& [site, shopWord] : kShopWords) {
-    if (shopWord == word) return true;
+  for (const Shop& shop : kShops) {
+    if (shop.key == word) return true;
   }
   return false;
 }
@@ -77,10 +66,8 @@ void CollectArchive::ReadLine(std::string_view line) {
 }
 
 std::string_view CollectArchive::ShopWord(ShopSite site) {
-  for (const auto& [shop, word] : kShopWords) {
-    if (shop == site) return word;
-  }
-  return "unsupported";
+  const Shop* shop = FindShop(site);
+  return shop != nullptr ? shop->key : "unsupported";
 }
 
 std::string CollectArchive::ProductKey(ShopSite site, std::string_view productId) {
