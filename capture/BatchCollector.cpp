@@ -125,6 +125,7 @@ class BatchCollector::Lane final : public MessageBoxHost {
     commandRan_ = false;
     checking_ = false;
     checkAgain_ = false;
+    checkScheduled_ = false;
     workerStarted_ = false;
     abandoned_ = false;
     pageStart_ = owner_.Now();

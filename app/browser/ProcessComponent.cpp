@@ -89,15 +89,23 @@ void ProcessComponent::OnWebProcessTerminated(int terminationReason) {
                             static_cast<int>(reason), 0, "web process");
   window_.PostDeferredCall([window, details = std::move(details)] {
     WindowRef keep(window);  // the user may close the window while the question is open
+    // A window whose capture messages go elsewhere (an unattended run) asks there too: no
+    // box may wait for a person who is not there.
+    MessageBoxHost* own = window->Options().control.messages;
     GtkMessageBox box(window->Window());
+    MessageBoxHost& messages = own != nullptr ? *own : box;
     const MessageAnswer answer =
-        box.Show(Message{kRenderProcessExitedText, kRenderProcessExitedCaption, MessageIcon::None,
-                         MessageButtons::YesNo});
+        messages.Show(Message{kRenderProcessExitedText, kRenderProcessExitedCaption,
+                              MessageIcon::None, MessageButtons::YesNo});
     // The view may have been closed while the question was open.
     if (answer == MessageAnswer::Yes && window->BrowserView() != nullptr) {
       webkit_web_view_reload(window->BrowserView());
     }
-    window->ShowMessageLater(details, kProcessDetailsCaption);
+    if (own != nullptr) {
+      own->Show(Message{details, kProcessDetailsCaption, MessageIcon::None, MessageButtons::Ok});
+    } else {
+      window->ShowMessageLater(details, kProcessDetailsCaption);
+    }
   });
 }
 

@@ -3,7 +3,8 @@
 # for byte, as with --jobs=1; a run killed (SIGKILL) in the middle of a download and started
 # again with the same archive captures only the rest and ends with the same folders; SIGINT
 # ends with status 130, no partial file, and an archive and report that hold the finished
-# pages only; the report is JSON Lines with one object per page.
+# pages only, also when it reaches the web processes as Ctrl+C in a terminal does; the report
+# is JSON Lines with one object per page.
 # Usage: bulk_collection_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
 
@@ -130,5 +131,21 @@ reported = [json.loads(line)["address"] for line in open(sys.argv[1], encoding="
 archived = [line.rstrip("\n").split(" ", 2)[2] for line in open(sys.argv[2], encoding="utf-8")]
 sys.exit(0 if reported == archived else 1)
 PY
+
+
+# 5. Ctrl+C in a terminal reaches the whole process group, the web processes too: the run
+# still ends by itself with status 130 and complete files only.
+mkdir -p "$E2E_TMP/group"
+setsid "$E2E_APP" --collect=product "--from=$E2E_TMP/pages.txt" "--save-location=$E2E_TMP/group" \
+  "--subfolder-rule={id}" --categories=main,sku,detail,video,spec --timeout=30 \
+  "--archive=$E2E_TMP/group.archive" > /dev/null 2> "$E2E_TMP/group.log" &
+run_pid=$!
+wait_slow_download
+kill -INT -- "-$run_pid"
+e2e_wait_for 60 bash -c "! kill -0 $run_pid 2>/dev/null" || e2e_fail "Ctrl+C for the group: the run did not end"
+finish_collect
+[[ $status -eq 130 ]] || e2e_fail "Ctrl+C for the group gave status $status"
+[[ $(partial_files group) -eq 0 ]] || e2e_fail "a partial file stayed after Ctrl+C for the group"
+[[ $(wc -l < "$E2E_TMP/group.archive") -eq 2 ]] || e2e_fail "archive after Ctrl+C for the group"
 
 e2e_log "PASS"
