@@ -9,6 +9,7 @@
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
 #include "app/AssetScheme.h"
+#include "app/BrowserProfile.h"
 #include "app/BrowsingDataClearer.h"
 #include "app/BrowsingDataKinds.h"
 #include "app/CheckFailure.h"
@@ -322,6 +323,7 @@ void AppWindow::OpenNewWindow() {
   options.creationMode = options_.creationMode;
   options.viewOptions = options_.viewOptions;
   options.settingsStore = options_.settingsStore;
+  options.defaultProfile = options_.defaultProfile;
   Open(std::move(options));
 }
 
@@ -345,43 +347,23 @@ std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile);
 
 bool AppWindow::EnsureWebContext() {
   if (webContext_ != nullptr) return true;
-  // The given user data folder holds the browser's data and cache; by default the program
-  // has folders of its own under the user's data and cache directories.
-  std::string dataDir;
-  std::string cacheDir;
-  std::vector<std::string> folders;
-  if (options_.userDataFolder.empty()) {
-    dataDir = std::string(g_get_user_data_dir()) + "/trawlbox";
-    cacheDir = std::string(g_get_user_cache_dir()) + "/trawlbox";
+  // A named user data folder holds the profile's data and cache folders; without one the
+  // window uses the program's default profile.
+  const ProfileFolders folders = options_.userDataFolder.empty()
+                                     ? options_.defaultProfile
+                                     : ProfileFoldersIn(options_.userDataFolder);
+  int error = 0;
+  webContext_ = BrowserProfile::ContextFor(folders, error);
+  if (webContext_ != nullptr) return true;
+  GtkMessageBox box(window_);
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    box.Show(Message{kAccessDeniedText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
+  } else if (error == EEXIST || error == ENOTDIR) {
+    box.Show(Message{kFileExistsText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
   } else {
-    folders.push_back(options_.userDataFolder);
-    dataDir = options_.userDataFolder + "/data";
-    cacheDir = options_.userDataFolder + "/cache";
+    ReportFailure(kResultUnspecified, kEnvironmentFailedText, g_strerror(error));
   }
-  folders.push_back(dataDir);
-  folders.push_back(cacheDir);
-  for (const std::string& folder : folders) {
-    if (g_mkdir_with_parents(folder.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    GtkMessageBox box(window_);
-    if (error == EACCES || error == EPERM || error == EROFS) {
-      box.Show(Message{kAccessDeniedText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
-    } else if (error == EEXIST || error == ENOTDIR) {
-      box.Show(Message{kFileExistsText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
-    } else {
-      ReportFailure(kResultUnspecified, kEnvironmentFailedText, g_strerror(error));
-    }
-    return false;
-  }
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
-  webkit_website_data_manager_set_itp_enabled(manager, TRUE);  // tracking prevention
-  webContext_ = webkit_web_context_new_with_website_data_manager(manager);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  g_object_unref(manager);
-  RegisterAssetScheme(webContext_, AssetsFolder());
-  return true;
+  return false;
 }
 
 void AppWindow::CreateBrowser() {
@@ -490,6 +472,10 @@ void AppWindow::OnDestroyed() {
   deferred_->Close();
   DeleteComponents();
   ReleaseView();
+  if (webContext_ != nullptr) {
+    g_object_unref(webContext_);
+    webContext_ = nullptr;
+  }
   textScaleWatch_.reset();
   if (--gLiveWindows == 0 && gtk_main_level() > 0) gtk_main_quit();
   Release();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BrowserProfile.h"
 #include "app/ComponentBase.h"
 #include "app/ControlHost.h"
 #include "app/DeferredCallQueue.h"
@@ -32,8 +33,10 @@ struct AppWindowOptions {
   CreationMode creationMode = CreationMode::Windowed;
   ViewCreateOptions viewOptions;
   std::string initialUri;      // first address of the first view ("" start page, "none")
-  std::string userDataFolder;  // browser data folder; empty for the default
-  bool isMainWindow = false;   // the first window of the program
+  std::string userDataFolder;  // browser data folder; empty for the default profile
+  // The profile of windows without a user data folder (windows opened from this one too).
+  ProfileFolders defaultProfile = DefaultProfileFolders();
+  bool isMainWindow = false;               // the first window of the program
   std::function<void()> onFirstViewReady;  // run once when the first view is ready
   bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;
@@ -148,7 +151,7 @@ class AppWindow : public ControlHost {
   bool IsFullscreen() const { return fullscreen_; }
 
   // A new main window with this window's creation mode and view options, the start page, the
-  // default data folder, and the toolbar.
+  // default profile, and the toolbar.
   void OpenNewWindow();
   // GTK allows windows on the UI thread only: the same as OpenNewWindow.
   void OpenWindowOnNewThread();
@@ -168,7 +171,8 @@ class AppWindow : public ControlHost {
   static std::string StartPageAddress();
   // The current view, or null while there is none.
   WebKitWebView* BrowserView() const { return view_; }
-  // The window's browser context (one per window, made with its first view), or null.
+  // The browser context of the window's profile (shared by the windows of its user data
+  // folder, BrowserProfile), taken with its first view, or null.
   WebKitWebContext* WebContext() const { return webContext_; }
   // The language pages are asked for; empty for the engine's default. Applies from the next
   // view on.
