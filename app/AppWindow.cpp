@@ -14,10 +14,12 @@
 #include "app/BrowsingDataKinds.h"
 #include "app/CheckFailure.h"
 #include "app/ClientArea.h"
+#include "app/DownloadWindow.h"
 #include "app/FileComponent.h"
 #include "app/GtkMessageBox.h"
 #include "app/InputDialog.h"
 #include "app/MainMenu.h"
+#include "app/PageDownloads.h"
 #include "app/ProcessComponent.h"
 #include "app/ScriptComponent.h"
 #include "app/SettingsComponent.h"
@@ -141,6 +143,7 @@ AppWindow::AppWindow(AppWindowOptions options)
 
 AppWindow::~AppWindow() {
   ReleaseView();
+  downloads_.reset();
   retainedSettings_.reset();
   if (webContext_ != nullptr) g_object_unref(webContext_);
 }
@@ -424,6 +427,7 @@ void AppWindow::CreateBrowser() {
         return nullptr;
       }),
       this);
+  pageDownloads_ = std::make_unique<PageDownloads>(*this, view_);
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
 
@@ -449,7 +453,21 @@ void AppWindow::RecreateBrowser() {
   CreateBrowser();
 }
 
+void AppWindow::ShowDownload(WebKitDownload* download) {
+  if (IsClosed()) return;
+  if (!downloads_) downloads_ = std::make_unique<DownloadWindow>(window_);
+  int x = 0;
+  int y = 0;
+  if (auto* view = FindComponent<ViewComponent>()) {
+    view->DownloadWindowPlace(x, y);
+  } else {
+    gtk_window_get_position(window_, &x, &y);
+  }
+  downloads_->Add(download, x, y);
+}
+
 void AppWindow::ReleaseView() {
+  pageDownloads_.reset();
   if (view_ == nullptr) return;
   WebKitWebView* view = view_;
   view_ = nullptr;
@@ -472,6 +490,9 @@ void AppWindow::OnDestroyed() {
   deferred_->Close();
   DeleteComponents();
   ReleaseView();
+  // Downloads still running end with the window, without leaving partial files.
+  if (downloads_) downloads_->CancelAll();
+  downloads_.reset();
   if (webContext_ != nullptr) {
     g_object_unref(webContext_);
     webContext_ = nullptr;

@@ -23,9 +23,12 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitDownload WebKitDownload;
 
 namespace trawlbox {
 
+class DownloadWindow;
+class PageDownloads;
 class SettingsComponent;
 
 // What a new main window is made with.
@@ -181,6 +184,11 @@ class AppWindow : public ControlHost {
   // Asks for the preferred language ("设置浏览器语言"); a confirmed entry, as typed, replaces
   // it (an empty one clears it). Nothing changes for the current view.
   void PromptPreferredLanguage();
+  // Shows a page's download, its destination chosen, in the window's download window, placed
+  // 50 pixels right of and 130 pixels below the view's top-left corner.
+  void ShowDownload(WebKitDownload* download);
+  // The download window, or null before the first download.
+  DownloadWindow* Downloads() const { return downloads_.get(); }
   // "切换置顶": keeps the window above other windows, or back in the normal band. Not stored.
   void ToggleAlwaysOnTop();
   bool IsAlwaysOnTop() const { return alwaysOnTop_; }
@@ -238,6 +246,8 @@ class AppWindow : public ControlHost {
   bool fullscreen_ = false;
   WebKitWebContext* webContext_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<PageDownloads> pageDownloads_;
+  std::unique_ptr<DownloadWindow> downloads_;
   std::unique_ptr<SettingsComponent> retainedSettings_;
   std::string preferredLanguage_;
   bool alwaysOnTop_ = false;
