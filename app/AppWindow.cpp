@@ -1,31 +1,31 @@
 #include "app/AppWindow.h"
 
 #include <errno.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
-#include "app/AssetScheme.h"
-#include "app/BrowserProfile.h"
-#include "app/BrowsingDataClearer.h"
-#include "app/BrowsingDataKinds.h"
 #include "app/CheckFailure.h"
 #include "app/ClientArea.h"
-#include "app/DownloadWindow.h"
-#include "app/FileComponent.h"
+#include "app/DesktopLauncher.h"
 #include "app/GtkMessageBox.h"
 #include "app/InputDialog.h"
 #include "app/MainMenu.h"
-#include "app/PageDownloads.h"
-#include "app/ProcessComponent.h"
 #include "app/ScriptComponent.h"
-#include "app/SettingsComponent.h"
 #include "app/SplashPicture.h"
-#include "app/ViewComponent.h"
-#include "capture/gtk/ControlComponent.h"
+#include "app/browser/AssetScheme.h"
+#include "app/browser/BrowserProfile.h"
+#include "app/browser/BrowserView.h"
+#include "app/browser/BrowsingDataClearer.h"
+#include "app/browser/DownloadWindow.h"
+#include "app/browser/FileComponent.h"
+#include "app/browser/PageDownloads.h"
+#include "app/browser/ProcessComponent.h"
+#include "app/browser/SettingsComponent.h"
+#include "app/browser/ViewComponent.h"
+#include "app/capture/ControlComponent.h"
 
 namespace trawlbox {
 
@@ -72,7 +72,9 @@ AppWindow* AppWindow::Open(AppWindowOptions options) { return new AppWindow(std:
 int AppWindow::LiveWindowCount() { return gLiveWindows; }
 
 AppWindow::AppWindow(AppWindowOptions options)
-    : options_(std::move(options)), deferred_(DeferredCallQueue::Create()) {
+    : options_(std::move(options)),
+      deferred_(DeferredCallQueue::Create()),
+      preferredLanguage_(options_.preferredLanguage) {
   ++gLiveWindows;
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -219,7 +221,7 @@ bool AppWindow::HandleCommand(int commandId) {
       return true;
     default:
       // The clear commands need the view; without one they do nothing.
-      if (BrowsingDataKindsFor(commandId)) {
+      if (BrowsingDataClearer::IsClearCommand(commandId)) {
         BrowsingDataClearer::Start(*this, commandId);
         return true;
       }
@@ -327,6 +329,7 @@ void AppWindow::OpenNewWindow() {
   options.viewOptions = options_.viewOptions;
   options.settingsStore = options_.settingsStore;
   options.defaultProfile = options_.defaultProfile;
+  options.preferredLanguage = preferredLanguage_;
   Open(std::move(options));
 }
 
@@ -382,19 +385,10 @@ void AppWindow::CreateBrowser() {
     return;
   }
   if (!EnsureWebContext() || IsClosed()) return;
-  if (!preferredLanguage_.empty()) {
-    const char* languages[] = {preferredLanguage_.c_str(), nullptr};
-    webkit_web_context_set_preferred_languages(webContext_, languages);
-  }
+  ApplyBrowserLanguage(webContext_, preferredLanguage_);
 
-  // Each view has its own user content manager: the browser seam adds its scripts there.
-  WebKitUserContentManager* contents = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_,
-                                       "user-content-manager", contents, nullptr));
-  g_object_unref(contents);
-  g_object_ref_sink(view_);
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
-  gtk_drag_dest_unset(GTK_WIDGET(view_));  // nothing dropped from outside
+  view_ = CreateBrowserView(webContext_);
+  RefuseDropsFromOutside(view_);
   gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
   gtk_widget_show(GTK_WIDGET(view_));
 
@@ -416,17 +410,10 @@ void AppWindow::CreateBrowser() {
                      return FALSE;
                    }),
                    this);
-  // A page asking for a new window (target=_blank, window.open) gets the address in this
-  // view; no second window or popup is ever opened.
-  g_signal_connect(
-      view_, "create",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri != nullptr && *uri != '\0') webkit_web_view_load_uri(view, uri);
-        return nullptr;
-      }),
-      this);
+  // A page asking for a new window gets the address in this view.
+  KeepNewWindowsInView(view_, this);
+  // Mail, telephone and shops' app links go to the desktop's handlers.
+  LeaveOtherLinksToTheDesktop(view_, [this](const std::string& uri) { OpenLinkOnDesktop(uri); });
   pageDownloads_ = std::make_unique<PageDownloads>(*this, view_);
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
@@ -446,6 +433,14 @@ void AppWindow::CreateBrowser() {
   if (control != nullptr && !control->Browser().Navigate(address)) {
     CheckResult(kResultInvalidArgument);
   }
+}
+
+void AppWindow::OpenLinkOnDesktop(const std::string& uri) {
+  // Not inside the browser's signal: the message box, if any, runs a modal loop.
+  PostDeferredCall([this, uri] {
+    GtkMessageBox box(window_);
+    DesktopLauncher::OpenLink(uri, box);
+  });
 }
 
 void AppWindow::RecreateBrowser() {
@@ -550,9 +545,18 @@ void AppWindow::OnClientAllocate(int width, int height) {
 
 gboolean AppWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  // Drawn under the children: the view, once it exists, covers the picture.
+  // Drawn under the children. The splash picture shows while there is no view; once the view
+  // exists it covers the area, but a view that has not loaded anything (no first address)
+  // draws nothing, so the area is painted as an empty page.
   if (gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget)))) {
-    SplashPicture::Draw(cr, window->viewArea_);
+    if (window->view_ == nullptr) {
+      SplashPicture::Draw(cr, window->viewArea_);
+    } else {
+      const Rect& area = window->viewArea_;
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+      cairo_fill(cr);
+    }
   }
   return FALSE;
 }

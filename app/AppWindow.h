@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/BrowserProfile.h"
 #include "app/ComponentBase.h"
 #include "app/ControlHost.h"
 #include "app/DeferredCallQueue.h"
@@ -17,9 +16,10 @@
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
 #include "app/Toolbar.h"
-#include "capture/gtk/ControlComponentOptions.h"
+#include "app/browser/BrowserProfile.h"
+#include "app/capture/ControlComponentOptions.h"
+#include "app/settings/DownloadSetting.h"
 #include "settings/IniStore.h"
-#include "settings/gtk/DownloadSetting.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -39,12 +39,15 @@ struct AppWindowOptions {
   std::string userDataFolder;  // browser data folder; empty for the default profile
   // The profile of windows without a user data folder (windows opened from this one too).
   ProfileFolders defaultProfile = DefaultProfileFolders();
+  // The language pages are asked for (see SetPreferredLanguage); windows opened from this
+  // one start with its language.
+  std::string preferredLanguage;
   bool isMainWindow = false;               // the first window of the program
   std::function<void()> onFirstViewReady;  // run once when the first view is ready
   bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;
   bool withToolbar = true;
-  // Where the settings panel loads its settings from: "config.ini" beside the executable.
+  // Where the settings panel loads its settings from: the program's "config.ini".
   IniStore settingsStore = ConfigStore();
   // Whether the window creates its browser view once it is shown (windows that test the
   // frame alone go without).
@@ -177,8 +180,9 @@ class AppWindow : public ControlHost {
   // The browser context of the window's profile (shared by the windows of its user data
   // folder, BrowserProfile), taken with its first view, or null.
   WebKitWebContext* WebContext() const { return webContext_; }
-  // The language pages are asked for; empty for the engine's default. Applies from the next
-  // view on.
+  // The language pages are asked for; empty for the desktop's. Applies from the next view on,
+  // in this window and in the windows it opens (ApplyBrowserLanguage tells what the engine
+  // allows).
   void SetPreferredLanguage(std::string language) { preferredLanguage_ = std::move(language); }
   const std::string& PreferredLanguage() const { return preferredLanguage_; }
   // Asks for the preferred language ("设置浏览器语言"); a confirmed entry, as typed, replaces
@@ -212,6 +216,9 @@ class AppWindow : public ControlHost {
   void OnScaleChanged();
   void OnDestroyed();
   bool EnsureWebContext();
+  // A link a person clicked that the view leaves to the desktop: opened there (or a box
+  // saying why not), through the deferred-call queue.
+  void OpenLinkOnDesktop(const std::string& uri);
   void ReleaseView();
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "app/AppWindow.h"
+#include "app/InterfaceLanguage.h"
 #include "app/StartupOptions.h"
 #include "app/UnattendedRun.h"
+#include "app/capture/InteractiveCapture.h"
+#include "base/TemporaryFiles.h"
 #include "capture/CollectOptions.h"
-#include "capture/TemporaryFiles.h"
-#include "capture/gtk/InteractiveCapture.h"
 
 namespace {
 
@@ -52,15 +53,22 @@ int main(int argc, char** argv) {
     std::fputs(ProgramUsage().c_str(), stdout);
     return 0;
   }
+  // Only an unattended run can refuse its arguments; the window takes any command line.
   if (!collect.error.empty()) {
     std::fprintf(stderr, "trawlbox: %s\n\n%s", collect.error.c_str(), ProgramUsage().c_str());
     return 2;
   }
+  for (const std::string& ignored : collect.ignored) {
+    std::fprintf(stderr, "trawlbox: %s ignored: it needs --collect\n", ignored.c_str());
+  }
 
-  // The desktop's application id (also the X11 window class); GTK wants it before gtk_init.
+  // The desktop's application id: the program name (GTK wants it before gtk_init) and the
+  // whole X11 window class, which the desktop entry names as its StartupWMClass.
   g_set_prgname(options.appId.c_str());
   g_set_application_name(AppWindow::kApplicationTitle);
   gtk_init(&argc, &argv);
+  gdk_set_program_class(options.appId.c_str());
+  InterfaceLanguage::Install();
 
   AppWindowOptions first;
   first.creationMode = options.creationMode;

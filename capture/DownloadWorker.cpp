@@ -13,10 +13,10 @@
 #include <thread>
 #include <utility>
 
-#include "capture/Base64.h"
-#include "capture/FileWriting.h"
-#include "capture/PathNames.h"
-#include "capture/TemporaryFiles.h"
+#include "base/Base64.h"
+#include "base/FileWriting.h"
+#include "base/PathNames.h"
+#include "base/TemporaryFiles.h"
 
 namespace trawlbox {
 

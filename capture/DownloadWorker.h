@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
+#include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
 #include "capture/Downloader.h"
-#include "capture/MessageBox.h"
 
 namespace trawlbox {
 

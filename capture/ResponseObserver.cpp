@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "capture/TextUnits.h"
+#include "base/TextUnits.h"
 
 namespace trawlbox {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WebKitBrowserHost.h"
+#include "app/browser/WebKitBrowserHost.h"
 #include "capture/ResponseObserver.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"

@@ -11,8 +11,9 @@
 #include <string>
 
 #include "app/AppWindow.h"
-#include "app/BrowserProfile.h"
 #include "app/MainMenu.h"
+#include "app/browser/BrowserProfile.h"
+#include "tests/gui/BrowserTestView.h"
 #include "tests/gui/HeaderEchoSite.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -20,6 +21,8 @@ namespace trawlbox {
 namespace {
 
 using testing::HeaderEchoSite;
+using testing::OtherWindowWithView;
+using testing::ViewIn;
 using windowtest::MessageBoxRecorder;
 using windowtest::RunUntil;
 using windowtest::SendKey;
@@ -27,19 +30,6 @@ using windowtest::TempFolder;
 
 constexpr auto kPageTimeout = std::chrono::seconds(30);
 constexpr const char* kCookie = "fresh=1";
-
-// The browser view inside a top-level window, or null.
-WebKitWebView* ViewIn(GtkWidget* widget) {
-  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
-  if (!GTK_IS_CONTAINER(widget)) return nullptr;
-  WebKitWebView* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* item = children; item && !found; item = item->next) {
-    found = ViewIn(GTK_WIDGET(item->data));
-  }
-  g_list_free(children);
-  return found;
-}
 
 class BrowserProfileTest : public ::testing::Test {
  protected:
@@ -119,9 +109,7 @@ TEST_F(BrowserProfileTest, WindowsOfOneFolderShareTheProfileAndCtrlNUsesTheDefau
   SendKey(window_->Window(), GDK_KEY_n, GDK_CONTROL_MASK);
   GtkWidget* second = nullptr;
   ASSERT_TRUE(RunUntil([&] {
-    second = windowtest::FindToplevel([&](GtkWidget* w) {
-      return GTK_IS_WINDOW(w) && w != GTK_WIDGET(window_->Window()) && ViewIn(w) != nullptr;
-    });
+    second = OtherWindowWithView(window_->Window());
     return second != nullptr;
   }));
   others_.push_back(second);

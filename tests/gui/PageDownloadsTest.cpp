@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/AppWindow.h"
-#include "app/DownloadWindow.h"
-#include "app/PageDownloads.h"
-#include "app/ViewComponent.h"
+#include "app/browser/DownloadWindow.h"
+#include "app/browser/PageDownloads.h"
+#include "app/browser/ViewComponent.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/WebKitBrowserHost.h"
+#include "app/browser/WebKitBrowserHost.h"
 #include "capture/ResponseObserver.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
