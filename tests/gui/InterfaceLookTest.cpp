@@ -118,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
             "NoIcon", MessageIcon::None, MessageButtons::Ok, nullptr, {{GTK_RESPONSE_OK, "确定"}}}),
     [](const ::testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
+// Whether every pixel of a picture has one colour.
+bool Uniform(GdkPixbuf* picture) {
+  const int channels = gdk_pixbuf_get_n_channels(picture);
+  const int stride = gdk_pixbuf_get_rowstride(picture);
+  const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+  for (int y = 0; y < gdk_pixbuf_get_height(picture); ++y) {
+    for (int x = 0; x < gdk_pixbuf_get_width(picture); ++x) {
+      for (int c = 0; c < 3; ++c) {
+        if (pixels[y * stride + x * channels + c] != pixels[c]) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The main window on a test folder, the view made.
 class MainWindowLook : public ::testing::Test {
  protected:
@@ -154,21 +169,6 @@ class MainWindowLook : public ::testing::Test {
   AppWindow* window_ = nullptr;
 };
 
-// Whether every pixel of a picture has one colour.
-bool Uniform(GdkPixbuf* picture) {
-  const int channels = gdk_pixbuf_get_n_channels(picture);
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  const guchar* pixels = gdk_pixbuf_get_pixels(picture);
-  for (int y = 0; y < gdk_pixbuf_get_height(picture); ++y) {
-    for (int x = 0; x < gdk_pixbuf_get_width(picture); ++x) {
-      for (int c = 0; c < 3; ++c) {
-        if (pixels[y * stride + x * channels + c] != pixels[c]) return false;
-      }
-    }
-  }
-  return true;
-}
-
 TEST_F(MainWindowLook, NoFirstAddressShowsAnEmptyPageNotTheSplash) {
   Open("none");
   // The splash picture has a gradient, dots and a text; an empty page is one colour.
@@ -193,16 +193,29 @@ TEST_F(MainWindowLook, ScreenshotOfTheWindowIsKept) {
                *webkit_web_view_get_title(view) != '\0';
       },
       kPageTimeout));
+  // The start page is on the screen once the view area shows more than one colour.
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        GdkPixbuf* picture = Screen(window_->ViewArea());
+        const bool drawn = picture != nullptr && !Uniform(picture);
+        if (picture) g_object_unref(picture);
+        return drawn;
+      },
+      kPageTimeout));
   const char* lang = g_getenv("LANG");
   const std::filesystem::path folder =
       std::filesystem::path(TRAWLBOX_BINARY_DIR) / "test-artifacts";
   std::filesystem::create_directories(folder);
   const std::filesystem::path file =
       folder / ("main-window-LANG-" + std::string(lang && *lang ? lang : "unset") + ".png");
+  // From the screen, as a person sees it: the page is drawn by the engine, not by the window.
   GtkAllocation all;
   gtk_widget_get_allocation(GTK_WIDGET(window_->Window()), &all);
-  GdkPixbuf* picture = gdk_pixbuf_get_from_window(
-      gtk_widget_get_window(GTK_WIDGET(window_->Window())), 0, 0, all.width, all.height);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(window_->Window())), &x, &y);
+  GdkPixbuf* picture =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, all.width, all.height);
   ASSERT_NE(picture, nullptr);
   ASSERT_TRUE(gdk_pixbuf_save(picture, file.c_str(), "png", nullptr, nullptr));
   g_object_unref(picture);
