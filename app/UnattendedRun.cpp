@@ -41,12 +41,9 @@ void Schedule(int milliseconds, std::function<void()> call) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-// The browser profile of the run's further windows: the first window's, so that every view
-// of the run shares its logins and storage.
-WebKitWebContext* ProfileForFurtherViews(AppWindow& first) { return first.WebContext(); }
-
-// The run: one window per lane, the collector once every window's capture component exists,
-// and the capture start that runs the worker without a progress dialog.
+// The run: one window per lane, all of the same browser profile (the same user data folder),
+// the collector once every window's capture component exists, and the capture start that
+// runs the worker without a progress dialog.
 class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
  public:
   explicit UnattendedRun(CollectOptions collect) : collect_(std::move(collect)) {}
@@ -72,7 +69,8 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
           [](gpointer data) { delete static_cast<SignalEntry*>(data); }));
     }
 
-    OpenWindow(0);
+    // Every window has the same user data folder, so all views share one browser profile.
+    for (std::size_t i = 0; i < slots_.size(); ++i) OpenWindow(i);
     gtk_main();
     for (const guint source : signalSources_) g_source_remove(source);
     for (auto& slot : slots_) {
@@ -139,7 +137,6 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     options.onFirstViewReady = [weak, index] {
       if (auto self = weak.lock()) self->ViewReady(index);
     };
-    if (index > 0) options.sharedWebContext = ProfileForFurtherViews(*slots_[0]->window);
     slot.window = AppWindow::Open(std::move(options));
     slot.window->AddRef();
     g_signal_connect(slot.window->Window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
@@ -151,10 +148,6 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
 
   void ViewReady(std::size_t index) {
     slots_[index]->ready = true;
-    // The further windows share the first one's profile, which exists with its view.
-    if (index == 0) {
-      for (std::size_t i = 1; i < slots_.size(); ++i) OpenWindow(i);
-    }
     for (const auto& slot : slots_) {
       if (!slot->ready) return;
     }

@@ -6,7 +6,7 @@
 namespace trawlbox {
 
 // Runs an unattended collection in normal main windows (a person can watch), one per page
-// captured at the same time (--jobs), all with the first window's browser profile: every
+// captured at the same time (--jobs), all with the same browser profile: every
 // address through the same command path as the panel's buttons, messages and progress as
 // lines on standard error, no box and no progress dialog, config.ini left alone. SIGINT and
 // SIGTERM stop the run (see BatchCollector::Stop); a second one ends the process at once.

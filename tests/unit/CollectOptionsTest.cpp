@@ -32,6 +32,19 @@ TEST(CollectOptionsTest, WindowModeWithoutCollect) {
   EXPECT_FALSE(parsed.collect);
   EXPECT_TRUE(parsed.error.empty());
   EXPECT_FALSE(parsed.help);
+  EXPECT_TRUE(parsed.ignored.empty());
+}
+
+TEST(CollectOptionsTest, WindowModeRefusesNoOptionAndListsTheUnattendedOnes) {
+  const auto parsed =
+      Parse({"--save-location=/s", "https://x", "--timeout=0", "--categories=photos", "--typo",
+             "-userdatafolder=/d", "--jobs=2", "--archive=a.txt"});
+  EXPECT_FALSE(parsed.collect);
+  EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+  EXPECT_FALSE(parsed.help);
+  EXPECT_EQ(parsed.ignored,
+            (std::vector<std::string>{"--save-location=/s", "--timeout=0", "--categories=photos",
+                                      "--jobs=2", "--archive=a.txt"}));
 }
 
 TEST(CollectOptionsTest, ReadsEveryOption) {
@@ -86,9 +99,7 @@ const ErrorCase kErrors[] = {
     {"too_many_jobs", {"--collect=product", "--jobs=17", "https://x"}},
     {"empty_archive_name", {"--collect=product", "--archive=", "https://x"}},
     {"empty_report_name", {"--collect=product", "--report=", "https://x"}},
-    {"jobs_without_collect", {"--jobs=2", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
-    {"option_without_collect", {"--save-location=/s", "https://x"}},
 };
 
 class CollectErrorTest : public ::testing::TestWithParam<ErrorCase> {};
