@@ -47,6 +47,7 @@ class BatchTest : public ::testing::Test {
   };
 
   void Run(CollectOptions options, int lanes = 1, CollectRecords records = {}) {
+    collector_.reset();  // its lanes use the fake browsers of the last run
     lanes_.clear();
     for (int i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<FakeLane>());
     exitStatus_ = -1;
