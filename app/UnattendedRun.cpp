@@ -108,7 +108,7 @@ class UnattendedRun final : public MessageBoxHost,
     try {
       std::thread([job = std::move(job), self = shared_from_this()]() mutable {
         {
-          CurlDownloader downloader;
+          CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
           RunDownloadWorker(std::move(job), WorkerPorts{self->collector_->Progress(),
                                                         *self->collector_, downloader});
         }

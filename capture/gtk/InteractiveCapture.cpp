@@ -100,7 +100,7 @@ bool InteractiveCapture::StartCapture(CaptureJob job) {
       {
         GtkProgressSink progress;
         MessagesWhileWindowLives messages(alive);
-        CurlDownloader downloader;
+        CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
         RunDownloadWorker(std::move(job), WorkerPorts{progress, messages, downloader});
       }
       --runningWorkers;

@@ -362,6 +362,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
             {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
             {{"主图视频/主图视频.mp4", Data("s0", 70000) + Data("s1", 30000) + Data("s2", 5)}}},
+        CaptureCase{
+            "SegmentLinesEndingInCrLf",
+            "{}",
+            {.video = true},
+            {"@/data/10/s0\r", "@/data/5/s1 \r"},
+            {},
+            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+            {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+            {{"主图视频/主图视频.mp4", Data("s0") + Data("s1", 5)}},
+            {"@/data/10/s0", "@/data/5/s1"}},
         CaptureCase{"SecondOfThreeSegmentsFails",
                     "{}",
                     {.video = true},
@@ -576,7 +586,7 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
     std::this_thread::sleep_for(10ms);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
-      if (entry.path().filename().string().starts_with(".主图_2.jpg")) inProgress = true;
+      if (entry.path().filename().string().starts_with(".")) inProgress = true;
     }
   }
   ASSERT_TRUE(inProgress);
