@@ -16,6 +16,14 @@ bool HasNameForbiddenChar(std::string_view text) {
   return false;
 }
 
+// The settings file keeps each value on one line, without blanks at its ends: a value with a
+// line break would spill into a second line, and blanks at its ends would be lost.
+bool FitsOneSettingsLine(std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return text.empty() || (!blank(text.front()) && !blank(text.back()));
+}
+
 void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
   std::size_t pos = 0;
   while ((pos = text.find(placeholder, pos)) != std::string::npos) {
@@ -43,6 +51,10 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
     Refuse(messages, "保存位置不能有*?\"<>|这些字符", MessageIcon::Error);
     return std::nullopt;
   }
+  if (!FitsOneSettingsLine(settings.saveLocation)) {
+    Refuse(messages, "保存位置不能有换行符，首尾也不能是空白", MessageIcon::Error);
+    return std::nullopt;
+  }
   if (controls.IsSubfolderChecked()) {
     settings.subfolderRule = controls.RuleText();
     if (settings.subfolderRule.empty()) {
@@ -51,6 +63,10 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
     }
     if (HasNameForbiddenChar(settings.subfolderRule)) {
       Refuse(messages, "标题文件夹不能有\\/:*?\"<>|这些字符", MessageIcon::Error);
+      return std::nullopt;
+    }
+    if (!FitsOneSettingsLine(settings.subfolderRule)) {
+      Refuse(messages, "标题文件夹不能有换行符，首尾也不能是空白", MessageIcon::Error);
       return std::nullopt;
     }
   }
