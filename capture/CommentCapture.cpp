@@ -44,7 +44,7 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
     messages.Show(Message{kNoComments, kHintTitle, MessageIcon::Warning});
     return;
   }
-  if (!nlohmann::json::accept(result.json)) return;
+  if (!IsBoundedJson(result.json)) return;
   nlohmann::json batch;
   try {
     batch = nlohmann::json::parse(result.json);

@@ -48,40 +48,10 @@ std::string Serialise(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Accepts exactly one JSON value whose arrays and objects nest at most `kMaxAnswerNesting`
-// levels. The SAX parser keeps its own stack, so the check itself never recurses.
-class NestingCheck final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return Open(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(); }
-  bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
- private:
-  bool Open() { return ++depth_ <= answer_capture::kMaxAnswerNesting; }
-  bool Close() {
-    --depth_;
-    return true;
-  }
-  std::size_t depth_ = 0;
-};
-
 // The answer's JSON, re-serialised, or nothing when the text is not exactly one JSON value of
 // a bounded nesting depth (serialising recurses once per level).
 std::optional<std::string> AsJson(std::string_view text) {
-  NestingCheck check;
-  if (!nlohmann::json::sax_parse(text, &check)) return std::nullopt;
+  if (!IsBoundedJson(text)) return std::nullopt;
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return Serialise(value);

@@ -55,7 +55,7 @@ inline constexpr std::string_view kPlaylistContentType = "application/vnd.apple.
 namespace answer_capture {
 // Arrays and objects nested deeper than this make an answer unusable: it is checked without
 // recursion before it is parsed, so no answer can exhaust the stack.
-inline constexpr std::size_t kMaxAnswerNesting = 512;
+inline constexpr std::size_t kMaxAnswerNesting = kMaxJsonNesting;
 // Trims white space, unwraps "mtopjsonppcdetail2(" or "mtopjsonppcdetail1(" ... ")", and
 // ignores payloads of 150 units or fewer, payloads containing "FAIL_SYS_TOKEN_EMPTY", and
 // payloads that are not JSON. Script: "var <variable>=" and the payload's JSON.

@@ -1,5 +1,5 @@
-// The product script's result as the page hands it back: judged, parsed, and read the way the
-// capture reads it.
+// The product script's result as the page hands it back: judged, parsed, copied and read the
+// way the capture reads it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const trawlbox::ParsedProduct parsed = trawlbox::ParseProductResult(result);
   FUZZ_CHECK(parsed.record.has_value() != !parsed.refusal.text.empty());
   if (!parsed.record) return 0;
+  const trawlbox::ProductRecord copy = *parsed.record;  // as the capture's job holds it
+  FUZZ_CHECK(copy.Json() == parsed.record->Json());
   namespace f = trawlbox::product_field;
   for (std::string_view member : {f::kItemId, f::kTitle, f::kShopName, f::kQrcodeImg}) {
     if (parsed.record->HasText(member)) (void)parsed.record->Text(member).size();
