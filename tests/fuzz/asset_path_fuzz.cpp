@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,22 @@
 
 namespace {
 
+// A folder of its own, removed when the run ends.
+struct Folder {
+  Folder() {
+    char name[] = "/tmp/trawlbox-asset-fuzz-XXXXXX";
+    if (::mkdtemp(name) == nullptr) std::abort();
+    path = name;
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
 // assets/ with a page, a sub-folder and a link out of the folder; a secret file beside it.
 const std::string& AssetsRoot() {
+  static const Folder folder;
   static const std::string root = [] {
-    char folder[] = "/tmp/trawlbox-asset-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) std::abort();
-    const std::string base = folder;
+    const std::string base = folder.path;
     const std::string assets = base + "/assets";
     ::mkdir(assets.c_str(), 0755);
     ::mkdir((assets + "/img").c_str(), 0755);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,13 +17,20 @@
 
 namespace {
 
+// A folder of its own for the file, removed when the run ends.
+struct Folder {
+  Folder() {
+    char name[] = "/tmp/trawlbox-ini-fuzz-XXXXXX";
+    if (::mkdtemp(name) == nullptr) std::abort();
+    path = name;
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
 std::string FilePath() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/trawlbox-ini-fuzz-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) std::abort();
-    return std::string(folder) + "/config.ini";
-  }();
-  return path;
+  static const Folder folder;
+  return folder.path + "/config.ini";
 }
 
 bool HasBlankEnd(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
@@ -71,7 +72,8 @@ class RecordingMessages : public MessageBoxHost {
 // The real downloader, with a record of the addresses asked for.
 class RecordingDownloader : public Downloader {
  public:
-  explicit RecordingDownloader(DownloadLimits limits) : real_(std::move(limits)) {}
+  RecordingDownloader(DownloadLimits limits, std::shared_ptr<const std::atomic<bool>> stop)
+      : real_(std::move(limits), std::move(stop)) {}
   bool Download(const std::string& address, const std::string& path) override {
     fetched.push_back(address);
     return real_.Download(address, path);
@@ -160,7 +162,7 @@ class DownloadWorkerTest : public testing::Test {
   EventLog log_;
   RecordingProgress progress_{log_};
   RecordingMessages messages_{log_};
-  RecordingDownloader downloader_{QuickLimits()};
+  RecordingDownloader downloader_{QuickLimits(), log_.stop};
   std::shared_ptr<RecordingQrRunner> qr_ = std::make_shared<RecordingQrRunner>();
 };
 FixtureHttpServer* DownloadWorkerTest::server_ = nullptr;
@@ -449,6 +451,30 @@ TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietl
   EXPECT_EQ(TreeOf(folder_.Path()),
             (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
   EXPECT_FALSE(log_.busy->load());  // a new capture can start
+}
+
+// The user stops while a server trickles an endless picture: the transfer ends, no failure is
+// reported, nothing is kept under the picture's name and a new capture can start.
+TEST_F(DownloadWorkerTest, StopDuringATransferEndsTheCaptureQuietly) {
+  const std::string pictures = folder_.Path() + "/主图";
+  std::thread user([&] {
+    for (int i = 0; i < 1000; ++i) {
+      std::this_thread::sleep_for(10ms);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
+        if (entry.path().filename().string().starts_with(".") && entry.file_size(error) > 0) {
+          log_.stop->store(true);
+          return;
+        }
+      }
+    }
+  });
+  Run(R"({"mainPics":["@/data/10/a","@/trickle","@/data/10/c"]})", {.main = true});
+  user.join();
+  EXPECT_EQ(log_.events, (Events{"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5"}));
+  EXPECT_EQ(TreeOf(folder_.Path()),
+            (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_FALSE(log_.busy->load());
 }
 
 TEST_F(DownloadWorkerTest, StopAtTheLastStepShowsNoCompletion) {
