@@ -93,12 +93,13 @@ std::shared_ptr<QrScriptRunner> InteractiveCapture::QrRunner() {
 }
 
 bool InteractiveCapture::StartCapture(CaptureJob job) {
-  ProgressDialog::Start(owner_, "下载进度", "0%", job.stopFlag, job.totalCount);
+  // The worker reports into this capture's dialog only, even while another window captures.
+  GtkProgressSink progress(
+      ProgressDialog::Start(owner_, "下载进度", "0%", job.stopFlag, job.totalCount));
   try {
-    std::thread worker([job = std::move(job), alive = windowAlive_]() mutable {
+    std::thread worker([job = std::move(job), alive = windowAlive_, progress]() mutable {
       ++runningWorkers;
       {
-        GtkProgressSink progress;
         MessagesWhileWindowLives messages(alive);
         CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
         RunDownloadWorker(std::move(job), WorkerPorts{progress, messages, downloader});
