@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -37,7 +39,7 @@ constexpr const char* kForwarderTemplate = R"JS((function () {
     try { return new URL(String(address), document.baseURI).href; } catch (e) { return ''; }
   }
   function forward(address, status, type, body) {
-    if (typeof body !== 'string') return;
+    if (typeof body !== 'string' || body.length > @LIMIT@) return;
     try { channel.postMessage({url: address, status: status, type: type, body: body}); } catch (e) {}
   }
 
@@ -134,10 +136,19 @@ std::string ForwarderSource(const std::string& channel, const std::vector<std::s
     return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   };
   std::string source = ReplaceAll(kForwarderTemplate, "@CHANNEL@", json(channel));
+  // A body of more UTF-16 units than the limit has more bytes too: not worth sending.
+  source = ReplaceAll(std::move(source), "@LIMIT@", std::to_string(kMaxBodyBytes));
   return ReplaceAll(std::move(source), "@TEXTS@", json(texts));
 }
 
-// The JSON text of a script's value: "null" for undefined and for what cannot be serialised.
+// Tells on standard error what outside data was too big to be held.
+void ReportOversized(const char* what, std::size_t bytes) {
+  std::fprintf(stderr, "trawlbox: ignored %s of %zu bytes (more than %zu)\n", what, bytes,
+               kMaxBodyBytes);
+}
+
+// The JSON text of a script's value: "null" for undefined, for what cannot be serialised and
+// for what is longer than the program holds.
 std::string ValueToJson(JSCValue* value) {
   if (value == nullptr || jsc_value_is_undefined(value)) return "null";
   gchar* json = jsc_value_to_json(value, 0);
@@ -145,7 +156,9 @@ std::string ValueToJson(JSCValue* value) {
     jsc_context_clear_exception(jsc_value_get_context(value));
     return "null";
   }
-  std::string text(json);
+  const std::size_t length = std::strlen(json);
+  std::string text = length <= kMaxBodyBytes ? std::string(json, length) : "null";
+  if (length > kMaxBodyBytes) ReportOversized("a script result", length);
   g_free(json);
   return text;
 }
@@ -163,7 +176,11 @@ std::optional<std::string> FinishResourceData(GObject* source, GAsyncResult* res
   guchar* bytes =
       webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
   std::optional<std::string> body;
-  if (bytes != nullptr) body.emplace(reinterpret_cast<const char*>(bytes), length);
+  if (bytes != nullptr && length > kMaxBodyBytes) {
+    ReportOversized("a resource's data", length);
+  } else if (bytes != nullptr) {
+    body.emplace(reinterpret_cast<const char*>(bytes), length);
+  }
   g_free(bytes);
   if (cancelled != nullptr) *cancelled = IsCancelled(error);
   g_clear_error(&error);
@@ -329,6 +346,8 @@ struct WebKitBrowserHost::Glue {
 
   // Fetches the address again with the host's own HTTP session (same user agent as the view;
   // no cookies). Used only for answers the engine keeps no data of and no page script sees.
+  // The body is read a piece at a time and given up once it passes `kMaxBodyBytes`, so an
+  // endless answer cannot grow the program.
   static void Download(StatePtr state, const std::string& address,
                        BrowserResponse::BodyCallback done) {
     SoupMessage* message = soup_message_new(SOUP_METHOD_GET, address.c_str());
@@ -340,33 +359,74 @@ struct WebKitBrowserHost::Glue {
     soup_session_set_user_agent(
         session, webkit_settings_get_user_agent(webkit_web_view_get_settings(state->view)));
     GCancellable* cancellable = state->cancellable;
-    soup_session_send_and_read_async(
-        session, message, G_PRIORITY_DEFAULT, cancellable, &Glue::OnDownloaded,
-        new PendingDownload{std::move(state), std::move(done), message});
+    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable,
+                            &Glue::OnDownloadStarted,
+                            new PendingDownload{std::move(state), std::move(done), message});
   }
 
   struct PendingDownload {
     StatePtr state;
     BrowserResponse::BodyCallback done;
-    SoupMessage* message;  // a reference
+    SoupMessage* message;            // a reference
+    GInputStream* stream = nullptr;  // a reference once the answer's head arrived
+    std::string body;
+
+    ~PendingDownload() {
+      if (stream != nullptr) g_object_unref(stream);
+      g_object_unref(message);
+    }
   };
 
-  static void OnDownloaded(GObject* source, GAsyncResult* result, gpointer data) {
+  static constexpr gsize kDownloadPiece = 64 * 1024;
+
+  static void OnDownloadStarted(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingDownload> pending(static_cast<PendingDownload*>(data));
     GError* error = nullptr;
-    GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-    std::optional<std::string> body;
-    if (bytes != nullptr) {
-      gsize length = 0;
-      const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-      body.emplace(text != nullptr ? text : "", length);
-      g_bytes_unref(bytes);
-    }
+    pending->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
     const bool cancelled = IsCancelled(error);
     g_clear_error(&error);
-    g_object_unref(pending->message);
     if (cancelled || pending->state->host == nullptr) return;
-    pending->done(std::move(body));
+    if (pending->stream == nullptr) {
+      pending->done(std::nullopt);
+      return;
+    }
+    ReadNextPiece(std::move(pending));
+  }
+
+  static void ReadNextPiece(std::unique_ptr<PendingDownload> pending) {
+    GInputStream* stream = pending->stream;
+    GCancellable* cancellable = pending->state->cancellable;
+    g_input_stream_read_bytes_async(stream, kDownloadPiece, G_PRIORITY_DEFAULT, cancellable,
+                                    &Glue::OnPieceRead, pending.release());
+  }
+
+  static void OnPieceRead(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingDownload> pending(static_cast<PendingDownload*>(data));
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    const bool cancelled = IsCancelled(error);
+    const bool failed = error != nullptr;
+    g_clear_error(&error);
+    gsize length = 0;
+    bool oversized = false;
+    if (bytes != nullptr) {
+      const auto* piece = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+      if (pending->body.size() + length > kMaxBodyBytes) {
+        oversized = true;
+        ReportOversized("a downloaded answer", pending->body.size() + length);
+      } else if (length > 0) {
+        pending->body.append(piece, length);
+      }
+      g_bytes_unref(bytes);
+    }
+    if (cancelled || pending->state->host == nullptr) return;
+    if (failed || oversized) {
+      pending->done(std::nullopt);  // the stream is closed with the pending download
+    } else if (length == 0) {
+      pending->done(std::move(pending->body));
+    } else {
+      ReadNextPiece(std::move(pending));
+    }
   }
 
   // What a resource's handlers share; freed with the "finished" handler.
@@ -490,6 +550,10 @@ struct WebKitBrowserHost::Glue {
     // The page is not trusted to choose what the engine reads.
     if (!state->Wants(address)) return;
     const std::string& text = *body;
+    if (text.size() > kMaxBodyBytes) {
+      ReportOversized("an answer forwarded by the page", text.size());
+      return;
+    }
     if (state->twins.IsTwin(DuplicateAnswerFilter::Path::PageScript, address, text)) return;
 
     PageAnswerResponse reported(state, address, IntegerProperty(value, "status"),
