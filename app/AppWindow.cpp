@@ -1,28 +1,29 @@
 #include "app/AppWindow.h"
 
 #include <errno.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
-#include "app/AssetScheme.h"
-#include "app/BrowsingDataClearer.h"
-#include "app/BrowsingDataKinds.h"
 #include "app/CheckFailure.h"
 #include "app/ClientArea.h"
-#include "app/FileComponent.h"
+#include "app/DesktopLauncher.h"
 #include "app/GtkMessageBox.h"
 #include "app/InputDialog.h"
 #include "app/MainMenu.h"
-#include "app/ProcessComponent.h"
 #include "app/ScriptComponent.h"
-#include "app/SettingsComponent.h"
 #include "app/SplashPicture.h"
-#include "app/ViewComponent.h"
-#include "capture/gtk/ControlComponent.h"
+#include "app/browser/AssetScheme.h"
+#include "app/browser/BrowserView.h"
+#include "app/browser/BrowsingDataClearer.h"
+#include "app/browser/FileComponent.h"
+#include "app/browser/ProcessComponent.h"
+#include "app/browser/SettingsComponent.h"
+#include "app/browser/ViewComponent.h"
+#include "app/capture/ControlComponent.h"
+#include "settings/ProgramFolders.h"
 
 namespace trawlbox {
 
@@ -215,7 +216,7 @@ bool AppWindow::HandleCommand(int commandId) {
       return true;
     default:
       // The clear commands need the view; without one they do nothing.
-      if (BrowsingDataKindsFor(commandId)) {
+      if (BrowsingDataClearer::IsClearCommand(commandId)) {
         BrowsingDataClearer::Start(*this, commandId);
         return true;
       }
@@ -346,13 +347,15 @@ std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile);
 bool AppWindow::EnsureWebContext() {
   if (webContext_ != nullptr) return true;
   // The given user data folder holds the browser's data and cache; by default the program
-  // has folders of its own under the user's data and cache directories.
+  // keeps them where it keeps its settings (beside a portable copy, in the user's data and
+  // cache folders for an installed one).
   std::string dataDir;
   std::string cacheDir;
   std::vector<std::string> folders;
   if (options_.userDataFolder.empty()) {
-    dataDir = std::string(g_get_user_data_dir()) + "/trawlbox";
-    cacheDir = std::string(g_get_user_cache_dir()) + "/trawlbox";
+    const ProgramFolders program = RunningProgramFolders();
+    dataDir = program.browserData;
+    cacheDir = program.browserCache;
   } else {
     folders.push_back(options_.userDataFolder);
     dataDir = options_.userDataFolder + "/data";
@@ -373,14 +376,7 @@ bool AppWindow::EnsureWebContext() {
     }
     return false;
   }
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
-  webkit_website_data_manager_set_itp_enabled(manager, TRUE);  // tracking prevention
-  webContext_ = webkit_web_context_new_with_website_data_manager(manager);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  g_object_unref(manager);
-  RegisterAssetScheme(webContext_, AssetsFolder());
+  webContext_ = CreateWebContext(dataDir, cacheDir, AssetsFolder());
   return true;
 }
 
@@ -398,17 +394,10 @@ void AppWindow::CreateBrowser() {
   }
   if (!EnsureWebContext() || IsClosed()) return;
   if (!preferredLanguage_.empty()) {
-    const char* languages[] = {preferredLanguage_.c_str(), nullptr};
-    webkit_web_context_set_preferred_languages(webContext_, languages);
+    SetContextLanguage(webContext_, preferredLanguage_);
   }
 
-  // Each view has its own user content manager: the browser seam adds its scripts there.
-  WebKitUserContentManager* contents = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_,
-                                       "user-content-manager", contents, nullptr));
-  g_object_unref(contents);
-  g_object_ref_sink(view_);
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), FALSE);
+  view_ = CreateBrowserView(webContext_);
   gtk_drag_dest_unset(GTK_WIDGET(view_));  // nothing dropped from outside
   gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -431,17 +420,10 @@ void AppWindow::CreateBrowser() {
                      return FALSE;
                    }),
                    this);
-  // A page asking for a new window (target=_blank, window.open) gets the address in this
-  // view; no second window or popup is ever opened.
-  g_signal_connect(
-      view_, "create",
-      G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri != nullptr && *uri != '\0') webkit_web_view_load_uri(view, uri);
-        return nullptr;
-      }),
-      this);
+  // A page asking for a new window gets the address in this view.
+  KeepNewWindowsInView(view_, this);
+  // Mail, telephone and shops' app links go to the desktop's handlers.
+  LeaveOtherLinksToTheDesktop(view_, [this](const std::string& uri) { OpenLinkOnDesktop(uri); });
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
 
@@ -460,6 +442,14 @@ void AppWindow::CreateBrowser() {
   if (control != nullptr && !control->Browser().Navigate(address)) {
     CheckResult(kResultInvalidArgument);
   }
+}
+
+void AppWindow::OpenLinkOnDesktop(const std::string& uri) {
+  // Not inside the browser's signal: the message box, if any, runs a modal loop.
+  PostDeferredCall([this, uri] {
+    GtkMessageBox box(window_);
+    DesktopLauncher::OpenLink(uri, box);
+  });
 }
 
 void AppWindow::RecreateBrowser() {

@@ -16,9 +16,9 @@
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
 #include "app/Toolbar.h"
-#include "capture/gtk/ControlComponentOptions.h"
+#include "app/capture/ControlComponentOptions.h"
+#include "app/settings/DownloadSetting.h"
 #include "settings/IniStore.h"
-#include "settings/gtk/DownloadSetting.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -38,7 +38,7 @@ struct AppWindowOptions {
   bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;
   bool withToolbar = true;
-  // Where the settings panel loads its settings from: "config.ini" beside the executable.
+  // Where the settings panel loads its settings from: the program's "config.ini".
   IniStore settingsStore = ConfigStore();
   // Whether the window creates its browser view once it is shown (windows that test the
   // frame alone go without).
@@ -200,6 +200,9 @@ class AppWindow : public ControlHost {
   void OnScaleChanged();
   void OnDestroyed();
   bool EnsureWebContext();
+  // A link a person clicked that the view leaves to the desktop: opened there (or a box
+  // saying why not), through the deferred-call queue.
+  void OpenLinkOnDesktop(const std::string& uri);
   void ReleaseView();
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 
 typedef struct _GError GError;
 

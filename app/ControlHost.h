@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "settings/Rect.h"
+#include "base/Rect.h"
 
 namespace trawlbox {
 

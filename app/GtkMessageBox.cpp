@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "capture/gtk/MainThreadCall.h"
+#include "app/MainThreadCall.h"
 
 namespace trawlbox {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 
 namespace trawlbox {
 

@@ -2,7 +2,7 @@
 
 #include <cairo.h>
 
-#include "settings/Rect.h"
+#include "base/Rect.h"
 
 namespace trawlbox {
 

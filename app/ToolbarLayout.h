@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "settings/Rect.h"
+#include "base/Rect.h"
 
 namespace trawlbox {
 

@@ -8,11 +8,11 @@
 #include <system_error>
 #include <thread>
 
+#include "app/capture/ControlComponent.h"
+#include "app/settings/DownloadSetting.h"
 #include "capture/BatchCollector.h"
 #include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
-#include "capture/gtk/ControlComponent.h"
-#include "settings/gtk/DownloadSetting.h"
 
 namespace trawlbox {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/Rect.h"
+#include "base/Rect.h"
 
 namespace trawlbox {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageBox.h"
 #include "capture/BrowserHost.h"
 #include "capture/CollectOptions.h"
 #include "capture/DownloadWorker.h"
-#include "capture/MessageBox.h"
 #include "capture/ScriptTable.h"
 #include "settings/DownloadSettings.h"
 

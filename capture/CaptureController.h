@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageBox.h"
 #include "capture/BrowserHost.h"
 #include "capture/CaptureJob.h"
-#include "capture/MessageBox.h"
 #include "capture/ScriptTable.h"
 #include "capture/ShopSite.h"
 #include "settings/DownloadSettings.h"

@@ -1,6 +1,6 @@
 #include "capture/CaptureFolder.h"
 
-#include "capture/PathNames.h"
+#include "base/PathNames.h"
 
 namespace trawlbox {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 #include "capture/ProductRecord.h"
 #include "settings/DownloadSettings.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
 

@@ -1,8 +1,8 @@
 #include "capture/CommentCapture.h"
 
+#include "base/FileWriting.h"
+#include "base/PathNames.h"
 #include "capture/FailureReport.h"
-#include "capture/FileWriting.h"
-#include "capture/PathNames.h"
 
 namespace trawlbox {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/MessageBox.h"
 #include "capture/CaptureFolder.h"
-#include "capture/MessageBox.h"
 #include "capture/ProductRecord.h"
 
 namespace trawlbox {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "capture/TemporaryFiles.h"
+#include "base/TemporaryFiles.h"
 
 namespace trawlbox {
 

@@ -13,10 +13,11 @@
 #include <thread>
 #include <utility>
 
-#include "capture/Base64.h"
-#include "capture/FileWriting.h"
-#include "capture/PathNames.h"
-#include "capture/TemporaryFiles.h"
+#include "base/Base64.h"
+#include "base/FileWriting.h"
+#include "base/PathNames.h"
+#include "base/TemporaryFiles.h"
+#include "capture/ShopRegistry.h"
 
 namespace trawlbox {
 
@@ -194,7 +195,7 @@ class WorkerRun {
     if (Record().HasText(f::kQrcodeImg)) {
       SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages);
     }
-    if (job_.site == ShopSite::Tmall) {
+    if (ScriptId(job_.site, ScriptKind::QrCode) != 0) {
       Pause(ports_.timing.tmallQrDelay);
       if (job_.view) {
         // Not waited for: the answer arrives later on the UI thread and is handled there.

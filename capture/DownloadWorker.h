@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
 #include "capture/Downloader.h"
-#include "capture/MessageBox.h"
 
 namespace trawlbox {
 

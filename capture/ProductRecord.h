@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 
 namespace trawlbox {
 

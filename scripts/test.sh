@@ -6,6 +6,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+echo "== layers"
+"$root/scripts/check_layers.sh"
+
 "$root/scripts/setup.sh" "$root/build"
 "$root/scripts/setup.sh" "$root/build-sanitize" -DTRAWLBOX_SANITIZE=ON -DTRAWLBOX_GUI=OFF
 CC=clang CXX=clang++ "$root/scripts/setup.sh" "$root/build-fuzz" -DTRAWLBOX_FUZZ=ON -DTRAWLBOX_GUI=OFF

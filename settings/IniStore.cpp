@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include "capture/FileWriting.h"
-#include "capture/TextUnits.h"
+#include "base/FileWriting.h"
+#include "base/TextUnits.h"
 
 namespace trawlbox {
 namespace {

@@ -22,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 
 # shellcheck disable=SC2046
 g++ -O2 -std=c++20 -I"$root" "$root/tests/bench/response_capture_bench.cpp" \
-  "$build/app/libtrawlbox_gui.a" "$build/libtrawlbox_core.a" \
+  "$build/app/libtrawlbox_gui.a" "$build/libtrawlbox_core.a" "$build/libtrawlbox_base.a" \
   $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -lcurl -pthread \
   -o "$work/response_capture_bench"
 

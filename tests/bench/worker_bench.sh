@@ -18,7 +18,7 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 work=$(mktemp -d)
 trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-g++ -O2 -std=c++20 -I"$root" "$root/tests/bench/worker_bench.cpp" "$build/libtrawlbox_core.a" \
+g++ -O2 -std=c++20 -I"$root" "$root/tests/bench/worker_bench.cpp" "$build/libtrawlbox_core.a" "$build/libtrawlbox_base.a" \
   -lcurl -pthread -o "$work/worker_bench"
 
 python3 "$root/tests/support/fixture_http_server.py" >"$work/server.out" &

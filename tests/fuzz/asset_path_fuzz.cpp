@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/AssetScheme.h"
+#include "app/browser/AssetScheme.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/Base64.h"
+#include "base/Base64.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/TextUnits.h"
+#include "base/TextUnits.h"
 #include "settings/IniStore.h"
 #include "tests/fuzz/FuzzCheck.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AssetScheme.h"
+#include "app/browser/AssetScheme.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {

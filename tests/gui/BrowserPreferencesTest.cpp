@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/AppWindow.h"
-#include "app/BrowsingDataClearer.h"
 #include "app/InputDialog.h"
 #include "app/MainMenu.h"
-#include "app/SettingsComponent.h"
-#include "capture/gtk/ControlComponent.h"
+#include "app/browser/BrowsingDataClearer.h"
+#include "app/browser/SettingsComponent.h"
+#include "app/capture/ControlComponent.h"
 #include "tests/gui/HeaderEchoSite.h"
 #include "tests/gui/InputDialogDriver.h"
 #include "tests/gui/WindowTestSupport.h"

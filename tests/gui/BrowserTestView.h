@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/WebKitBrowserHost.h"
+#include "app/browser/WebKitBrowserHost.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox::testing {

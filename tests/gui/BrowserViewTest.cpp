@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/AppWindow.h"
-#include "app/AssetScheme.h"
-#include "app/FileComponent.h"
-#include "app/ProcessComponent.h"
 #include "app/ScriptComponent.h"
-#include "app/SettingsComponent.h"
-#include "app/ViewComponent.h"
-#include "capture/gtk/ControlComponent.h"
+#include "app/browser/AssetScheme.h"
+#include "app/browser/FileComponent.h"
+#include "app/browser/ProcessComponent.h"
+#include "app/browser/SettingsComponent.h"
+#include "app/browser/ViewComponent.h"
+#include "app/capture/ControlComponent.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"
 

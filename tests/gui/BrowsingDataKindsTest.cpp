@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/BrowsingDataKinds.h"
 #include "app/MainMenu.h"
+#include "app/browser/BrowsingDataKinds.h"
 
 namespace trawlbox {
 namespace {

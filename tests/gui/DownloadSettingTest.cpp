@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "app/SystemFont.h"
+#include "app/settings/DownloadSetting.h"
 #include "settings/DownloadSettingLayout.h"
-#include "settings/gtk/DownloadSetting.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {

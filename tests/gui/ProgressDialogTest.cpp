@@ -3,9 +3,9 @@
 #include <functional>
 #include <thread>
 
-#include "capture/gtk/GtkProgressSink.h"
-#include "capture/gtk/MainThreadCall.h"
-#include "capture/gtk/ProgressDialog.h"
+#include "app/MainThreadCall.h"
+#include "app/capture/GtkProgressSink.h"
+#include "app/capture/ProgressDialog.h"
 
 namespace trawlbox {
 namespace {

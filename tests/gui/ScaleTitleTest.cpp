@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/ScaleTitle.h"
-#include "app/ViewComponent.h"
+#include "app/browser/ViewComponent.h"
 
 namespace trawlbox {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/ControlHost.h"
-#include "settings/Rect.h"
+#include "base/Rect.h"
 
 namespace trawlbox {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capture/Base64.h"
+#include "base/Base64.h"
 
 namespace trawlbox {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "base/PathNames.h"
 #include "capture/CaptureFolder.h"
-#include "capture/PathNames.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {

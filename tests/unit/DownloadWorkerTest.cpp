@@ -4,9 +4,9 @@
 #include <map>
 #include <thread>
 
+#include "base/TemporaryFiles.h"
 #include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
-#include "capture/TemporaryFiles.h"
 #include "capture/TotalCount.h"
 #include "tests/unit/FixtureHttpServer.h"
 #include "tests/unit/TestSupport.h"

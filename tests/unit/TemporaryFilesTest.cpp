@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "capture/FileWriting.h"
-#include "capture/TemporaryFiles.h"
+#include "base/FileWriting.h"
+#include "base/TemporaryFiles.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/MessageBox.h"
+#include "base/MessageBox.h"
 #include "settings/DownloadSettings.h"
 
 namespace trawlbox::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capture/TextUnits.h"
+#include "base/TextUnits.h"
 
 namespace trawlbox {
 namespace {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace trawlbox {
+
+// Creation of the engine's context and views for the main window. The window itself only
+// places, shows and destroys the view as a GtkWidget; what it asks of WebKitGTK goes through
+// these functions, the browser seam and the menu components beside them. UI thread only.
+
+// The context the window's views share: website data in `dataDir` and `cacheDir` (folders
+// that exist), tracking prevention on, the program's own pages served from `assetsFolder`
+// (AssetScheme). The caller owns the returned reference.
+WebKitWebContext* CreateWebContext(const std::string& dataDir, const std::string& cacheDir,
+                                   const std::string& assetsFolder);
+
+// Pages are asked for `language` (a language tag such as "zh-cn").
+void SetContextLanguage(WebKitWebContext* context, const std::string& language);
+
+// A new view on `context` with a user content manager of its own (the browser seam adds its
+// scripts there) and the developer tools off. The caller owns the returned reference (already
+// sunk).
+WebKitWebView* CreateBrowserView(WebKitWebContext* context);
+
+// A page asking for a new window (target=_blank, window.open) gets the address in `view`; no
+// second window or popup is ever opened. The handler is connected with `owner` as its data.
+// Links the view leaves to the desktop (below) are not loaded.
+void KeepNewWindowsInView(WebKitWebView* view, gpointer owner);
+
+// Links of other kinds than the web's (DesktopLauncher::IsLinkForTheDesktop: mail, telephone,
+// a shop's own app) are never shown in `view`. One that a person clicked goes to `open`,
+// called inside the browser's signal (anything modal must be deferred); one that a page
+// follows by itself (shops' pages try their apps' links on their own) is dropped.
+void LeaveOtherLinksToTheDesktop(WebKitWebView* view,
+                                 std::function<void(const std::string& uri)> open);
+
+}  // namespace trawlbox

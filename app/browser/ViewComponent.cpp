@@ -1,0 +1,97 @@
+#include "app/browser/ViewComponent.h"
+
+#include <webkit2/webkit2.h>
+
+#include <iterator>
+
+#include "app/AppWindow.h"
+#include "app/ScaleTitle.h"
+
+namespace trawlbox {
+
+double NextZoomStep(double current, bool up) {
+  constexpr double kTolerance = 1e-3;
+  if (up) {
+    for (double step : kZoomSteps) {
+      if (step > current + kTolerance) return step;
+    }
+  } else {
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+      if (*it < current - kTolerance) return *it;
+    }
+  }
+  return current;
+}
+
+ViewComponent::ViewComponent(AppWindow& window, WebKitWebView* view)
+    : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
+  zoomHandler_ = g_signal_connect(view_, "notify::zoom-level",
+                                  G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                                    static_cast<ViewComponent*>(self)->OnZoomChanged();
+                                  }),
+                                  this);
+  // Ctrl + wheel zooms instead of scrolling; the page never sees these wheel turns.
+  scrollHandler_ = g_signal_connect(
+      view_, "scroll-event",
+      G_CALLBACK(+[](GtkWidget* widget, GdkEventScroll* event, gpointer) -> gboolean {
+        if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+        bool up = false;
+        if (event->direction == GDK_SCROLL_UP) {
+          up = true;
+        } else if (event->direction == GDK_SCROLL_SMOOTH) {
+          if (event->delta_y == 0) return TRUE;
+          up = event->delta_y < 0;
+        } else if (event->direction != GDK_SCROLL_DOWN) {
+          return TRUE;
+        }
+        WebKitWebView* v = WEBKIT_WEB_VIEW(widget);
+        webkit_web_view_set_zoom_level(v, NextZoomStep(webkit_web_view_get_zoom_level(v), up));
+        return TRUE;
+      }),
+      nullptr);
+  SetBounds(bounds_);
+  OnScaleChanged();
+}
+
+ViewComponent::~ViewComponent() {
+  for (unsigned long handler : {zoomHandler_, scrollHandler_}) {
+    if (g_signal_handler_is_connected(view_, handler)) g_signal_handler_disconnect(view_, handler);
+  }
+  g_object_unref(view_);
+}
+
+void ViewComponent::SetBounds(const Rect& bounds) {
+  bounds_ = bounds;
+  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_));
+  if (parent != nullptr && GTK_IS_LAYOUT(parent)) PlaceControl(parent, GTK_WIDGET(view_), bounds);
+}
+
+bool ViewComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
+  switch (message.kind) {
+    case WindowMessageKind::ViewBounds:
+      SetBounds(message.bounds);
+      return false;
+    case WindowMessageKind::Move:
+      // A child widget follows its window by itself; the move needs no further handling.
+      return true;
+    case WindowMessageKind::ScaleChanged:
+      OnScaleChanged();
+      return false;
+    case WindowMessageKind::Size:
+      if (message.sizeKind == SizeKind::Minimized) {
+        gtk_widget_hide(GTK_WIDGET(view_));
+      } else if (visible_) {
+        gtk_widget_show(GTK_WIDGET(view_));
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void ViewComponent::OnZoomChanged() {
+  window_.SetDocumentTitle(TitleWithScale(window_.DocumentTitle(), kZoomTitleLabel,
+                                          webkit_web_view_get_zoom_level(view_)));
+}
+
+}  // namespace trawlbox

@@ -1,0 +1,222 @@
+#include "app/capture/ControlComponent.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include "app/AddressBarFallback.h"
+#include "app/AppWindow.h"
+#include "app/CheckFailure.h"
+#include "app/GtkMessageBox.h"
+#include "app/browser/WebKitBrowserHost.h"
+#include "app/capture/InteractiveCapture.h"
+
+namespace trawlbox {
+
+namespace {
+
+bool IsTab(unsigned keyval) {
+  return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab;
+}
+bool IsEnter(unsigned keyval) {
+  return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
+}
+
+// Gives the keyboard focus to a control; a control that takes no focus itself (the hint's
+// scrolled text) passes it to its first child that does.
+void FocusControl(GtkWidget* control) {
+  if (gtk_widget_get_can_focus(control)) {
+    gtk_widget_grab_focus(control);
+  } else {
+    gtk_widget_child_focus(control, GTK_DIR_TAB_FORWARD);
+  }
+}
+
+bool IsEnabled(GtkWidget* control) {
+  return gtk_widget_is_sensitive(control) && gtk_widget_get_visible(control);
+}
+
+}  // namespace
+
+ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
+                                   ControlComponentOptions options)
+    : window_(window), toolbar_(window.GetToolbar()), panel_(window.GetDownloadSetting()) {
+  host_ = std::make_unique<WebKitBrowserHost>(view);
+
+  toolbar_.EnableItem(kAddressEditIndex, true);
+  toolbar_.EnableItem(kGoItem, true);
+
+  handlers_.push_back(
+      host_->AddNavigationStartedHandler([this] { toolbar_.EnableItem(kCancelItem, true); }));
+  handlers_.push_back(host_->AddSourceChangedHandler([this] {
+    std::string address = host_->DocumentAddress();
+    if (address == "about:blank") address.clear();
+    toolbar_.SetAddressText(address);
+  }));
+  handlers_.push_back(host_->AddHistoryChangedHandler([this] {
+    toolbar_.EnableItem(kBackItem, host_->CanGoBack());
+    toolbar_.EnableItem(kForwardItem, host_->CanGoForward());
+  }));
+  handlers_.push_back(host_->AddNavigationCompletedHandler([this](bool) {
+    toolbar_.EnableItem(kCancelItem, false);
+    toolbar_.EnableItem(kReloadItem, true);
+  }));
+
+  // The failure report of an injection opens a box: never inside the browser's completion.
+  std::shared_ptr<DeferredCallQueue> deferred = window.DeferredCalls();
+  observer_ = std::make_unique<ResponseObserver>(*host_, [deferred](const ScriptResult& result) {
+    deferred->Post([result] {
+      ReportFailure(result.errorCode, kInjectionFailedText, result.errorDescription);
+    });
+  });
+
+  // The keyboard's tab list: toolbar, category boxes, save controls, "采集商品信息".
+  for (int i = 0; i < kToolbarItemCount; ++i) tabList_.push_back(toolbar_.Item(i));
+  for (GtkWidget* box : panel_.GetCategoryBoxes()) tabList_.push_back(box);
+  for (GtkWidget* control : panel_.GetSaveControls()) tabList_.push_back(control);
+  tabList_.push_back(panel_.GetCollectProductButton());
+
+  MessageBoxHost* messages = options.messages;
+  if (messages == nullptr) {
+    ownMessages_ = std::make_unique<GtkMessageBox>(nullptr);
+    messages = ownMessages_.get();
+  }
+  if (!options.startCapture || !options.qrRunner) {
+    interactive_ = std::make_unique<InteractiveCapture>(window.Window(), deferred, *host_);
+    if (!options.startCapture) {
+      options.startCapture = [capture = interactive_.get()](CaptureJob job) {
+        return capture->StartCapture(std::move(job));
+      };
+    }
+    if (!options.qrRunner) {
+      options.qrRunner = [capture = interactive_.get()] { return capture->QrRunner(); };
+    }
+  }
+  CaptureControllerPorts ports{
+      .browser = *host_,
+      .messages = *messages,
+      .panel = panel_,
+      .addressText = [this] { return toolbar_.AddressText(); },
+      .postDeferred = [deferred](std::function<void()> call) { deferred->Post(std::move(call)); },
+      .busy = window.CaptureBusyFlag(),
+      .videoSegments = [this] { return observer_->Segments(); },
+      .startCapture = std::move(options.startCapture),
+      .qrRunner = std::move(options.qrRunner),
+      .config = window.Options().settingsStore,
+      .storeSettings = options.storeSettings,
+  };
+  controller_ = std::make_unique<CaptureController>(std::move(ports), scripts_);
+}
+
+ControlComponent::~ControlComponent() {
+  for (BrowserHost::HandlerId id : handlers_) host_->RemoveHandler(id);
+  controller_.reset();
+  observer_.reset();
+  interactive_.reset();
+  toolbar_.SetAddressText("");
+  for (int i = 0; i < kToolbarItemCount; ++i) toolbar_.EnableItem(i, false);
+  host_.reset();
+}
+
+BrowserHost& ControlComponent::Browser() { return *host_; }
+
+bool ControlComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
+  if (message.kind == WindowMessageKind::KeyDown) return OnKeyDown(message);
+  if (message.kind != WindowMessageKind::Command) return false;
+  switch (message.commandId) {
+    case kCommandChooseLocation:
+      panel_.ChooseLocation();
+      return true;
+    case kCommandOpenLocation:
+      panel_.OpenLocation();
+      return true;
+    case kCommandCollectProduct:
+      controller_->CollectProduct();
+      return true;
+    case kCommandCollectComments:
+      controller_->CollectComments();
+      return true;
+    case kCommandGo:
+      observer_->ClearSegments();
+      NavigateFromAddressBar();
+      return true;
+    case kCommandBack:
+      observer_->ClearSegments();
+      host_->GoBack();
+      return true;
+    case kCommandForward:
+      observer_->ClearSegments();
+      host_->GoForward();
+      return true;
+    case kCommandReload:
+      observer_->ClearSegments();
+      host_->Reload();
+      return true;
+    case kCommandCancel:
+      host_->Stop();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ControlComponent::NavigateFromAddressBar() {
+  const std::string text = toolbar_.AddressText();
+  if (host_->Navigate(text)) return;
+  // Refused again (an empty text): the view stays where it was.
+  host_->Navigate(FallbackAddress(text));
+}
+
+bool ControlComponent::OnKeyDown(const WindowMessage& message) {
+  GtkWidget* focus = gtk_window_get_focus(window_.Window());
+  if (focus == nullptr) return false;
+  size_t index = 0;
+  while (index < tabList_.size() && focus != tabList_[index] &&
+         !gtk_widget_is_ancestor(focus, tabList_[index])) {
+    ++index;
+  }
+  if (index == tabList_.size()) return false;
+  GtkWidget* control = tabList_[index];
+
+  if (IsTab(message.keyval)) {
+    const bool backwards =
+        message.keyval == GDK_KEY_ISO_Left_Tab || (message.modifiers & GDK_SHIFT_MASK) != 0;
+    MoveFocus(index, backwards);
+    return true;
+  }
+  if (IsEnter(message.keyval)) {
+    // Only the address edit reacts; a focused button is not pressed by Enter.
+    if (index == kAddressEditIndex) NavigateFromAddressBar();
+    return true;
+  }
+  const bool ctrl = (message.modifiers & GDK_CONTROL_MASK) != 0;
+  const bool selectAllEdit = control == toolbar_.Item(kAddressEditIndex) ||
+                             control == panel_.GetSaveControl(0) ||
+                             control == panel_.GetSaveControl(4);
+  if (ctrl && (message.keyval == GDK_KEY_a || message.keyval == GDK_KEY_A) && selectAllEdit) {
+    gtk_editable_select_region(GTK_EDITABLE(control), 0, -1);
+    return true;
+  }
+  // Everything else: the window's Ctrl-key actions, then the control itself.
+  return false;
+}
+
+void ControlComponent::MoveFocus(size_t from, bool backwards) {
+  if (backwards) {
+    for (size_t i = from; i-- > 0;) {
+      if (IsEnabled(tabList_[i])) {
+        FocusControl(tabList_[i]);
+        return;
+      }
+    }
+    host_->MoveFocus(FocusReason::Previous);
+  } else {
+    for (size_t i = from + 1; i < tabList_.size(); ++i) {
+      if (IsEnabled(tabList_[i])) {
+        FocusControl(tabList_[i]);
+        return;
+      }
+    }
+    host_->MoveFocus(FocusReason::Next);
+  }
+}
+
+}  // namespace trawlbox

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/ComponentBase.h"
+#include "app/capture/ControlComponentOptions.h"
+#include "capture/BrowserHost.h"
+#include "capture/CaptureController.h"
+#include "capture/ResponseObserver.h"
+#include "capture/ScriptTable.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace trawlbox {
+
+class InteractiveCapture;
+class Toolbar;
+class DownloadSetting;
+class WebKitBrowserHost;
+
+// Indexes of the toolbar items the component switches.
+inline constexpr int kGoItem = 1;
+inline constexpr int kReloadItem = 2;
+inline constexpr int kBackItem = 3;
+inline constexpr int kForwardItem = 4;
+inline constexpr int kCancelItem = 5;
+
+inline constexpr int kCommandGo = 1001;
+inline constexpr int kCommandBack = 1002;
+inline constexpr int kCommandForward = 1003;
+inline constexpr int kCommandReload = 1004;
+inline constexpr int kCommandCancel = 1005;
+
+// The capture engine's window component, alive exactly as long as the window's browser view.
+//
+// Construction loads the extraction scripts, puts the browser seam over the view, enables the
+// address edit and "转到", and registers on the view, in this order: navigation start (cancel
+// on), source change (the address edit shows the view's address, "about:blank" as empty
+// text), history change (back and forward follow the history), navigation end (cancel off,
+// reload on, whatever the outcome), and the response observer that re-creates the shops' data
+// answers in the page. Destruction removes all of it, empties the address edit and disables
+// every toolbar item.
+//
+// Commands it takes: the panel's "选择位置" and "打开位置", the two collect commands (through
+// its CaptureController), and the toolbar's go, back, forward, reload (each first empties the
+// captured video segments) and cancel.
+//
+// Keys it takes while one of its controls has the focus (the tab list: the six toolbar items,
+// the panel's five category boxes, its six save controls and "采集商品信息"): Tab and
+// Shift+Tab move to the next or previous enabled control, or into the view past either end;
+// Enter navigates from the address edit and does nothing in the other controls; Ctrl+A
+// selects the whole text of the address, save-location and rule edits. Other keys go on to
+// the window (its Ctrl-key actions) and the control.
+//
+// UI thread only.
+class ControlComponent : public ComponentBase {
+ public:
+  ControlComponent(AppWindow& window, WebKitWebView* view, ControlComponentOptions options = {});
+  ~ControlComponent() override;
+  ControlComponent(const ControlComponent&) = delete;
+  ControlComponent& operator=(const ControlComponent&) = delete;
+
+  bool OnWindowMessage(AppWindow& window, const WindowMessage& message) override;
+
+  // Goes to the address edit's text; a text the browser refuses is tried as "http://" + text
+  // when it has a dot and no space, and searched for otherwise.
+  void NavigateFromAddressBar();
+
+  BrowserHost& Browser();
+  ResponseObserver& Observer() { return *observer_; }
+  CaptureController& Controller() { return *controller_; }
+  // The controls of the keyboard's tab list, in order.
+  const std::vector<GtkWidget*>& TabList() const { return tabList_; }
+
+ private:
+  bool OnKeyDown(const WindowMessage& message);
+  void MoveFocus(size_t from, bool backwards);
+
+  AppWindow& window_;
+  Toolbar& toolbar_;
+  DownloadSetting& panel_;
+  ScriptTable scripts_;
+  std::unique_ptr<WebKitBrowserHost> host_;
+  std::vector<BrowserHost::HandlerId> handlers_;
+  std::unique_ptr<ResponseObserver> observer_;
+  std::unique_ptr<MessageBoxHost> ownMessages_;
+  std::unique_ptr<InteractiveCapture> interactive_;
+  std::unique_ptr<CaptureController> controller_;
+  std::vector<GtkWidget*> tabList_;
+};
+
+}  // namespace trawlbox

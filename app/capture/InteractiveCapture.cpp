@@ -1,0 +1,117 @@
+#include "app/capture/InteractiveCapture.h"
+
+#include <system_error>
+#include <thread>
+
+#include "app/DeferredCallQueue.h"
+#include "app/GtkMessageBox.h"
+#include "app/MainThreadCall.h"
+#include "app/capture/GtkProgressSink.h"
+#include "app/capture/ProgressDialog.h"
+#include "capture/CurlDownloader.h"
+#include "capture/DownloadWorker.h"
+
+namespace trawlbox {
+namespace {
+
+// Hands the worker's QR request to the UI thread and runs the script there, in the view the
+// capture started from. When the view or the window is gone the request goes nowhere.
+class ViewQrScriptRunner final : public QrScriptRunner {
+ public:
+  ViewQrScriptRunner(std::weak_ptr<BrowserHost*> browser,
+                     std::shared_ptr<DeferredCallQueue> deferred)
+      : browser_(std::move(browser)), deferred_(std::move(deferred)) {}
+
+  void RunQrScript(const std::string& script, Completion completion) override {
+    deferred_->Post([browser = browser_, script, completion = std::move(completion)] {
+      const auto host = browser.lock();
+      if (!host || !*host) return;
+      (*host)->RunScript(script, [completion](ScriptResult result) {
+        GtkMessageBox messages(nullptr);
+        completion(result, messages);
+      });
+    });
+  }
+
+ private:
+  std::weak_ptr<BrowserHost*> browser_;
+  std::shared_ptr<DeferredCallQueue> deferred_;
+};
+
+// The worker's message boxes while its window lives; once the window is closed they go
+// nowhere (the capture then ends quietly at its next stop check).
+class MessagesWhileWindowLives final : public MessageBoxHost {
+ public:
+  explicit MessagesWhileWindowLives(std::shared_ptr<std::atomic<bool>> windowAlive)
+      : windowAlive_(std::move(windowAlive)) {}
+  MessageAnswer Show(const Message& message) override {
+    MessageAnswer answer =
+        message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    // Checked on the GTK thread, where the window is closed, so no box can slip through.
+    RunOnGtkThreadAndWait([&] {
+      if (windowAlive_->load()) answer = box_.Show(message);
+    });
+    return answer;
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> windowAlive_;
+  GtkMessageBox box_{nullptr};
+};
+
+std::atomic<int> runningWorkers{0};
+
+void MarkWindowGone(GtkWidget*, gpointer data) {
+  static_cast<std::shared_ptr<std::atomic<bool>>*>(data)->get()->store(false);
+}
+
+void FreeAliveFlag(gpointer data, GClosure*) {
+  delete static_cast<std::shared_ptr<std::atomic<bool>>*>(data);
+}
+
+}  // namespace
+
+int RunningCaptureWorkers() { return runningWorkers.load(); }
+
+InteractiveCapture::InteractiveCapture(GtkWindow* owner,
+                                       std::shared_ptr<DeferredCallQueue> deferred,
+                                       BrowserHost& browser)
+    : owner_(owner),
+      deferred_(std::move(deferred)),
+      browser_(std::make_shared<BrowserHost*>(&browser)) {
+  if (owner_) {
+    g_signal_connect_data(owner_, "destroy", G_CALLBACK(&MarkWindowGone),
+                          new std::shared_ptr<std::atomic<bool>>(windowAlive_), &FreeAliveFlag,
+                          GConnectFlags(0));
+  }
+}
+
+InteractiveCapture::~InteractiveCapture() { *browser_ = nullptr; }
+
+std::shared_ptr<QrScriptRunner> InteractiveCapture::QrRunner() {
+  return std::make_shared<ViewQrScriptRunner>(browser_, deferred_);
+}
+
+bool InteractiveCapture::StartCapture(CaptureJob job) {
+  // The worker reports into this capture's dialog only, even while another window captures.
+  GtkProgressSink progress(
+      ProgressDialog::Start(owner_, "下载进度", "0%", job.stopFlag, job.totalCount));
+  try {
+    std::thread worker([job = std::move(job), alive = windowAlive_, progress]() mutable {
+      ++runningWorkers;
+      {
+        MessagesWhileWindowLives messages(alive);
+        CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
+        RunDownloadWorker(std::move(job), WorkerPorts{progress, messages, downloader});
+      }
+      --runningWorkers;
+    });
+    // Nobody joins the worker: it ends by itself, and the window may close before it does.
+    worker.detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace trawlbox
