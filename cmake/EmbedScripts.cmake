@@ -12,8 +12,9 @@ foreach(path IN LISTS scripts)
   endif()
   set(id ${CMAKE_MATCH_1})
   file(READ ${path} hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(APPEND arrays "const char kScript${id}[] = {${bytes}0x00};\n")
+  # Every byte as a hexadecimal escape of a string literal: any byte, UTF-8 text included.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
+  string(APPEND arrays "const char kScript${id}[] = \"${bytes}\";\n")
   string(APPEND entries
     "    {${id}, \"${name}\", std::string_view(kScript${id}, sizeof(kScript${id}) - 1)},\n")
 endforeach()

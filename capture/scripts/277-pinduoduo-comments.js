@@ -15,10 +15,9 @@ function getPinduoduoComment() {
     result.comments.push(text);
   }
 
-  // The title prefix is written with escapes: the script files are kept to ASCII.
   var store = rawData.store;
   result.itemId = store.goodsId + "";
-  result.title = "\u62FC\u591A\u591A\u5546\u54C1ID_" + result.itemId;
+  result.title = "拼多多商品ID_" + result.itemId;
   result.shopId = store.mallId + "";
   if (store.initDataObj != null) {
     result.itemId = store.initDataObj.goods.goodsID + "";
