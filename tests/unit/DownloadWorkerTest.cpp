@@ -462,7 +462,9 @@ TEST_F(DownloadWorkerTest, StopDuringATransferEndsTheCaptureQuietly) {
       std::this_thread::sleep_for(10ms);
       std::error_code error;
       for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
-        if (entry.path().filename().string().starts_with(".") && entry.file_size(error) > 0) {
+        // Once the first picture is in place, the file in progress is the trickled one.
+        if (entry.path().filename().string().starts_with(".") && entry.file_size(error) > 0 &&
+            std::filesystem::exists(pictures + "/主图_1.jpg")) {
           log_.stop->store(true);
           return;
         }
@@ -612,7 +614,11 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
     std::this_thread::sleep_for(10ms);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
-      if (entry.path().filename().string().starts_with(".")) inProgress = true;
+      // A file in progress once the first picture is in place is the stalled second one.
+      if (entry.path().filename().string().starts_with(".") &&
+          std::filesystem::exists(pictures + "/主图_1.jpg")) {
+        inProgress = true;
+      }
     }
   }
   ASSERT_TRUE(inProgress);
