@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/InterfaceLanguage.h"
+
 namespace trawlbox {
 
 namespace {
@@ -11,6 +13,9 @@ namespace {
 void DrawText(cairo_t* cr, const char* text, const char* font, double centerY, double r, double g,
               double b) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_context_set_language(pango_layout_get_context(layout),
+                             pango_language_from_string(InterfaceLanguage::kTag));
+  pango_layout_context_changed(layout);
   PangoFontDescription* description = pango_font_description_from_string(font);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/GtkMessageBox.h"
 #include "app/MainThreadCall.h"
 
 namespace trawlbox {
@@ -130,11 +131,10 @@ void ProgressDialog::RequestClose() {
   if (asking_) return;
   asking_ = true;
   std::shared_ptr<bool> alive = alive_;
-  GtkWidget* question = gtk_message_dialog_new(
+  GtkWidget* question = GtkMessageBox::NewDialog(
       GTK_WINDOW(window_),
-      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", "是否停止下载？");
-  gtk_window_set_title(GTK_WINDOW(question), "操作确认");
+      Message{"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo});
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(question), TRUE);
   g_object_ref(question);
   int answer = gtk_dialog_run(GTK_DIALOG(question));
   gtk_widget_destroy(question);
