@@ -4,17 +4,6 @@
 
 namespace trawlbox {
 
-namespace {
-// The item style: the font, and no minimum height or vertical padding of the theme, so the
-// items take exactly the height the layout gives them.
-std::string ItemCss(int pixelHeight) {
-  return "* { " + SystemFont::FontCss("Arial", pixelHeight) +
-         " }\n"
-         "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-         "button { min-height: 0; min-width: 0; padding: 0 4px; }\n";
-}
-}  // namespace
-
 Toolbar::~Toolbar() {
   if (font_) g_object_unref(font_);
 }
@@ -74,7 +63,7 @@ void Toolbar::UpdateFont() {
   if (!owner_) return;
   fontPixelHeight_ =
       ToolbarFontHeight(SystemFont::PixelHeight(), owner_->DpiScale(), owner_->TextScale());
-  LoadCss(font_, ItemCss(fontPixelHeight_));
+  LoadCss(font_, ControlCss(fontPixelHeight_));
 }
 
 std::string Toolbar::AddressText() const {

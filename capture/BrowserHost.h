@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/ProductRecord.h"
+#include "capture/ScriptResult.h"
 
 namespace trawlbox {
 

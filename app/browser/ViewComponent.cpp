@@ -2,26 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <iterator>
-
 #include "app/AppWindow.h"
 #include "app/ScaleTitle.h"
 
 namespace trawlbox {
-
-double NextZoomStep(double current, bool up) {
-  constexpr double kTolerance = 1e-3;
-  if (up) {
-    for (double step : kZoomSteps) {
-      if (step > current + kTolerance) return step;
-    }
-  } else {
-    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
-      if (*it < current - kTolerance) return *it;
-    }
-  }
-  return current;
-}
 
 ViewComponent::ViewComponent(AppWindow& window, WebKitWebView* view)
     : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {

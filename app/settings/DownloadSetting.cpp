@@ -11,18 +11,6 @@ namespace trawlbox {
 
 namespace {
 
-// The panel style: the font on every control (labels inside buttons, boxes and frames
-// inherit it), and no minimum height or vertical padding of the theme, so the controls take
-// exactly the height the layout gives them.
-std::string PanelCss(int pixelHeight) {
-  return "* { " + SystemFont::FontCss("Arial", pixelHeight) +
-         " }\n"
-         "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-         "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
-         "checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-         "scrolledwindow { min-height: 0; }\n";
-}
-
 std::optional<std::string> PickFolderWithGtk() {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       "选择位置", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "取消", GTK_RESPONSE_CANCEL,
@@ -186,7 +174,7 @@ void DownloadSetting::UpdateFont() {
   if (!owner_) return;
   fontPixelHeight_ =
       PanelFontHeight(SystemFont::PixelHeight(), owner_->DpiScale(), owner_->TextScale());
-  LoadCss(font_, PanelCss(fontPixelHeight_));
+  LoadCss(font_, ControlCss(fontPixelHeight_));
 }
 
 void DownloadSetting::ChooseLocation() {
