@@ -73,9 +73,8 @@ AppWindow::AppWindow(AppWindowOptions options)
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, kApplicationTitle);
-  GdkPixbuf* icon = AppIcon::Pixbuf(64);
-  gtk_window_set_icon(window_, icon);
-  g_object_unref(icon);
+  const GObjectPtr<GdkPixbuf> icon(AppIcon::Pixbuf(64));
+  gtk_window_set_icon(window_, icon.get());
 
   GdkGeometry limits{};
   limits.min_width = kMinimumWidth;
@@ -140,7 +139,7 @@ AppWindow::AppWindow(AppWindowOptions options)
 AppWindow::~AppWindow() {
   ReleaseView();
   retainedSettings_.reset();
-  if (webContext_ != nullptr) g_object_unref(webContext_);
+  webContext_.reset();
 }
 
 void AppWindow::AddRef() { refCount_.fetch_add(1); }
@@ -372,7 +371,7 @@ bool AppWindow::EnsureWebContext() {
     }
     return false;
   }
-  webContext_ = CreateWebContext(dataDir, cacheDir, AssetsFolder());
+  webContext_.reset(CreateWebContext(dataDir, cacheDir, AssetsFolder()));
   return true;
 }
 
@@ -390,10 +389,10 @@ void AppWindow::CreateBrowser() {
   }
   if (!EnsureWebContext() || IsClosed()) return;
   if (!preferredLanguage_.empty()) {
-    SetContextLanguage(webContext_, preferredLanguage_);
+    SetContextLanguage(webContext_.get(), preferredLanguage_);
   }
 
-  view_ = CreateBrowserView(webContext_);
+  view_ = CreateBrowserView(webContext_.get());
   gtk_drag_dest_unset(GTK_WIDGET(view_));  // nothing dropped from outside
   gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -445,11 +444,9 @@ void AppWindow::RecreateBrowser() {
 
 void AppWindow::ReleaseView() {
   if (view_ == nullptr) return;
-  WebKitWebView* view = view_;
-  view_ = nullptr;
-  g_signal_handlers_disconnect_by_data(view, this);
-  gtk_widget_destroy(GTK_WIDGET(view));
-  g_object_unref(view);
+  const GObjectPtr<WebKitWebView> view(std::exchange(view_, nullptr));
+  g_signal_handlers_disconnect_by_data(view.get(), this);
+  gtk_widget_destroy(GTK_WIDGET(view.get()));
   if (!IsClosed()) gtk_widget_queue_draw(clientArea_);
 }
 

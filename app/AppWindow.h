@@ -12,6 +12,7 @@
 #include "app/ControlHost.h"
 #include "app/DeferredCallQueue.h"
 #include "app/DesktopTextScale.h"
+#include "app/GObjectPtr.h"
 #include "app/KeyCommand.h"
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
@@ -169,7 +170,7 @@ class AppWindow : public ControlHost {
   // The current view, or null while there is none.
   WebKitWebView* BrowserView() const { return view_; }
   // The window's browser context (one per window, made with its first view), or null.
-  WebKitWebContext* WebContext() const { return webContext_; }
+  WebKitWebContext* WebContext() const { return webContext_.get(); }
   // The language pages are asked for; empty for the engine's default. Applies from the next
   // view on.
   void SetPreferredLanguage(std::string language) { preferredLanguage_ = std::move(language); }
@@ -232,7 +233,7 @@ class AppWindow : public ControlHost {
   int windowY_ = 0;
   bool minimized_ = false;
   bool fullscreen_ = false;
-  WebKitWebContext* webContext_ = nullptr;
+  GObjectPtr<WebKitWebContext> webContext_;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<SettingsComponent> retainedSettings_;
   std::string preferredLanguage_;

@@ -4,24 +4,25 @@
 
 #include <cmath>
 
+#include "app/GObjectPtr.h"
+
 namespace trawlbox {
 
 namespace {
 
 void DrawText(cairo_t* cr, const char* text, const char* font, double centerY, double r, double g,
               double b) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
+  const GObjectPtr<PangoLayout> layout(pango_cairo_create_layout(cr));
   PangoFontDescription* description = pango_font_description_from_string(font);
-  pango_layout_set_font_description(layout, description);
+  pango_layout_set_font_description(layout.get(), description);
   pango_font_description_free(description);
-  pango_layout_set_text(layout, text, -1);
+  pango_layout_set_text(layout.get(), text, -1);
   int width = 0;
   int height = 0;
-  pango_layout_get_pixel_size(layout, &width, &height);
+  pango_layout_get_pixel_size(layout.get(), &width, &height);
   cairo_set_source_rgb(cr, r, g, b);
   cairo_move_to(cr, (SplashPicture::kWidth - width) / 2.0, centerY - height / 2.0);
-  pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
+  pango_cairo_show_layout(cr, layout.get());
 }
 
 cairo_surface_t* Paint() {

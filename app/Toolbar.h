@@ -7,6 +7,7 @@
 
 #include "app/CommandIds.h"
 #include "app/ControlHost.h"
+#include "app/GObjectPtr.h"
 #include "app/ToolbarLayout.h"
 
 namespace trawlbox {
@@ -68,7 +69,7 @@ class Toolbar {
 
  private:
   ControlHost* owner_ = nullptr;
-  GtkCssProvider* font_ = nullptr;
+  GObjectPtr<GtkCssProvider> font_;
   int fontPixelHeight_ = 0;
   std::array<GtkWidget*, kToolbarItemCount> items_{};
 };

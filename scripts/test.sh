@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds, and runs every test:
-# the unit tests, the window and browser tests under Xvfb, the end-to-end tests,
+# Sets everything up on a fresh Debian 12 machine, builds, checks that the includes follow
+# the layers (scripts/check_layers.sh) and that the C++ files are formatted
+# (scripts/check_format.sh), and runs every test: the unit tests, the window and browser tests under Xvfb, the end-to-end tests,
 # and the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
+"$root/scripts/setup.sh" "$root/build"
+"$root/scripts/setup.sh" "$root/build-sanitize" -DTRAWLBOX_SANITIZE=ON -DTRAWLBOX_GUI=OFF
+
 echo "== layers"
 "$root/scripts/check_layers.sh"
 
-"$root/scripts/setup.sh" "$root/build"
-"$root/scripts/setup.sh" "$root/build-sanitize" -DTRAWLBOX_SANITIZE=ON -DTRAWLBOX_GUI=OFF
+echo "== format"
+"$root/scripts/check_format.sh"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

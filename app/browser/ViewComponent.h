@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ComponentBase.h"
+#include "app/GObjectPtr.h"
 #include "app/ScaleTitle.h"
 #include "base/Rect.h"
 
@@ -31,7 +32,7 @@ class ViewComponent : public ComponentBase {
   void OnZoomChanged();
 
   AppWindow& window_;
-  WebKitWebView* view_;
+  GObjectPtr<WebKitWebView> view_;
   bool visible_ = true;
   Rect bounds_;
   unsigned long zoomHandler_ = 0;

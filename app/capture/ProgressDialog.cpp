@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/GObjectPtr.h"
 #include "app/MainThreadCall.h"
 
 namespace trawlbox {
@@ -135,10 +136,12 @@ void ProgressDialog::RequestClose() {
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", "是否停止下载？");
   gtk_window_set_title(GTK_WINDOW(question), "操作确认");
-  g_object_ref(question);
-  int answer = gtk_dialog_run(GTK_DIALOG(question));
-  gtk_widget_destroy(question);
-  g_object_unref(question);
+  int answer = GTK_RESPONSE_NONE;
+  {
+    const GObjectPtr<GtkWidget> kept(GTK_WIDGET(g_object_ref(question)));
+    answer = gtk_dialog_run(GTK_DIALOG(question));
+    gtk_widget_destroy(question);
+  }
   // The worker may have finished and closed this dialog while the question was shown.
   if (!*alive) return;
   asking_ = false;

@@ -52,9 +52,7 @@ DownloadSetting::DownloadSetting(Desktop desktop)
   for (int i = 0; i < 6; ++i) saveKeys_[i] = kSaveControlKeys[i];
 }
 
-DownloadSetting::~DownloadSetting() {
-  if (font_) g_object_unref(font_);
-}
+DownloadSetting::~DownloadSetting() {}
 
 MessageBoxHost& DownloadSetting::Messages() {
   if (desktop_.messages) return *desktop_.messages;
@@ -96,7 +94,7 @@ GtkWidget* DownloadSetting::MakeControl(const PanelControlSpec& spec) {
       gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(hintView_), GTK_WRAP_WORD_CHAR);
       gtk_text_view_set_left_margin(GTK_TEXT_VIEW(hintView_), 2);
       gtk_style_context_add_provider(gtk_widget_get_style_context(hintView_),
-                                     GTK_STYLE_PROVIDER(font_),
+                                     GTK_STYLE_PROVIDER(font_.get()),
                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
       gtk_container_add(GTK_CONTAINER(scroller), hintView_);
       gtk_widget_show(hintView_);
@@ -110,7 +108,7 @@ void DownloadSetting::Create(ControlHost& owner, const IniStore& store) {
   owner_ = &owner;
   GtkWidget* parent = owner.ControlParent();
   // The style is loaded before the controls use it, so they are created with their font.
-  font_ = gtk_css_provider_new();
+  font_.reset(gtk_css_provider_new());
   UpdateFont();
 
   int category = 0;
@@ -118,7 +116,8 @@ void DownloadSetting::Create(ControlHost& owner, const IniStore& store) {
   for (int i = 0; i < kPanelControlCount; ++i) {
     const PanelControlSpec& spec = kPanelControls[i];
     GtkWidget* control = MakeControl(spec);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(control), GTK_STYLE_PROVIDER(font_),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(control),
+                                   GTK_STYLE_PROVIDER(font_.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     AddControl(parent, control, spec.id);
     gtk_widget_show(control);
@@ -174,7 +173,7 @@ void DownloadSetting::UpdateFont() {
   if (!owner_) return;
   fontPixelHeight_ =
       PanelFontHeight(SystemFont::PixelHeight(), owner_->DpiScale(), owner_->TextScale());
-  LoadCss(font_, ControlCss(fontPixelHeight_));
+  LoadCss(font_.get(), ControlCss(fontPixelHeight_));
 }
 
 void DownloadSetting::ChooseLocation() {

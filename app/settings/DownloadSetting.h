@@ -10,6 +10,7 @@
 
 #include "app/CommandIds.h"
 #include "app/ControlHost.h"
+#include "app/GObjectPtr.h"
 #include "base/MessageBox.h"
 #include "settings/DownloadSettings.h"
 
@@ -115,7 +116,7 @@ class DownloadSetting : public DownloadSettingControls {
 
   Desktop desktop_;
   ControlHost* owner_ = nullptr;
-  GtkCssProvider* font_ = nullptr;
+  GObjectPtr<GtkCssProvider> font_;
   int fontPixelHeight_ = 0;
   GtkWidget* downloadGroup_ = nullptr;
   GtkWidget* saveGroup_ = nullptr;

@@ -152,6 +152,19 @@ e2e_wait_message() {
     e2e_fail "no message \"$text\" within ${limit}s"
 }
 
+# e2e_wait_page_loaded: waits until the main window's page has finished loading (the
+# toolbar's "刷新" can then be pressed).
+e2e_wait_page_loaded() {
+  e2e_ui wait-enabled "刷新" || e2e_fail "the page never finished loading"
+}
+
+# e2e_wait_answer_in_page: waits until the program has re-created the shop's data answer in
+# the fixture product page, which then ends its title with " [answer]".
+e2e_wait_answer_in_page() {
+  e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name ' \[answer\]\$' >/dev/null 2>&1" ||
+    e2e_fail "the data answer never reached the page"
+}
+
 # The top-level window whose title is exactly $1.
 e2e_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 
