@@ -9,6 +9,7 @@
 #include "app/AppIcon.h"
 #include "app/CheckFailure.h"
 #include "app/ClientArea.h"
+#include "app/DesktopLauncher.h"
 #include "app/GtkMessageBox.h"
 #include "app/InputDialog.h"
 #include "app/MainMenu.h"
@@ -22,6 +23,7 @@
 #include "app/browser/SettingsComponent.h"
 #include "app/browser/ViewComponent.h"
 #include "app/capture/ControlComponent.h"
+#include "settings/ProgramFolders.h"
 
 namespace trawlbox {
 
@@ -344,13 +346,15 @@ std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile);
 bool AppWindow::EnsureWebContext() {
   if (webContext_ != nullptr) return true;
   // The given user data folder holds the browser's data and cache; by default the program
-  // has folders of its own under the user's data and cache directories.
+  // keeps them where it keeps its settings (beside a portable copy, in the user's data and
+  // cache folders for an installed one).
   std::string dataDir;
   std::string cacheDir;
   std::vector<std::string> folders;
   if (options_.userDataFolder.empty()) {
-    dataDir = std::string(g_get_user_data_dir()) + "/trawlbox";
-    cacheDir = std::string(g_get_user_cache_dir()) + "/trawlbox";
+    const ProgramFolders program = RunningProgramFolders();
+    dataDir = program.browserData;
+    cacheDir = program.browserCache;
   } else {
     folders.push_back(options_.userDataFolder);
     dataDir = options_.userDataFolder + "/data";
@@ -417,6 +421,8 @@ void AppWindow::CreateBrowser() {
                    this);
   // A page asking for a new window gets the address in this view.
   KeepNewWindowsInView(view_, this);
+  // Mail, telephone and shops' app links go to the desktop's handlers.
+  LeaveOtherLinksToTheDesktop(view_, [this](const std::string& uri) { OpenLinkOnDesktop(uri); });
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
 
@@ -435,6 +441,14 @@ void AppWindow::CreateBrowser() {
   if (control != nullptr && !control->Browser().Navigate(address)) {
     CheckResult(kResultInvalidArgument);
   }
+}
+
+void AppWindow::OpenLinkOnDesktop(const std::string& uri) {
+  // Not inside the browser's signal: the message box, if any, runs a modal loop.
+  PostDeferredCall([this, uri] {
+    GtkMessageBox box(window_);
+    DesktopLauncher::OpenLink(uri, box);
+  });
 }
 
 void AppWindow::RecreateBrowser() {

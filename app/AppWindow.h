@@ -39,7 +39,7 @@ struct AppWindowOptions {
   bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;
   bool withToolbar = true;
-  // Where the settings panel loads its settings from: "config.ini" beside the executable.
+  // Where the settings panel loads its settings from: the program's "config.ini".
   IniStore settingsStore = ConfigStore();
   // Whether the window creates its browser view once it is shown (windows that test the
   // frame alone go without).
@@ -201,6 +201,9 @@ class AppWindow : public ControlHost {
   void OnScaleChanged();
   void OnDestroyed();
   bool EnsureWebContext();
+  // A link a person clicked that the view leaves to the desktop: opened there (or a box
+  // saying why not), through the deferred-call queue.
+  void OpenLinkOnDesktop(const std::string& uri);
   void ReleaseView();
 
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);

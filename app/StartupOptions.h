@@ -26,10 +26,15 @@ enum class DpiAwareness : int {
   PerMonitorAwareV2 = -4,
 };
 
+// The program's application id on the desktop: the program name and window class it sets,
+// and the name of its desktop entry, icon and metainfo, so the desktop matches its windows to
+// its menu entry.
+inline constexpr const char* kDesktopApplicationId = "io.github.trawlbox.Trawlbox";
+
 // The process options of the command line, with their defaults.
 struct StartupOptions {
   DpiAwareness dpiAwareness = DpiAwareness::PerMonitorAwareV2;
-  std::string appId = "VARuvUzez.IdevezUze";
+  std::string appId = kDesktopApplicationId;
   // Empty: the start page; exactly "none": no first navigation; else the address to open.
   std::string initialUri;
   std::string userDataFolder;  // empty: the program's default browser data folder

@@ -57,10 +57,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The desktop's application id (also the X11 window class); GTK wants it before gtk_init.
+  // The desktop's application id: the program name (GTK wants it before gtk_init) and the
+  // whole X11 window class, which the desktop entry names as its StartupWMClass.
   g_set_prgname(options.appId.c_str());
   g_set_application_name(AppWindow::kApplicationTitle);
   gtk_init(&argc, &argv);
+  gdk_set_program_class(options.appId.c_str());
 
   AppWindowOptions first;
   first.creationMode = options.creationMode;

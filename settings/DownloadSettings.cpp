@@ -1,5 +1,9 @@
 #include "settings/DownloadSettings.h"
 
+#include <filesystem>
+
+#include "settings/ProgramFolders.h"
+
 namespace trawlbox {
 namespace {
 
@@ -8,7 +12,7 @@ constexpr std::string_view BoolText(bool value) { return value ? "1" : "0"; }
 
 }  // namespace
 
-IniStore ConfigStore() { return IniStore("config.ini", false); }
+IniStore ConfigStore() { return IniStore(RunningProgramFolders().configFile, true); }
 
 void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& store) {
   for (int index = 0; index < kCategoryCount; ++index) {
@@ -41,6 +45,9 @@ CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
 CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
                                      const std::string& saveLocation,
                                      const std::string& subfolderRule, const IniStore& store) {
+  // An installed copy's settings folder does not exist before the first save.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(store.Path()).parent_path(), ignored);
   store.WriteString(kSaveSection, kSaveControlKeys[kSaveLocationIndex], saveLocation);
   store.WriteString(kSaveSection, kSaveControlKeys[kSubfolderSwitchIndex],
                     BoolText(controls.IsSubfolderChecked()));

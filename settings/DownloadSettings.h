@@ -60,7 +60,8 @@ class DownloadSettingControls {
   virtual void SetRuleText(const std::string& text) = 0;
 };
 
-// The settings file: "config.ini" beside the executable.
+// The settings file "config.ini": beside the executable for a portable copy, in the user's
+// settings folder for an installed one (see ProgramFolders).
 IniStore ConfigStore();
 
 // Fills the controls from the settings file; missing entries leave the defaults (unchecked,
@@ -73,7 +74,8 @@ CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
                                   const std::string& subfolderRule);
 
 // Writes the whole set (validated save location, switch, rule in force, five categories) and
-// returns the options for the capture. Write failures are not reported.
+// returns the options for the capture. Creates the settings file's folder when it is missing.
+// Write failures are not reported.
 CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
                                      const std::string& saveLocation,
                                      const std::string& subfolderRule,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/GObjectPtr.h"
+#include "settings/ProgramFolders.h"
 
 namespace trawlbox {
 
@@ -84,14 +85,7 @@ void AnswerRequest(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-std::string AssetsFolder() {
-  char buffer[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  std::string exe = length > 0 ? std::string(buffer, static_cast<size_t>(length)) : "";
-  const size_t slash = exe.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : exe.substr(0, slash);
-  return dir + "/assets";
-}
+std::string AssetsFolder() { return RunningProgramFolders().pages; }
 
 std::string AssetAddress(std::string_view relativePath) {
   std::string path(relativePath);

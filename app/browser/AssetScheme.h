@@ -8,15 +8,17 @@ typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace trawlbox {
 
-// The program's own pages (the start page and what it uses) come from the folder "assets"
-// beside the executable, served to the view under a URI scheme of the program's own:
-//   trawlbox://app/<path below assets>
+// The program's own pages (the start page and what it uses) come from the pages folder: the
+// folder "assets" beside the executable in the build tree and a portable copy, or
+// <prefix>/share/trawlbox when installed (see ProgramFolders). They are served to the view
+// under a URI scheme of the program's own:
+//   trawlbox://app/<path below the pages folder>
 // Nothing outside that folder is ever served, whatever the address says.
 inline constexpr const char* kAssetScheme = "trawlbox";
 inline constexpr const char* kAssetHost = "app";
 inline constexpr const char* kStartPageFile = "AppStartPage.html";
 
-// The folder "assets" in the directory of the running executable.
+// The running program's pages folder.
 std::string AssetsFolder();
 
 // The address of a file of the assets folder ("AppStartPage.html", "img/x.png").

@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <utility>
+
+#include "app/DesktopLauncher.h"
 #include "app/GObjectPtr.h"
 #include "app/browser/AssetScheme.h"
 
@@ -40,10 +43,63 @@ void KeepNewWindowsInView(WebKitWebView* view, gpointer owner) {
       G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri != nullptr && *uri != '\0') webkit_web_view_load_uri(view, uri);
+        if (uri != nullptr && *uri != '\0' && !DesktopLauncher::IsLinkForTheDesktop(uri)) {
+          webkit_web_view_load_uri(view, uri);
+        }
         return nullptr;
       }),
       owner);
+}
+
+namespace {
+
+using OpenOnDesktop = std::function<void(const std::string& uri)>;
+
+// The address of a navigation the view leaves to the desktop, or null.
+const char* LinkForTheDesktop(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr && DesktopLauncher::IsLinkForTheDesktop(uri) ? uri : nullptr;
+}
+
+void OpenIfClicked(WebKitNavigationAction* action, const char* uri, gpointer open) {
+  if (webkit_navigation_action_is_user_gesture(action)) {
+    (*static_cast<OpenOnDesktop*>(open))(uri);
+  }
+}
+
+}  // namespace
+
+void LeaveOtherLinksToTheDesktop(WebKitWebView* view, OpenOnDesktop open) {
+  // Both handlers share one copy of `open`, freed with the view.
+  auto* shared = new OpenOnDesktop(std::move(open));
+  g_object_set_data_full(G_OBJECT(view), "trawlbox-open-on-desktop", shared,
+                         [](gpointer data) { delete static_cast<OpenOnDesktop*>(data); });
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer open) -> gboolean {
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       return FALSE;
+                     }
+                     WebKitNavigationAction* action =
+                         webkit_navigation_policy_decision_get_navigation_action(
+                             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     const char* uri = LinkForTheDesktop(action);
+                     if (uri == nullptr) return FALSE;
+                     webkit_policy_decision_ignore(decision);
+                     OpenIfClicked(action, uri, open);
+                     return TRUE;
+                   }),
+                   shared);
+  // window.open of such a link from a click reaches the view as a new-window request.
+  g_signal_connect(
+      view, "create",
+      G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer open) -> GtkWidget* {
+        if (const char* uri = LinkForTheDesktop(action)) OpenIfClicked(action, uri, open);
+        return nullptr;
+      }),
+      shared);
 }
 
 }  // namespace trawlbox

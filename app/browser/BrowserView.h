@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <functional>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -29,6 +30,14 @@ WebKitWebView* CreateBrowserView(WebKitWebContext* context);
 
 // A page asking for a new window (target=_blank, window.open) gets the address in `view`; no
 // second window or popup is ever opened. The handler is connected with `owner` as its data.
+// Links the view leaves to the desktop (below) are not loaded.
 void KeepNewWindowsInView(WebKitWebView* view, gpointer owner);
+
+// Links of other kinds than the web's (DesktopLauncher::IsLinkForTheDesktop: mail, telephone,
+// a shop's own app) are never shown in `view`. One that a person clicked goes to `open`,
+// called inside the browser's signal (anything modal must be deferred); one that a page
+// follows by itself (shops' pages try their apps' links on their own) is dropped.
+void LeaveOtherLinksToTheDesktop(WebKitWebView* view,
+                                 std::function<void(const std::string& uri)> open);
 
 }  // namespace trawlbox

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/DesktopLauncher.h"
 #include "app/GtkMessageBox.h"
 #include "app/SystemFont.h"
 #include "base/PathNames.h"
@@ -26,18 +27,6 @@ std::optional<std::string> PickFolderWithGtk() {
   }
   gtk_widget_destroy(dialog);
   return chosen;
-}
-
-void OpenFolderWithGtk(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (!uri) return;
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    // The open verb reports nothing to the user when it fails; a terminal shows why.
-    g_printerr("Trawlbox: cannot open %s: %s\n", uri, error ? error->message : "?");
-    g_clear_error(&error);
-  }
-  g_free(uri);
 }
 
 std::string EntryText(GtkWidget* entry) { return gtk_entry_get_text(GTK_ENTRY(entry)); }
@@ -194,7 +183,7 @@ void DownloadSetting::OpenLocation() {
   if (desktop_.openFolder) {
     desktop_.openFolder(location);
   } else {
-    OpenFolderWithGtk(location);
+    DesktopLauncher::OpenFolder(location, Messages());
   }
 }
 

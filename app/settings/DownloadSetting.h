@@ -85,8 +85,9 @@ class DownloadSetting : public DownloadSettingControls {
   // "选择位置": the folder picker; a chosen folder replaces the save location's text,
   // cancelling changes nothing. Nothing is stored.
   void ChooseLocation();
-  // "打开位置": opens the folder named by the save location in the file manager, or says
-  // why not ("请先选择保存位置" when empty, "文件夹不存在" when it is no directory).
+  // "打开位置": opens the folder named by the save location in the desktop's file manager,
+  // or says why not ("请先选择保存位置" when empty, "文件夹不存在" when it is no directory,
+  // and a box when the desktop has no file manager for it or it fails to start).
   void OpenLocation();
 
   GtkWidget* GetSaveControl(int index) const { return saveControls_[index]; }

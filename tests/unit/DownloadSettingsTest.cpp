@@ -66,5 +66,15 @@ TEST(DownloadSettingsTest, SwitchOffStoresAnEmptyRuleWhichLoadsAsTheDefault) {
   EXPECT_EQ(next.rule, "{title}");
 }
 
+// An installed copy's settings folder (~/.config/trawlbox) does not exist before the first
+// save; the save creates it instead of failing silently.
+TEST(DownloadSettingsTest, TheFirstSaveCreatesTheSettingsFolder) {
+  TempDir dir;
+  const IniStore store(dir / "config/trawlbox/config.ini", true);
+  FakeControls controls;
+  StoreDownloadSettings(controls, "/x", "", store);
+  EXPECT_EQ(ReadFileBytes(store.Path()).rfind("[保存设置]\n保存路径=/x\n", 0), 0u);
+}
+
 }  // namespace
 }  // namespace trawlbox

@@ -133,7 +133,7 @@ TEST(ParseCommandLine, DefaultsAreTheDocumentedOnes) {
   const StartupOptions options = ParseCommandLine({kProgram});
   EXPECT_EQ(options.dpiAwareness, DpiAwareness::PerMonitorAwareV2);
   EXPECT_EQ(static_cast<int>(options.dpiAwareness), -4);
-  EXPECT_EQ(options.appId, "VARuvUzez.IdevezUze");
+  EXPECT_EQ(options.appId, "io.github.trawlbox.Trawlbox");
   EXPECT_EQ(options.initialUri, "");
   EXPECT_EQ(options.userDataFolder, "");
   EXPECT_EQ(static_cast<int>(options.creationMode), 3000);
