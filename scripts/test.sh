@@ -22,5 +22,7 @@ echo "== unit tests, sanitizer build"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -L unit
 
 echo "== all tests (window tests run under Xvfb)"
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$root/build" --output-on-failure
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a window test starting
+# during that reset finds no display (seen with tests run side by side).
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir "$root/build" --output-on-failure
 echo "All tests passed."

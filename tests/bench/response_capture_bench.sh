@@ -19,4 +19,4 @@ rounds=${2:-21}
 case $build in /*) ;; *) build=$root/$build ;; esac
 cmake --build "$build" --target response_capture_bench >/dev/null
 
-xvfb-run -a -s "-screen 0 1600x1000x24" "$build/app/response_capture_bench" "$rounds"
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$build/app/response_capture_bench" "$rounds"

@@ -90,7 +90,8 @@ e2e_start_display() {
   for attempt in $(seq 10); do
     number=$((200 + RANDOM % 700))
     [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-    Xvfb ":$number" -screen 0 1600x1000x24 -nolisten tcp 2> "$E2E_TMP/xvfb.log" &
+    # -noreset: no reset when the display check's connection leaves just before the program's.
+    Xvfb ":$number" -screen 0 1600x1000x24 -nolisten tcp -noreset 2> "$E2E_TMP/xvfb.log" &
     E2E_XVFB_PID=$!
     if e2e_wait_for 10 env DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1 &&
       kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
