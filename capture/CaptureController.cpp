@@ -2,6 +2,7 @@
 
 #include "capture/CaptureFolder.h"
 #include "capture/CommentCapture.h"
+#include "capture/ShopRegistry.h"
 #include "capture/TotalCount.h"
 
 namespace trawlbox {
@@ -72,7 +73,7 @@ void CaptureController::CompleteProduct(const ProductRequest& request, const Scr
   job.totalCount = ComputeTotalCount(*parsed.record, request.options);
   job.folder = *folder;
   job.record = *parsed.record;
-  job.qrScript = scripts_.Text(kTmallQrCodeScript);
+  job.qrScript = scripts_.Text(QrCodeScriptId());
   job.videoSegments = ports_.videoSegments();
   job.options = request.options;
   job.stopFlag = std::make_shared<std::atomic<bool>>(false);

@@ -17,6 +17,7 @@
 #include "base/FileWriting.h"
 #include "base/PathNames.h"
 #include "base/TemporaryFiles.h"
+#include "capture/ShopRegistry.h"
 
 namespace trawlbox {
 
@@ -189,7 +190,7 @@ class WorkerRun {
     if (Record().HasText(f::kQrcodeImg)) {
       SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages);
     }
-    if (job_.site == ShopSite::Tmall) {
+    if (ScriptId(job_.site, ScriptKind::QrCode) != 0) {
       Pause(ports_.timing.tmallQrDelay);
       if (job_.view) {
         // Not waited for: the answer arrives later on the UI thread and is handled there.

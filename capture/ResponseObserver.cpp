@@ -1,5 +1,6 @@
 #include "capture/ResponseObserver.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "base/TextUnits.h"
@@ -8,10 +9,6 @@ namespace trawlbox {
 
 namespace {
 
-constexpr std::string_view kItemDataPath = "/h5/mtop.taobao.pcdetail.data.get/";
-constexpr std::string_view kCommentListPath = "/h5/mtop.alibaba.review.list.for.new.pc.detail/";
-constexpr std::string_view kWareBusinessQuery =
-    "/?appid=pc-item-soa&functionId=pc_detailpage_wareBusiness";
 constexpr std::string_view kPlaylistAddressText = ".m3u8?auth_key=";
 constexpr std::string_view kSegmentLineText = ".ts?auth_key=";
 constexpr std::string_view kTokenEmpty = "FAIL_SYS_TOKEN_EMPTY";
@@ -57,20 +54,23 @@ std::optional<std::string> AsJson(std::string_view text) {
 }  // namespace
 
 std::vector<AnswerRule> AnswerRules(const InterfaceOrigins& origins) {
-  const std::string wareBusiness(kWareBusinessQuery);
-  return {
-      {std::string(kPlaylistAddressText), AnswerHandling::Playlist, ""},
-      {origins.tmallApi + std::string(kItemDataPath), AnswerHandling::ItemData, "tmall_config"},
-      {origins.tmallApi + std::string(kCommentListPath), AnswerHandling::CommentListRequest,
-       "tmall_review_page"},
-      {origins.taobaoApi + std::string(kItemDataPath), AnswerHandling::ItemData, "taobao_config"},
-      {origins.weidianApi + "/detail/getDetailDesc/", AnswerHandling::PlainAnswer,
-       "weidian_item_config"},
-      {origins.weidianApi + "/detail/getItemSkuInfo/", AnswerHandling::PlainAnswer,
-       "weidian_sku_config"},
-      {origins.jdApi + wareBusiness, AnswerHandling::PlainAnswer, "jingdong_config"},
-      {origins.jdHkApi + wareBusiness, AnswerHandling::PlainAnswer, "jingdong_config"},
-  };
+  std::vector<AnswerRule> rules = {
+      {std::string(kPlaylistAddressText), AnswerHandling::Playlist, ""}};
+  std::vector<const DataInterface*> interfaces;
+  for (const Shop& shop : kShops) {
+    for (const DataInterface& interface : shop.interfaces) interfaces.push_back(&interface);
+  }
+  std::stable_sort(
+      interfaces.begin(), interfaces.end(),
+      [](const DataInterface* a, const DataInterface* b) { return a->rank < b->rank; });
+  for (const DataInterface* interface : interfaces) {
+    const auto redirected = origins.find(interface->origin);
+    const std::string origin =
+        redirected != origins.end() ? redirected->second : std::string(interface->origin);
+    rules.push_back({origin + std::string(interface->path), interface->handling,
+                     std::string(interface->variable)});
+  }
+  return rules;
 }
 
 namespace answer_capture {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,26 +10,13 @@
 
 #include "capture/BrowserHost.h"
 #include "capture/ProductRecord.h"
+#include "capture/ShopRegistry.h"
 
 namespace trawlbox {
 
-// Scheme and host of each shop data interface whose answers the observer reads: the one place
-// these addresses are configured. Tests point them at a loopback server.
-struct InterfaceOrigins {
-  std::string taobaoApi = "https://h5api.m.taobao.com";  // Taobao mobile API
-  std::string tmallApi = "https://h5api.m.tmall.com";    // Tmall mobile API
-  std::string weidianApi = "https://thor.weidian.com";   // Weidian API
-  std::string jdApi = "https://api.m.jd.com";            // JD API
-  std::string jdHkApi = "https://api.m.jd.hk";           // JD HK
-};
-
-// What the observer does with a response whose address matched a rule.
-enum class AnswerHandling {
-  Playlist,            // record the segment list of an HLS playlist
-  ItemData,            // unwrap the item data answer and inject it as `variable`
-  CommentListRequest,  // inject the comment list request's "data" parameter; answer not read
-  PlainAnswer,         // inject the whole answer as `variable`
-};
+// Where the observer reaches each shop data interface: the registry's origin unless the map
+// names another one for it (tests point interfaces at a loopback server this way).
+using InterfaceOrigins = std::map<std::string, std::string, std::less<>>;
 
 // One row of the observer's table: the first rule whose text occurs anywhere in the request
 // address (query included) decides.
@@ -38,8 +26,9 @@ struct AnswerRule {
   std::string variable;  // the page variable set; empty for playlists
 };
 
-// The table, in order: playlist, Tmall item data, Tmall comment list, Taobao item data,
-// Weidian description, Weidian SKU, JD and JD HK ware business.
+// The table: the playlist first, then the data interfaces of the shop registry by rank
+// (Tmall item data, Tmall comment list, Taobao item data, Weidian description, Weidian SKU,
+// JD and JD HK ware business).
 std::vector<AnswerRule> AnswerRules(const InterfaceOrigins& origins);
 
 // The text of the failure report of an injection the browser could not run.

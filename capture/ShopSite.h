@@ -20,14 +20,11 @@ enum class ShopSite : std::int32_t {
   Unsupported = 9,
 };
 
-// Ids of the extraction scripts embedded from capture/scripts/<id>.js.
-inline constexpr int kTmallQrCodeScript = 259;  // getTmallQrCode, run by the download worker
-
 // Classifies an address by fixed textual tests: case-sensitive, on the unchanged text,
 // without parsing it. Pure; callable from any thread.
 ShopSite ClassifyAddress(std::string_view address);
 
-// The product and comment script ids of a shop; 0 for Unsupported.
+// The product and comment script ids of a shop (capture/ShopRegistry.h); 0 for Unsupported.
 int ProductScriptId(ShopSite site);
 int CommentScriptId(ShopSite site);
 

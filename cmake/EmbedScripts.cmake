@@ -1,18 +1,22 @@
-# Turns every <id>.js of SCRIPT_DIR into an entry of a table compiled into the program,
-# so the extraction scripts travel inside the executable and nothing is read at run time.
+# Turns every <id>-<shop>-<kind>.js of SCRIPT_DIR into an entry of a table compiled into the
+# program, keyed by the number the file name begins with, so the extraction scripts travel
+# inside the executable and nothing is read at run time.
 file(GLOB scripts ${SCRIPT_DIR}/*.js)
 list(SORT scripts)
 set(arrays "")
 set(entries "")
 foreach(path IN LISTS scripts)
-  get_filename_component(id ${path} NAME_WE)
-  if(NOT id MATCHES "^[0-9]+$")
-    continue()
+  get_filename_component(name ${path} NAME)
+  if(NOT name MATCHES "^([0-9]+)-[a-z0-9]+-[a-z]+\\.js$")
+    message(FATAL_ERROR "${name}: extraction scripts are named <id>-<shop>-<kind>.js")
   endif()
+  set(id ${CMAKE_MATCH_1})
   file(READ ${path} hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(APPEND arrays "const char kScript${id}[] = {${bytes}0x00};\n")
-  string(APPEND entries "    {${id}, std::string_view(kScript${id}, sizeof(kScript${id}) - 1)},\n")
+  # Every byte as a hexadecimal escape of a string literal: any byte, UTF-8 text included.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
+  string(APPEND arrays "const char kScript${id}[] = \"${bytes}\";\n")
+  string(APPEND entries
+    "    {${id}, \"${name}\", std::string_view(kScript${id}, sizeof(kScript${id}) - 1)},\n")
 endforeach()
 file(WRITE ${OUT}.tmp "// Generated from capture/scripts/*.js at build time. Do not edit.
 #include \"capture/EmbeddedScripts.h\"
@@ -21,15 +25,20 @@ namespace trawlbox {
 namespace {
 ${arrays}
 const EmbeddedScript kScripts[] = {
-${entries}    {0, std::string_view()},
+${entries}    {0, {}, std::string_view()},
 };
 }  // namespace
 
-std::string_view FindEmbeddedScript(int id) {
+const EmbeddedScript* FindEmbeddedScriptEntry(int id) {
   for (const EmbeddedScript& script : kScripts) {
-    if (script.id == id && script.id != 0) return script.text;
+    if (script.id == id && script.id != 0) return &script;
   }
-  return {};
+  return nullptr;
+}
+
+std::string_view FindEmbeddedScript(int id) {
+  const EmbeddedScript* script = FindEmbeddedScriptEntry(id);
+  return script ? script->text : std::string_view();
 }
 }  // namespace trawlbox
 ")

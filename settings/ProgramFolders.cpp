@@ -47,14 +47,16 @@ std::string BaseFolder(const EnvironmentLookup& environment, const char* variabl
 }  // namespace
 
 ProgramFolders ProgramFoldersFor(const std::string& executableDirectory,
-                                 const EnvironmentLookup& environment) {
+                                 const EnvironmentLookup& environment,
+                                 const WritableFolderTest& writable) {
   namespace fs = std::filesystem;
   ProgramFolders folders;
   const std::string pagesBeside = executableDirectory + "/" + kPagesBesideExecutable;
   std::error_code error;
   if (fs::is_directory(pagesBeside, error)) {
     folders.pages = pagesBeside;
-    folders.portable = ::access(executableDirectory.c_str(), W_OK) == 0;
+    folders.portable =
+        writable ? writable(executableDirectory) : ::access(executableDirectory.c_str(), W_OK) == 0;
   } else {
     folders.pages = fs::path(executableDirectory + "/" + TRAWLBOX_PAGES_FROM_BINARY)
                         .lexically_normal()

@@ -26,12 +26,17 @@ struct ProgramFolders {
 // The value of an environment variable, or null when it is not set.
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
+// Whether the program may write into a folder.
+using WritableFolderTest = std::function<bool(const std::string& folder)>;
+
 // The rule for an executable in `executableDirectory`, looking at that folder on disk and at
 // the variables XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and HOME (a variable that is
 // empty or not an absolute path counts as unset; without HOME, the account's home folder).
+// `writable` tells whether the executable's folder takes files (by default: access(2)).
 // Creates nothing. Any thread.
 ProgramFolders ProgramFoldersFor(const std::string& executableDirectory,
-                                 const EnvironmentLookup& environment);
+                                 const EnvironmentLookup& environment,
+                                 const WritableFolderTest& writable = nullptr);
 
 // The same for the running program and its environment.
 ProgramFolders RunningProgramFolders();

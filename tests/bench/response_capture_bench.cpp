@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   LoopbackSite site;
   ServeBenchSite(site);
   trawlbox::InterfaceOrigins origins;
-  origins.weidianApi = site.Address("/weidian");
+  origins["https://thor.weidian.com"] = site.Address("/weidian");
 
   BrowserTestView window;
   trawlbox::WebKitBrowserHost host(window.View());

@@ -27,8 +27,11 @@ const std::string kJson = "application/json";
 
 // The shops' interfaces, served by the loopback site under a path of their own.
 InterfaceOrigins LoopbackOrigins(const LoopbackSite& site) {
-  return {site.Address("/taobao"), site.Address("/tmall"), site.Address("/weidian"),
-          site.Address("/jd"), site.Address("/jdhk")};
+  return {{"https://h5api.m.taobao.com", site.Address("/taobao")},
+          {"https://h5api.m.tmall.com", site.Address("/tmall")},
+          {"https://thor.weidian.com", site.Address("/weidian")},
+          {"https://api.m.jd.com", site.Address("/jd")},
+          {"https://api.m.jd.hk", site.Address("/jdhk")}};
 }
 
 const std::string kItemDataQuery =

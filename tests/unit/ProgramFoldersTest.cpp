@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -113,13 +112,12 @@ TEST(ProgramFoldersTest, AWritableInstallationIsStillInstalled) {
 // A portable copy on a folder it cannot write to (a read-only medium, a shared folder)
 // keeps its settings in the user's folders instead of losing them.
 TEST(ProgramFoldersTest, APortableCopyInAReadOnlyFolderUsesTheUsersFolders) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any folder";
   TempDir root;
   const std::string folder = MakePortableCopy(root);
-  ::chmod(folder.c_str(), 0555);
+  // Root may write to any folder, so the folder's refusal is given rather than made.
   const ProgramFolders found =
-      ProgramFoldersFor(folder, EnvironmentOf({{"XDG_CONFIG_HOME", root / "config"}}));
-  ::chmod(folder.c_str(), 0755);
+      ProgramFoldersFor(folder, EnvironmentOf({{"XDG_CONFIG_HOME", root / "config"}}),
+                        [&](const std::string& asked) { return asked != folder; });
   EXPECT_FALSE(found.portable);
   EXPECT_EQ(found.pages, folder + "/assets");
   EXPECT_EQ(found.configFile, root / "config/trawlbox/config.ini");

@@ -371,7 +371,7 @@ TEST(ResponseObserver, TellsTheHostWhichAnswersItReads) {
 TEST(ResponseObserver, ConfiguredOriginsDecide) {
   FakeBrowserHost host;
   InterfaceOrigins origins;
-  origins.jdApi = "http://127.0.0.1:8080/jd";
+  origins["https://api.m.jd.com"] = "http://127.0.0.1:8080/jd";
   ResponseObserver observer(host, nullptr, origins);
   host.Replay(
       Answer("http://127.0.0.1:8080/jd/?appid=pc-item-soa&functionId=pc_detailpage_wareBusiness",

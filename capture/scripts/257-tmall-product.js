@@ -1,0 +1,99 @@
+function getTmallData() {
+  var result = {};
+  result.mainPics = tmall_config.data?.item?.images;
+
+  // The page draws its QR code only while the pointer rests on the QR toolkit: the pointer
+  // enters now and leaves 800 ms later. The QR script the capture runs a moment later reads
+  // the picture drawn meanwhile. A page without the toolkit is no product page.
+  var toolkit = document.body.querySelector("div.toolkit-item.toolkit-item-qrcode");
+  toolkit.dispatchEvent(
+      new MouseEvent("mouseenter", {bubbles: true, cancelable: true, view: window}));
+  setTimeout(function () {
+    toolkit.dispatchEvent(
+        new MouseEvent("mouseleave", {bubbles: true, cancelable: true, view: window}));
+  }, 800);
+
+  // Variants: the first property's values give one picture and one name each.
+  result.skuPicThumbnails = [];
+  result.skuNames = [];
+  var props = tmall_config?.data?.skuBase?.props;
+  if (props && props.length > 0) {
+    var values = props[0].values;
+    for (var i = 0; i < values.length; i++) {
+      result.skuPicThumbnails.push(values[i].image);
+      result.skuNames.push(values[i].name);
+    }
+  }
+
+  // Description pictures load lazily: only their data-src names the picture.
+  result.detailPics = [];
+  var detailImages = document.body.querySelectorAll('div[class="desc-root"] img');
+  for (var i = 0; i < detailImages.length; i++) {
+    var dataSrc = detailImages[i].getAttribute("data-src");
+    if (dataSrc !== null && dataSrc.startsWith("http")) result.detailPics.push(dataSrc);
+  }
+
+  result.detailTextes = [];
+  var infoItems = document.body.querySelectorAll(
+      'div[class^="baseDropsInfo--"] div[class^="infoItem--"]');
+  for (var i = 0; i < infoItems.length; i++) {
+    var parts = infoItems[i].querySelectorAll("div");
+    if (parts.length == 2) {
+      result.detailTextes.push(parts[0].textContent + "\uFF1A" + parts[1].textContent);
+    }
+  }
+
+  result.descVideoSrc = "";
+  var videos = document.body.querySelectorAll('video[class="lib-video"]');
+  for (var i = 0; i < videos.length && result.descVideoSrc == ""; i++) {
+    var source = videos[i].querySelector(":scope > source");
+    if (source) {
+      result.descVideoSrc = source.src;
+    } else if (videos[i].src) {
+      result.descVideoSrc = videos[i].src;
+    }
+  }
+  if (result.descVideoSrc == "" && tmall_config.data?.item?.videos) {
+    result.descVideoSrc = tmall_config.data?.item?.videos[0].url;
+  }
+
+  // The QR code drawn onto a canvas. A picture from another origin taints the canvas and
+  // export is refused; the QR code is then simply absent.
+  var qrImage = document.body.querySelector(
+      'div[class*="toolkit-item"][class*="toolkit-item-qrcode"] img');
+  if (qrImage) {
+    var canvas = document.createElement("canvas");
+    canvas.width = qrImage.naturalWidth;
+    canvas.height = qrImage.naturalHeight;
+    canvas.getContext("2d").drawImage(qrImage, 0, 0);
+    try {
+      result.qrcodeImg = canvas.toDataURL("image/jpeg");
+    } catch (refused) {
+    }
+  }
+
+  var data = tmall_config.data;
+  result.itemId = data?.item?.itemId + "";
+  result.title = data?.item?.title;
+  result.itemUrl = data?.item?.qrCode;
+  var price = data?.componentsVO?.priceVO?.price;
+  if (price?.priceText != null) {
+    result.price = price.priceText + (price.priceDesc ?? "");
+  }
+  var extraPrice = data?.componentsVO?.priceVO?.extraPrice;
+  if (extraPrice != null) {
+    result.price = extraPrice.priceText + (extraPrice.priceDesc ?? "");
+  }
+  result.soldTotalCount = data?.componentsVO?.titleVO?.salesDesc;
+  result.sellerId = data?.seller?.sellerId + "";
+  result.sellerNick = data?.seller?.sellerNick;
+  result.shopId = data?.seller?.shopId + "";
+  result.shopName = data?.seller?.shopName;
+  var shopUrl = data?.seller?.pcShopUrl;
+  if (shopUrl != null) {
+    result.shopUrl = shopUrl.startsWith("http") ? shopUrl : "https:" + shopUrl;
+  }
+  result.ret = tmall_config.ret;
+  return result;
+}
+getTmallData();

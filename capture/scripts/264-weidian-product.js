@@ -1,0 +1,62 @@
+function getWeiDianData() {
+  var result = {};
+  result.mainPics = [];
+  var mainImages = document.body.querySelectorAll('div[class="item-info"] img[class="item-img"]');
+  for (var i = 0; i < mainImages.length; i++) {
+    result.mainPics.push(mainImages[i].getAttribute("data-src"));
+  }
+
+  // Variants: every attribute value that shows a picture, from the SKU answer.
+  result.skuPicThumbnails = [];
+  result.skuNames = [];
+  if (weidian_sku_config?.status?.code == 0) {
+    var attributes = weidian_sku_config.result.attrList;
+    if (attributes) {
+      for (var i = 0; i < attributes.length; i++) {
+        var values = attributes[i].attrValues;
+        for (var j = 0; j < values.length; j++) {
+          if (values[j].img != null) {
+            result.skuNames.push(values[j].attrValue);
+            result.skuPicThumbnails.push(values[j].img);
+          }
+        }
+      }
+    }
+  }
+
+  result.descVideoSrc = "";
+  var videos = document.body.querySelectorAll('div[class="item-info"] video');
+  for (var i = 0; i < videos.length && result.descVideoSrc == ""; i++) {
+    result.descVideoSrc = videoSource(videos[i]);
+  }
+
+  result.detailVideos = [];
+  var detailVideos = document.body.querySelectorAll("div#dContainer video");
+  for (var i = 0; i < detailVideos.length; i++) {
+    var address = videoSource(detailVideos[i]);
+    if (address != "") result.detailVideos.push(address);
+  }
+
+  // Description pictures: the picture entries (type 2) of the description answer.
+  result.detailPics = [];
+  if (weidian_item_config?.status?.code == 0) {
+    var content = weidian_item_config.result.item_detail.desc_content;
+    for (var i = 0; i < content.length; i++) {
+      if (content[i].type == 2) result.detailPics.push(content[i].url);
+    }
+  }
+
+  result.itemId = weidian_sku_config.result?.itemId + "";
+  result.title = weidian_sku_config.result?.itemTitle;
+  result.shopName = document.body.querySelector("div.shop-toggle-header-name").textContent;
+  result.ret = weidian_item_config?.status?.message;
+  return result;
+
+  // A video's address: its first source child's, else its own; empty text when it has none.
+  function videoSource(video) {
+    var source = video.querySelector(":scope > source");
+    if (source) return source.src;
+    return video.src;
+  }
+}
+getWeiDianData();

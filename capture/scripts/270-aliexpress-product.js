@@ -1,0 +1,63 @@
+function getAliexpressData() {
+  var result = {};
+  result.mainPics = runParams.data.imageComponent.imagePathList;
+
+  // Variants: every value of every property that shows a picture.
+  result.skuPicThumbnails = [];
+  result.skuNames = [];
+  var properties = runParams.data?.skuComponent?.productSKUPropertyList;
+  if (properties != null) {
+    for (var i = 0; i < properties.length; i++) {
+      var values = properties[i].skuPropertyValues;
+      if (values == null) continue;
+      for (var j = 0; j < values.length; j++) {
+        if (values[j].skuPropertyImagePath == null) continue;
+        result.skuNames.push(values[j].propertyValueName);
+        result.skuPicThumbnails.push(values[j].skuPropertyImagePath);
+      }
+    }
+  }
+
+  result.detailPics = [];
+  var images = document.body.querySelectorAll("div#product-description img");
+  for (var i = 0; i < images.length; i++) {
+    var src = images[i].getAttribute("src");
+    if (src !== null && src.startsWith("http")) result.detailPics.push(src);
+  }
+
+  result.detailTextes = [];
+  var props = document.body.querySelectorAll(
+      'ul[class^="specification--list--"] div[class^="specification--prop--"]');
+  for (var i = 0; i < props.length; i++) {
+    var name = props[i].querySelector('div[class^="specification--title--"]').textContent;
+    var value = props[i].querySelector('div[class^="specification--desc--"]').textContent;
+    result.detailTextes.push((name + "\uFF1A" + value).replace(/\n/g, "").trim());
+  }
+
+  // The main video: the first player that gives an address, its first source before its own.
+  result.descVideoSrc = "";
+  var videos = document.body.querySelectorAll(
+      'div[class="pdp-info-left"] video[class^="video--video--"]');
+  for (var i = 0; i < videos.length && result.descVideoSrc == ""; i++) {
+    var source = videos[i].querySelector(":scope > source");
+    if (source) {
+      result.descVideoSrc = source.src;
+    } else if (videos[i].src) {
+      result.descVideoSrc = videos[i].src;
+    }
+  }
+
+  var data = runParams.data;
+  result.shopName = data?.sellerComponent?.storeName;
+  result.sellerNick = data?.sellerComponent?.storeName;
+  result.shopUrl = data?.sellerComponent?.storeURL;
+  result.itemId = data?.productInfoComponent.idStr + "";
+  result.shopId = data?.sellerComponent?.storeNum + "";
+  result.title = data?.metaDataComponent.title;
+  result.itemUrl = data?.extraComponent.detailPageUrl;
+  result.price = data?.bannerComponent?.dailyBannerInfo?.price;
+  result.soldTotalCount = data?.tradeComponent?.formatTradeCount;
+  result.sellerId = data?.sellerComponent?.companyId + "";
+  return result;
+}
+getAliexpressData();

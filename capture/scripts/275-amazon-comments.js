@@ -1,0 +1,69 @@
+function getAmazonComment() {
+  var result = {};
+
+  // One comment from the parts found inside its element, each followed by a line feed:
+  // "joined" parts have their line feeds replaced by `blanks`, all are trimmed.
+  function commentOf(element, parts) {
+    var text = "";
+    for (var i = 0; i < parts.length; i++) {
+      var part = element.querySelector(parts[i].selector);
+      if (!part) continue;
+      var partText = part.innerText;
+      if (parts[i].blanks != null) partText = partText.replace(/\n/g, parts[i].blanks);
+      text += partText.trim() + "\n";
+    }
+    return text.replace(/\u00A0/g, " ");
+  }
+
+  // The pager shows no current number: its first item links to the previous page and its
+  // last item to the next one, so the page shown lies between them.
+  var previous = "0";
+  var next = "0";
+  var pagerItems = document.body.querySelectorAll(
+      'div#cm_cr-review_list div#cm_cr-pagination_bar ul[class="a-pagination"] li');
+  for (var i = 0; i < pagerItems.length; i++) {
+    var link = pagerItems[i].querySelector("a");
+    if (!link) continue;
+    var number = null;
+    var address = link.href;
+    var at = address.indexOf("pageNumber=");
+    if (at > 0) {
+      var rest = address.substring(at + "pageNumber=".length);
+      var end = rest.indexOf("&");
+      if (end > 0) number = rest.substring(0, end);
+    } else {
+      number = "1";
+    }
+    if (number === null) continue;
+    if (i == 0) {
+      previous = number;
+    } else {
+      next = number;
+    }
+  }
+  if (next != "0") {
+    result.pageNo = parseInt(next) - 1 + "";
+  } else if (previous != "0") {
+    result.pageNo = parseInt(previous) + 1 + "";
+  }
+
+  result.comments = [];
+  var reviews = document.body.querySelectorAll('div#cm_cr-review_list div[data-hook="review"]');
+  for (var i = 0; i < reviews.length; i++) {
+    result.comments.push(commentOf(reviews[i], [
+      {selector: "div.a-profile-content", blanks: "  "},
+      {selector: "a.review-title"},
+      {selector: "span.review-date"},
+      {selector: "div.review-format-strip"},
+      {selector: "span.review-text"},
+    ]));
+  }
+
+  result.itemId = opts.asin + "";
+  var productLink = document.body.querySelector('a[data-hook="product-link"]');
+  if (productLink) result.title = productLink.innerText;
+  var byline = document.body.querySelector("span#cr-arp-byline a.a-size-base.a-link-normal");
+  if (byline) result.shopName = byline.innerText;
+  return result;
+}
+getAmazonComment();

@@ -1,0 +1,80 @@
+# Helpers of the shop capture tests (tests/e2e/<shop>_capture_test.sh); sourced after
+# harness.sh, inside the sandbox, once the program is installed.
+#
+# The tests drive the program unattended (--collect): one start captures a whole list of
+# pages, with no window to wait for, through the same command path as the panel's buttons.
+
+# collect <arguments...>: runs the installed program to its end; its exit status in $status,
+# its standard error (one line per message, progress step and summary entry) in $E2E_TMP/run.log.
+collect() {
+  status=0
+  timeout 300 "$E2E_APP" "$@" > "$E2E_TMP/run.out" 2> "$E2E_TMP/run.log" || status=$?
+  grep -v -e WebKit -e '^$' -e 'GL video sink' "$E2E_TMP/run.log" >&2 || true
+}
+
+# has_line <line>: the run printed exactly this line.
+has_line() { grep -q -x -F -- "$1" "$E2E_TMP/run.log" || e2e_fail "no line: $1"; }
+
+# same_file <served file> <captured file>
+same_file() { cmp -s "$1" "$2" || e2e_fail "$2 differs from the served $1"; }
+
+# same_text <file> <text>: the file holds the text followed by one line feed per line.
+same_text() {
+  [[ -f "$1" ]] || e2e_fail "no file $1"
+  [[ "$(cat "$1"; echo x)" == "$2"$'\n'x ]] || e2e_fail "$1 differs: $(cat "$1")"
+}
+
+# same_entries <folder> <relative path>...: the folder holds exactly these files and folders.
+same_entries() {
+  local folder=$1 expected found
+  shift
+  [[ -d "$folder" ]] || e2e_fail "no folder $folder"
+  expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+  found=$(cd "$folder" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
+  [[ "$found" == "$expected" ]] || e2e_fail "$folder holds:
+$found
+expected:
+$expected"
+}
+
+# is_jpeg <file>
+is_jpeg() {
+  [[ $(head -c 2 "$1" | od -An -tx1 | tr -d ' ') == ffd8 ]] || e2e_fail "$1 is no JPEG picture"
+}
+
+# The window, as a person uses it.
+
+# open_window <address>: starts the program on the page and waits for its main window.
+open_window() {
+  e2e_start_program "--initialUri=$1"
+  e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox' >/dev/null 2>&1" ||
+    e2e_fail "no main window"
+}
+
+close_window() {
+  local id
+  id=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+  [[ -n "$id" ]] && python3 "$E2E_LIB/close_window.py" "$id" || true
+  e2e_wait_for 30 bash -c "! kill -0 $E2E_APP_PID 2>/dev/null || grep -q '^State:.*Z' /proc/$E2E_APP_PID/status" ||
+    e2e_fail "the program did not end"
+  wait "$E2E_APP_PID" 2>/dev/null || true
+  E2E_APP_PID=
+}
+
+# press_until <button> <message when done> <message while the page is not ready>: presses the
+# panel button, dismisses the message box, and presses again while the page is not ready yet
+# (its data answers still on their way), as a person would.
+press_until() {
+  local button=$1 done=$2 early=$3 attempt before_done before_early
+  for attempt in $(seq 30); do
+    before_done=$(e2e_message_count "] $done")
+    before_early=$(e2e_message_count "] $early")
+    e2e_ui press "$button" || e2e_fail "cannot press $button"
+    e2e_wait_for 90 bash -c "[[ \$(grep -c -F -- '] $done' '$E2E_TMP/app.stderr') -gt $before_done ||
+      \$(grep -c -F -- '] $early' '$E2E_TMP/app.stderr') -gt $before_early ]]" ||
+      e2e_fail "pressing $button gave neither \"$done\" nor \"$early\""
+    e2e_ui answer "提示" OK || e2e_fail "could not dismiss the message"
+    [[ $(e2e_message_count "] $done") -gt $before_done ]] && return 0
+  done
+  e2e_fail "pressing $button never gave \"$done\""
+}

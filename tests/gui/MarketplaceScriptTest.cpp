@@ -1,0 +1,193 @@
+// The extraction scripts of 1688, AliExpress, Alibaba, Amazon and Pinduoduo, run by the real
+// WebKitGTK view on small pages served from 127.0.0.1: what each gives for the page cases an
+// end-to-end capture cannot show in its files. Runs under Xvfb.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/browser/WebKitBrowserHost.h"
+#include "capture/EmbeddedScripts.h"
+#include "tests/gui/BrowserTestView.h"
+#include "tests/gui/LoopbackSite.h"
+
+namespace trawlbox {
+namespace {
+
+using testing::BrowserTestView;
+using testing::LoopbackSite;
+using testing::NavigateAndWait;
+using testing::RunScriptAndWait;
+
+struct ScriptCase {
+  const char* name;
+  int script;
+  // The page's body; "{origin}" stands for the loopback site's "http://127.0.0.1:<port>".
+  std::string page;
+  // Members the result must have, with these values; "null" for a script that must fail.
+  std::string expected;
+  // Members the result must not have.
+  std::vector<std::string> absent = {};
+};
+
+std::string PinduoduoGoods(const std::string& skus) {
+  return R"(<script>window.rawData = {store: {goodsId: 1, mallId: 2, initDataObj: {
+  goods: {goodsID: 31, goodsName: "杯", brandId: 4, viewImageData: [], skus: )" +
+         skus + R"(, detailGallery: [], videoGallery: [], descVideoGallery: [], goodsProperty: []},
+  mall: {mallId: 5, mallName: "店", salesTip: "已拼1件"}}}};</script>)";
+}
+
+std::string AmazonImageBlock(const std::string& json) {
+  return "<script>var P = {when: function () { return {register: function () {}}; }};\n"
+         "P.when('A').register(\"ImageBlockBTF\", function (A) {\nvar data = {};\n"
+         "var obj = jQuery.parseJSON('" +
+         json +
+         "');\ndata[\"alwaysIncludeVideo\"] = obj.alwaysIncludeVideo ? true : false;\n"
+         "});</script>";
+}
+
+std::string AmazonPager(const std::string& items) {
+  return R"(<script>var opts = {asin: "B01"};</script>
+<div id="cm_cr-review_list"><div id="cm_cr-pagination_bar"><ul class="a-pagination">)" +
+         items + "</ul></div></div>";
+}
+
+std::string PageLink(const std::string& query) {
+  return "<li><a href=\"/product-reviews/B01/ref=cm_cr_arp_d_paging_btm?" + query +
+         "\">page</a></li>";
+}
+
+const std::string kPinduoduoCell =
+    "<div><div>王**</div><div>很好用</div><div>商家回复：谢谢</div><div>2024-03-05</div></div>";
+
+const ScriptCase kCases[] = {
+    {"PinduoduoColourBySizeKeepsOneVariantPerColour", 276, PinduoduoGoods(R"([
+       {thumbUrl: "red.jpg", specs: [{spec_value: "红"}, {spec_value: "S"}]},
+       {thumbUrl: "red.jpg", specs: [{spec_value: "红"}, {spec_value: "M"}]},
+       {thumbUrl: "blue.jpg", specs: [{spec_value: "蓝"}, {spec_value: "S"}]},
+       {thumbUrl: "blue.jpg", specs: [{spec_value: "蓝"}, {spec_value: "M"}]}])"),
+     R"({"skuNames": ["红", "蓝"], "skuPicThumbnails": ["red.jpg", "blue.jpg"]})"},
+    {"PinduoduoValueSeenTwiceWithOnePictureKeepsIt", 276, PinduoduoGoods(R"([
+       {thumbUrl: "red.jpg", specs: [{spec_value: "红"}]},
+       {thumbUrl: "red.jpg", specs: [{spec_value: "红"}]},
+       {thumbUrl: "other.jpg", specs: [{spec_value: "红"}]}])"),
+     R"({"skuNames": ["红"], "skuPicThumbnails": ["red.jpg"]})"},
+    {"AmazonWithOneVideoHasNoDescriptionVideos",
+     274,
+     AmazonImageBlock(R"({"colorImages":{},"videos":[{"url":"https://v.example/solo.mp4"}],)"
+                      R"("title":"Mug","mediaAsin":"B01"})"),
+     R"({"descVideoSrc": "https://v.example/solo.mp4", "detailVideos": [], "itemId": "B01",
+         "mainPics": [], "skuNames": [], "detailTextes": [], "detailPics": []})",
+     {"shopId", "shopName", "shopUrl"}},
+    {"AmazonWithoutVideosHasNoMainVideo", 274, AmazonImageBlock(R"({"videos":[],"title":"Mug"})"),
+     R"({"descVideoSrc": "", "detailVideos": [], "itemId": "undefined", "title": "Mug"})"},
+    {"AmazonWithoutImageBlockFails", 274, "<script>var x = 'no image data';</script>", "null"},
+    {"AmazonPagerBetweenPagesTwoAndFour", 275,
+     AmazonPager(PageLink("ie=UTF8&pageNumber=2&sortBy=recent") + "<li>3</li>" +
+                 PageLink("ie=UTF8&pageNumber=4&sortBy=recent")),
+     R"({"pageNo": "3", "itemId": "B01", "comments": []})"},
+    {"AmazonPagerOnTheFirstPage", 275,
+     AmazonPager("<li class=\"a-disabled\">previous</li>" + PageLink("pageNumber=2&sortBy=recent")),
+     R"({"pageNo": "1"})"},
+    {"AmazonPagerOnTheLastPage", 275,
+     AmazonPager(PageLink("pageNumber=6&sortBy=recent") + "<li class=\"a-disabled\">next</li>"),
+     R"({"pageNo": "7"})"},
+    {"AmazonPagerLinkWithoutPageNumberMeansPageOne", 275,
+     AmazonPager(PageLink("ie=UTF8") + PageLink("ie=UTF8&pageNumber=3&x=1")), R"({"pageNo": "2"})"},
+    {"AmazonPagerNumberWithoutFollowingParameterIsNotRead",
+     275,
+     AmazonPager(PageLink("ie=UTF8&pageNumber=2") + "<li>next</li>"),
+     R"({"itemId": "B01"})",
+     {"pageNo"}},
+    {"PinduoduoFourLineCellKeepsTwoLines", 277,
+     R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
+<div id="goods-comments-list"><div class="pdd-list-container">)" +
+         kPinduoduoCell + "<div>一行</div></div></div>",
+     R"({"comments": ["王**\n很好用", ""], "pageNo": ""})"},
+    {"PinduoduoCellOfLineBreaksKeepsAllButItsLastTwoLines", 277,
+     R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
+<div id="goods-comments-list"><div class="pdd-list-container">
+<div>王**<br>很好用<br>第二行<br>商家回复：谢谢<br>2024-03-05</div></div></div>)",
+     R"({"comments": ["王**\n很好用\n第二行"]})"},
+    {"PinduoduoWithoutGoodsDataNamesTheGoodsById",
+     277,
+     R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
+<div id="goods-comments-list"><div class="pdd-list-container"></div></div>)",
+     R"({"itemId": "7", "title": "拼多多商品ID_7", "shopId": "8",
+         "itemUrl": "https://mobile.yangkeduo.com/goods.html?goods_id=7",
+         "shopUrl": "https://mobile.yangkeduo.com/mall_page.html?mall_id=8"})",
+     {"shopName", "sellerId", "soldTotalCount"}},
+    {"PinduoduoWithGoodsDataTakesItsNames", 277,
+     PinduoduoGoods("[]") +
+         R"(<div id="goods-comments-list"><div class="pdd-list-container"></div></div>)",
+     R"({"itemId": "31", "title": "杯", "shopId": "5", "sellerId": "4", "shopName": "店",
+         "soldTotalCount": "已拼1件",
+         "itemUrl": "https://mobile.yangkeduo.com/goods.html?goods_id=31"})"},
+    {"PinduoduoWithoutCommentListFails", 277,
+     R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>)", "null"},
+    {"Site1688WithoutPageDataFails", 268, "<p>no offer</p>", "null"},
+    {"Site1688WithoutOfferIdGivesUndefined",
+     268,
+     R"(<script>window.__INIT_DATA = {globalData: {images: [], tempModel: {}}};</script>)",
+     R"({"itemId": "undefined", "sellerId": "undefined", "descVideoSrc": "", "detailTextes": [],
+         "mainPics": []})",
+     {"price", "title"}},
+    {"AliExpressWithoutPageDataFails", 270, "<p>no item</p>", "null"},
+    {"AlibabaWithoutPageDataFails", 272, "<p>no item</p>", "null"},
+    {"AliExpressCommentsWithoutPopUpTakeThePageCards", 271,
+     R"(<script>window.runParams = {data: {productInfoComponent: {idStr: "9"},
+  metaDataComponent: {title: "t"}, extraComponent: {}}};</script>
+<div class="ae-evaluateList-box"><div class="ae-evaluateList-card">
+<div class="ae-evaluateList-card-content"> fine </div></div></div>)",
+     R"({"comments": ["fine\n"], "pageNo": "", "itemId": "9"})"},
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+class MarketplaceScriptTest : public ::testing::TestWithParam<ScriptCase> {
+ protected:
+  LoopbackSite site_;
+  BrowserTestView window_;
+  std::unique_ptr<WebKitBrowserHost> host_ = std::make_unique<WebKitBrowserHost>(window_.View());
+};
+
+TEST_P(MarketplaceScriptTest, GivesTheExpectedMembers) {
+  const ScriptCase& c = GetParam();
+  std::string page = "<!doctype html><html><head><meta charset=\"utf-8\"></head><body>" + c.page +
+                     "</body></html>";
+  for (std::size_t at; (at = page.find("{origin}")) != std::string::npos;) {
+    page.replace(at, 8, site_.Origin());
+  }
+  site_.Serve("/page.html", {"text/html; charset=utf-8", page});
+  ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/page.html")));
+
+  const std::string_view script = FindEmbeddedScript(c.script);
+  ASSERT_FALSE(script.empty()) << c.script;
+  const std::optional<ScriptResult> result = RunScriptAndWait(*host_, std::string(script));
+  ASSERT_TRUE(result.has_value());
+  ASSERT_EQ(result->errorCode, 0);
+  if (c.expected == "null") {
+    EXPECT_EQ(result->json, "null");
+    return;
+  }
+  const nlohmann::json actual = nlohmann::json::parse(result->json);
+  const nlohmann::json expected = nlohmann::json::parse(c.expected);
+  for (const auto& [member, value] : expected.items()) {
+    ASSERT_TRUE(actual.contains(member)) << member << " missing from " << result->json;
+    EXPECT_EQ(actual[member], value) << member;
+  }
+  for (const std::string& member : c.absent) {
+    EXPECT_FALSE(actual.contains(member)) << member << " in " << result->json;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MarketplaceScripts, MarketplaceScriptTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ScriptCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace trawlbox
