@@ -16,14 +16,16 @@
 #include "app/ScriptComponent.h"
 #include "app/SplashPicture.h"
 #include "app/browser/AssetScheme.h"
+#include "app/browser/BrowserProfile.h"
 #include "app/browser/BrowserView.h"
 #include "app/browser/BrowsingDataClearer.h"
+#include "app/browser/DownloadWindow.h"
 #include "app/browser/FileComponent.h"
+#include "app/browser/PageDownloads.h"
 #include "app/browser/ProcessComponent.h"
 #include "app/browser/SettingsComponent.h"
 #include "app/browser/ViewComponent.h"
 #include "app/capture/ControlComponent.h"
-#include "settings/ProgramFolders.h"
 
 namespace trawlbox {
 
@@ -70,7 +72,9 @@ AppWindow* AppWindow::Open(AppWindowOptions options) { return new AppWindow(std:
 int AppWindow::LiveWindowCount() { return gLiveWindows; }
 
 AppWindow::AppWindow(AppWindowOptions options)
-    : options_(std::move(options)), deferred_(DeferredCallQueue::Create()) {
+    : options_(std::move(options)),
+      deferred_(DeferredCallQueue::Create()),
+      preferredLanguage_(options_.preferredLanguage) {
   ++gLiveWindows;
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -140,6 +144,7 @@ AppWindow::AppWindow(AppWindowOptions options)
 
 AppWindow::~AppWindow() {
   ReleaseView();
+  downloads_.reset();
   retainedSettings_.reset();
   webContext_.reset();
 }
@@ -322,6 +327,8 @@ void AppWindow::OpenNewWindow() {
   options.creationMode = options_.creationMode;
   options.viewOptions = options_.viewOptions;
   options.settingsStore = options_.settingsStore;
+  options.defaultProfile = options_.defaultProfile;
+  options.preferredLanguage = preferredLanguage_;
   Open(std::move(options));
 }
 
@@ -345,38 +352,23 @@ std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile);
 
 bool AppWindow::EnsureWebContext() {
   if (webContext_ != nullptr) return true;
-  // The given user data folder holds the browser's data and cache; by default the program
-  // keeps them where it keeps its settings (beside a portable copy, in the user's data and
-  // cache folders for an installed one).
-  std::string dataDir;
-  std::string cacheDir;
-  std::vector<std::string> folders;
-  if (options_.userDataFolder.empty()) {
-    const ProgramFolders program = RunningProgramFolders();
-    dataDir = program.browserData;
-    cacheDir = program.browserCache;
+  // A named user data folder holds the profile's data and cache folders; without one the
+  // window uses the program's default profile.
+  const ProfileFolders folders = options_.userDataFolder.empty()
+                                     ? options_.defaultProfile
+                                     : ProfileFoldersIn(options_.userDataFolder);
+  int error = 0;
+  webContext_.reset(BrowserProfile::ContextFor(folders, error));
+  if (webContext_ != nullptr) return true;
+  GtkMessageBox box(window_);
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    box.Show(Message{kAccessDeniedText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
+  } else if (error == EEXIST || error == ENOTDIR) {
+    box.Show(Message{kFileExistsText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
   } else {
-    folders.push_back(options_.userDataFolder);
-    dataDir = options_.userDataFolder + "/data";
-    cacheDir = options_.userDataFolder + "/cache";
+    ReportFailure(kResultUnspecified, kEnvironmentFailedText, g_strerror(error));
   }
-  folders.push_back(dataDir);
-  folders.push_back(cacheDir);
-  for (const std::string& folder : folders) {
-    if (g_mkdir_with_parents(folder.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    GtkMessageBox box(window_);
-    if (error == EACCES || error == EPERM || error == EROFS) {
-      box.Show(Message{kAccessDeniedText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
-    } else if (error == EEXIST || error == ENOTDIR) {
-      box.Show(Message{kFileExistsText, kDefaultCaption, MessageIcon::None, MessageButtons::Ok});
-    } else {
-      ReportFailure(kResultUnspecified, kEnvironmentFailedText, g_strerror(error));
-    }
-    return false;
-  }
-  webContext_.reset(CreateWebContext(dataDir, cacheDir, AssetsFolder()));
-  return true;
+  return false;
 }
 
 void AppWindow::CreateBrowser() {
@@ -392,12 +384,10 @@ void AppWindow::CreateBrowser() {
     return;
   }
   if (!EnsureWebContext() || IsClosed()) return;
-  if (!preferredLanguage_.empty()) {
-    SetContextLanguage(webContext_.get(), preferredLanguage_);
-  }
+  ApplyBrowserLanguage(webContext_.get(), preferredLanguage_);
 
   view_ = CreateBrowserView(webContext_.get());
-  gtk_drag_dest_unset(GTK_WIDGET(view_));  // nothing dropped from outside
+  RefuseDropsFromOutside(view_);
   gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
   gtk_widget_show(GTK_WIDGET(view_));
 
@@ -423,6 +413,7 @@ void AppWindow::CreateBrowser() {
   KeepNewWindowsInView(view_, this);
   // Mail, telephone and shops' app links go to the desktop's handlers.
   LeaveOtherLinksToTheDesktop(view_, [this](const std::string& uri) { OpenLinkOnDesktop(uri); });
+  pageDownloads_ = std::make_unique<PageDownloads>(*this, view_);
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
 
@@ -456,7 +447,21 @@ void AppWindow::RecreateBrowser() {
   CreateBrowser();
 }
 
+void AppWindow::ShowDownload(WebKitDownload* download) {
+  if (IsClosed()) return;
+  if (!downloads_) downloads_ = std::make_unique<DownloadWindow>(window_);
+  int x = 0;
+  int y = 0;
+  if (auto* view = FindComponent<ViewComponent>()) {
+    view->DownloadWindowPlace(x, y);
+  } else {
+    gtk_window_get_position(window_, &x, &y);
+  }
+  downloads_->Add(download, x, y);
+}
+
 void AppWindow::ReleaseView() {
+  pageDownloads_.reset();
   if (view_ == nullptr) return;
   const GObjectPtr<WebKitWebView> view(std::exchange(view_, nullptr));
   g_signal_handlers_disconnect_by_data(view.get(), this);
@@ -477,6 +482,10 @@ void AppWindow::OnDestroyed() {
   deferred_->Close();
   DeleteComponents();
   ReleaseView();
+  // Downloads still running end with the window, without leaving partial files.
+  if (downloads_) downloads_->CancelAll();
+  downloads_.reset();
+  webContext_.reset();
   textScaleWatch_.reset();
   if (--gLiveWindows == 0 && gtk_main_level() > 0) gtk_main_quit();
   Release();
@@ -530,9 +539,18 @@ void AppWindow::OnClientAllocate(int width, int height) {
 
 gboolean AppWindow::OnClientDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
   auto* window = static_cast<AppWindow*>(self);
-  // Drawn under the children: the view, once it exists, covers the picture.
+  // Drawn under the children. The splash picture shows while there is no view; once the view
+  // exists it covers the area, but a view that has not loaded anything (no first address)
+  // draws nothing, so the area is painted as an empty page.
   if (gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(widget)))) {
-    SplashPicture::Draw(cr, window->viewArea_);
+    if (window->view_ == nullptr) {
+      SplashPicture::Draw(cr, window->viewArea_);
+    } else {
+      const Rect& area = window->viewArea_;
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, area.left, area.top, area.Width(), area.Height());
+      cairo_fill(cr);
+    }
   }
   return FALSE;
 }

@@ -17,15 +17,19 @@
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
 #include "app/Toolbar.h"
+#include "app/browser/BrowserProfile.h"
 #include "app/capture/ControlComponentOptions.h"
 #include "app/settings/DownloadSetting.h"
 #include "settings/IniStore.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitDownload WebKitDownload;
 
 namespace trawlbox {
 
+class DownloadWindow;
+class PageDownloads;
 class SettingsComponent;
 
 // What a new main window is made with.
@@ -33,8 +37,13 @@ struct AppWindowOptions {
   CreationMode creationMode = CreationMode::Windowed;
   ViewCreateOptions viewOptions;
   std::string initialUri;      // first address of the first view ("" start page, "none")
-  std::string userDataFolder;  // browser data folder; empty for the default
-  bool isMainWindow = false;   // the first window of the program
+  std::string userDataFolder;  // browser data folder; empty for the default profile
+  // The profile of windows without a user data folder (windows opened from this one too).
+  ProfileFolders defaultProfile = DefaultProfileFolders();
+  // The language pages are asked for (see SetPreferredLanguage); windows opened from this
+  // one start with its language.
+  std::string preferredLanguage;
+  bool isMainWindow = false;               // the first window of the program
   std::function<void()> onFirstViewReady;  // run once when the first view is ready
   bool customRect = false;  // place the window at `rect` instead of letting the desktop
   Rect rect;
@@ -149,7 +158,7 @@ class AppWindow : public ControlHost {
   bool IsFullscreen() const { return fullscreen_; }
 
   // A new main window with this window's creation mode and view options, the start page, the
-  // default data folder, and the toolbar.
+  // default profile, and the toolbar.
   void OpenNewWindow();
   // GTK allows windows on the UI thread only: the same as OpenNewWindow.
   void OpenWindowOnNewThread();
@@ -169,15 +178,22 @@ class AppWindow : public ControlHost {
   static std::string StartPageAddress();
   // The current view, or null while there is none.
   WebKitWebView* BrowserView() const { return view_; }
-  // The window's browser context (one per window, made with its first view), or null.
+  // The browser context of the window's profile (shared by the windows of its user data
+  // folder, BrowserProfile), taken with its first view, or null.
   WebKitWebContext* WebContext() const { return webContext_.get(); }
-  // The language pages are asked for; empty for the engine's default. Applies from the next
-  // view on.
+  // The language pages are asked for; empty for the desktop's. Applies from the next view on,
+  // in this window and in the windows it opens (ApplyBrowserLanguage tells what the engine
+  // allows).
   void SetPreferredLanguage(std::string language) { preferredLanguage_ = std::move(language); }
   const std::string& PreferredLanguage() const { return preferredLanguage_; }
   // Asks for the preferred language ("设置浏览器语言"); a confirmed entry, as typed, replaces
   // it (an empty one clears it). Nothing changes for the current view.
   void PromptPreferredLanguage();
+  // Shows a page's download, its destination chosen, in the window's download window, placed
+  // 50 pixels right of and 130 pixels below the view's top-left corner.
+  void ShowDownload(WebKitDownload* download);
+  // The download window, or null before the first download.
+  DownloadWindow* Downloads() const { return downloads_.get(); }
   // "切换置顶": keeps the window above other windows, or back in the normal band. Not stored.
   void ToggleAlwaysOnTop();
   bool IsAlwaysOnTop() const { return alwaysOnTop_; }
@@ -238,6 +254,8 @@ class AppWindow : public ControlHost {
   bool fullscreen_ = false;
   GObjectPtr<WebKitWebContext> webContext_;
   WebKitWebView* view_ = nullptr;
+  std::unique_ptr<PageDownloads> pageDownloads_;
+  std::unique_ptr<DownloadWindow> downloads_;
   std::unique_ptr<SettingsComponent> retainedSettings_;
   std::string preferredLanguage_;
   bool alwaysOnTop_ = false;

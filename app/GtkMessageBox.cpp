@@ -24,7 +24,49 @@ GtkMessageType TypeOf(MessageIcon icon) {
   return GTK_MESSAGE_OTHER;
 }
 
+// The desktop icon of each kind; GTK's message dialogs show none by themselves.
+const char* IconNameOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return "dialog-information";
+    case MessageIcon::Warning:
+      return "dialog-warning";
+    case MessageIcon::Error:
+      return "dialog-error";
+    case MessageIcon::Question:
+      return "dialog-question";
+    case MessageIcon::None:
+      break;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+GtkWidget* GtkMessageBox::NewDialog(GtkWindow* owner, const Message& message) {
+  GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, TypeOf(message.icon),
+                                             GTK_BUTTONS_NONE, "%s", message.text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), message.title.c_str());
+  if (const char* icon = IconNameOf(message.icon)) {
+    GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_DIALOG);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    // Giving a picture makes the dialog forget its kind (which assistive tools read).
+    g_object_set(dialog, "message-type", TypeOf(message.icon), nullptr);
+    gtk_widget_show(image);
+  }
+  // The interface is Chinese whatever the desktop's language: the buttons say so too.
+  if (message.buttons == MessageButtons::YesNo) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), kYesText, GTK_RESPONSE_YES);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), kNoText, GTK_RESPONSE_NO);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+  } else {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), kOkText, GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  }
+  return dialog;
+}
 
 GtkMessageBox::GtkMessageBox(GtkWindow* owner) : owner_(owner) {
   if (!owner_) return;
@@ -69,10 +111,7 @@ MessageAnswer GtkMessageBox::ShowOnUiThread(const Message& message) {
   std::fflush(stderr);
 
   const bool yesNo = message.buttons == MessageButtons::YesNo;
-  GtkWidget* dialog = gtk_message_dialog_new(owner_, GTK_DIALOG_MODAL, TypeOf(message.icon),
-                                             yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s",
-                                             message.text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), message.title.c_str());
+  GtkWidget* dialog = NewDialog(owner_, message);
   if (!owner_) gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

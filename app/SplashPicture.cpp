@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/GObjectPtr.h"
+#include "app/InterfaceLanguage.h"
 
 namespace trawlbox {
 
@@ -13,6 +14,9 @@ namespace {
 void DrawText(cairo_t* cr, const char* text, const char* font, double centerY, double r, double g,
               double b) {
   const GObjectPtr<PangoLayout> layout(pango_cairo_create_layout(cr));
+  pango_context_set_language(pango_layout_get_context(layout.get()),
+                             pango_language_from_string(InterfaceLanguage::kTag));
+  pango_layout_context_changed(layout.get());
   PangoFontDescription* description = pango_font_description_from_string(font);
   pango_layout_set_font_description(layout.get(), description);
   pango_font_description_free(description);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppWindow.h"
+#include "app/InterfaceLanguage.h"
 #include "app/StartupOptions.h"
 #include "app/UnattendedRun.h"
 #include "app/capture/InteractiveCapture.h"
@@ -52,9 +53,13 @@ int main(int argc, char** argv) {
     std::fputs(ProgramUsage().c_str(), stdout);
     return 0;
   }
+  // Only an unattended run can refuse its arguments; the window takes any command line.
   if (!collect.error.empty()) {
     std::fprintf(stderr, "trawlbox: %s\n\n%s", collect.error.c_str(), ProgramUsage().c_str());
     return 2;
+  }
+  for (const std::string& ignored : collect.ignored) {
+    std::fprintf(stderr, "trawlbox: %s ignored: it needs --collect\n", ignored.c_str());
   }
 
   // The desktop's application id: the program name (GTK wants it before gtk_init) and the
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
   g_set_application_name(AppWindow::kApplicationTitle);
   gtk_init(&argc, &argv);
   gdk_set_program_class(options.appId.c_str());
+  InterfaceLanguage::Install();
 
   AppWindowOptions first;
   first.creationMode = options.creationMode;

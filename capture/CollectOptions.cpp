@@ -1,6 +1,8 @@
 #include "capture/CollectOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 namespace trawlbox {
@@ -53,6 +55,7 @@ CollectCommandLine ParseCollectCommandLine(
   std::optional<std::string> kind;
   std::vector<std::string> files;
   std::vector<std::string> unknown;
+  std::vector<std::string> collectArguments;  // the unattended options, as given
 
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -67,6 +70,12 @@ CollectCommandLine ParseCollectCommandLine(
     const std::string value =
         eq == std::string_view::npos ? "" : std::string(option.substr(eq + 1));
     const bool hasValue = eq != std::string_view::npos;
+    static constexpr std::string_view kCollectOnly[] = {"from", "save-location", "subfolder-rule",
+                                                        "categories", "timeout"};
+    if (hasValue && std::find(std::begin(kCollectOnly), std::end(kCollectOnly), name) !=
+                        std::end(kCollectOnly)) {
+      collectArguments.push_back(argument);
+    }
     if (name == "help" || name == "h" || name == "?") {
       result.help = true;
     } else if (name == "collect" && hasValue) {
@@ -100,10 +109,10 @@ CollectCommandLine ParseCollectCommandLine(
                                    options.subfolderRule || options.categories ||
                                    options.timeoutSeconds != 60;
   if (!kind) {
-    // The normal window: its own parser ignores what it does not know, so do we, unless an
-    // unattended option shows the user meant unattended collection.
-    if (collectOptionsGiven)
-      result.error = "these options need --collect=product or --collect=comments";
+    // The normal window: no option is ever refused. Its own parser ignores what it does not
+    // know, and so are the unattended options without --collect; the user hears so.
+    result.error.clear();
+    if (collectOptionsGiven) result.ignored = std::move(collectArguments);
     return result;
   }
   if (!result.error.empty()) return result;

@@ -29,12 +29,15 @@ struct CollectCommandLine {
   bool help = false;                      // --help: print the usage and end
   std::optional<CollectOptions> collect;  // unattended mode; empty: the normal window
   std::string error;                      // unusable arguments: the reason (exit status 2)
+  // Without --collect: the unattended options given, which the window leaves alone.
+  std::vector<std::string> ignored;
 };
 
 // Reads the unattended-collection options out of the whole argument list (program path
 // first). The window's own options (`isWindowOption` tells them) may be mixed in and are left
-// to their parser; any other option is an error in unattended mode. `readFile` gives a file's
-// text, or nothing when it cannot be read. Pure apart from the two functions.
+// to their parser; any other option is an error in unattended mode. Without --collect nothing
+// is an error: the window starts, and unattended options are only listed as ignored. `readFile`
+// gives a file's text, or nothing when it cannot be read. Pure apart from the two functions.
 CollectCommandLine ParseCollectCommandLine(
     const std::vector<std::string>& arguments,
     const std::function<std::optional<std::string>(const std::string&)>& readFile,

@@ -22,9 +22,56 @@ WebKitWebContext* CreateWebContext(const std::string& dataDir, const std::string
   return context;
 }
 
-void SetContextLanguage(WebKitWebContext* context, const std::string& language) {
-  const char* languages[] = {language.c_str(), nullptr};
-  webkit_web_context_set_preferred_languages(context, languages);
+std::vector<std::string> DesktopLanguages() {
+  std::vector<std::string> languages;
+  for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
+    const std::string text = *name;
+    if (text.find_first_of(".@") != std::string::npos) continue;
+    if (text == "C" || text == "POSIX") continue;
+    languages.push_back(text);
+  }
+  if (languages.empty()) languages.push_back("C");
+  return languages;
+}
+
+void ApplyBrowserLanguage(WebKitWebContext* context, const std::string& language) {
+  // Whether the engine was given a list: until then it follows the desktop by itself.
+  static bool given = false;
+  std::vector<std::string> languages;
+  if (!language.empty()) {
+    languages.push_back(language);
+  } else if (given) {
+    languages = DesktopLanguages();
+  } else {
+    return;
+  }
+  std::vector<const char*> list;
+  for (const std::string& item : languages) list.push_back(item.c_str());
+  list.push_back(nullptr);
+  // The engine keeps the list for the program as a whole, whatever the context.
+  webkit_web_context_set_preferred_languages(context, list.data());
+  given = true;
+}
+
+void RefuseDropsFromOutside(WebKitWebView* view) {
+  // A drag from another program has no source widget in this one. Handled here, before the
+  // view's own handlers, such a drag is told no drop is possible and its drop is refused.
+  g_signal_connect(view, "drag-motion",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint, gint, guint time,
+                                  gpointer) -> gboolean {
+                     if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
+                     gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(view, "drag-drop",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gint, gint, guint time,
+                                  gpointer) -> gboolean {
+                     if (gtk_drag_get_source_widget(context) != nullptr) return FALSE;
+                     gtk_drag_finish(context, FALSE, FALSE, time);
+                     return TRUE;
+                   }),
+                   nullptr);
 }
 
 WebKitWebView* CreateBrowserView(WebKitWebContext* context) {

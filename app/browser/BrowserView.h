@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -20,8 +21,23 @@ namespace trawlbox {
 WebKitWebContext* CreateWebContext(const std::string& dataDir, const std::string& cacheDir,
                                    const std::string& assetsFolder);
 
-// Pages are asked for `language` (a language tag such as "zh-cn").
-void SetContextLanguage(WebKitWebContext* context, const std::string& language);
+// The language pages are asked for (Accept-Language, navigator.language) from the next view
+// on: `language` as given (a tag such as "zh-cn"), or, when empty, the desktop's own.
+//
+// The engine keeps one list for the whole program, not one per context, and the list reaches
+// the views already running too. It cannot be told to go back to its own default either (an
+// empty list is not taken): once a language was set, an empty one sets the languages of the
+// desktop's locale instead, which is what the engine starts with (for the C locale,
+// "en-US").
+void ApplyBrowserLanguage(WebKitWebContext* context, const std::string& language);
+
+// The languages of the desktop's locale as the engine is given them: the locale names without
+// codeset or modifier ("zh_CN", "zh"), or "C" (which the engine reads as "en-US").
+std::vector<std::string> DesktopLanguages();
+
+// Only drags that start in the program reach the page (a page's own drag and drop works);
+// whatever is dragged onto the view from outside the program is refused.
+void RefuseDropsFromOutside(WebKitWebView* view);
 
 // A new view on `context` with a user content manager of its own (the browser seam adds its
 // scripts there) and the developer tools off. The caller owns the returned reference (already

@@ -51,6 +51,21 @@ void ViewComponent::SetBounds(const Rect& bounds) {
     PlaceControl(parent, GTK_WIDGET(view_.get()), bounds);
 }
 
+void ViewComponent::DownloadWindowPlace(int& x, int& y) const {
+  GtkWidget* view = GTK_WIDGET(view_);
+  GtkWidget* top = gtk_widget_get_toplevel(view);
+  int inX = 0;
+  int inY = 0;
+  gtk_widget_translate_coordinates(view, top, 0, 0, &inX, &inY);
+  int originX = 0;
+  int originY = 0;
+  if (GdkWindow* native = gtk_widget_get_window(top)) {
+    gdk_window_get_origin(native, &originX, &originY);
+  }
+  x = originX + inX + kDownloadMarginX;
+  y = originY + inY + kDownloadMarginY;
+}
+
 bool ViewComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
   switch (message.kind) {
     case WindowMessageKind::ViewBounds:

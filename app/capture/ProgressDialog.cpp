@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/GObjectPtr.h"
+#include "app/GtkMessageBox.h"
 #include "app/MainThreadCall.h"
 
 namespace trawlbox {
@@ -131,11 +132,10 @@ void ProgressDialog::RequestClose() {
   if (asking_) return;
   asking_ = true;
   std::shared_ptr<bool> alive = alive_;
-  GtkWidget* question = gtk_message_dialog_new(
+  GtkWidget* question = GtkMessageBox::NewDialog(
       GTK_WINDOW(window_),
-      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", "是否停止下载？");
-  gtk_window_set_title(GTK_WINDOW(question), "操作确认");
+      Message{"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo});
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(question), TRUE);
   int answer = GTK_RESPONSE_NONE;
   {
     const GObjectPtr<GtkWidget> kept(GTK_WIDGET(g_object_ref(question)));

@@ -15,6 +15,7 @@
 #include "app/browser/BrowsingDataClearer.h"
 #include "app/browser/SettingsComponent.h"
 #include "app/capture/ControlComponent.h"
+#include "tests/gui/BrowserTestView.h"
 #include "tests/gui/HeaderEchoSite.h"
 #include "tests/gui/InputDialogDriver.h"
 #include "tests/gui/WindowTestSupport.h"
@@ -23,6 +24,8 @@ namespace trawlbox {
 namespace {
 
 using testing::HeaderEchoSite;
+using testing::OtherWindowWithView;
+using testing::ViewIn;
 using windowtest::Answer;
 using windowtest::DialogAnswerer;
 using windowtest::FieldText;
@@ -159,6 +162,35 @@ TEST_F(BrowserPreferencesTest, LanguageReachesOnlyTheNextBrowser) {
 
   ASSERT_TRUE(Recreate());
   EXPECT_EQ(site_.Last().acceptLanguage.rfind("fr-ca", 0), 0u) << site_.Last().acceptLanguage;
+}
+
+TEST_F(BrowserPreferencesTest, LanguageReachesNewWindowsAndAnEmptyOneGivesTheDesktops) {
+  Open("/echo");
+  const std::string desktop = site_.Last().acceptLanguage;
+  Prompt(kCommandBrowserLanguage, kLanguageTitle, "fr-ca", InputAnswer::OkButton);
+
+  // Ctrl+N: the new window's browser asks for the language.
+  window_->OpenNewWindow();
+  GtkWidget* second = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (second = OtherWindowWithView(window_->Window())); }));
+  WebKitWebView* view = ViewIn(second);
+  const int before = site_.Last().requests;
+  webkit_web_view_load_uri(view, site_.Address("/echo").c_str());
+  ASSERT_TRUE(
+      RunUntil([&] { return site_.Last().requests > before && !webkit_web_view_is_loading(view); },
+               kPageTimeout));
+  EXPECT_EQ(site_.Last().acceptLanguage.rfind("fr-ca", 0), 0u) << site_.Last().acceptLanguage;
+  gtk_window_close(GTK_WINDOW(second));
+  ASSERT_TRUE(RunUntil([] { return AppWindow::LiveWindowCount() == 1; }))
+      << AppWindow::LiveWindowCount();
+
+  // An empty entry: the next browser asks for the desktop's languages again.
+  Prompt(kCommandBrowserLanguage, kLanguageTitle, "", InputAnswer::OkButton);
+  EXPECT_EQ(window_->PreferredLanguage(), "");
+  ASSERT_TRUE(Recreate());
+  // The engine's own answer for the C locale is "C", which it cannot be given back: it reads
+  // a "C" it is given as "en-US".
+  EXPECT_EQ(site_.Last().acceptLanguage, desktop == "C" ? "en-US" : desktop);
 }
 
 TEST_F(BrowserPreferencesTest, AlwaysOnTopTogglesWithoutCheckMark) {

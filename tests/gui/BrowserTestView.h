@@ -57,6 +57,26 @@ class BrowserTestView {
   WebKitWebView* view_;
 };
 
+// The browser view inside a widget (a main window), or null.
+inline WebKitWebView* ViewIn(GtkWidget* widget) {
+  if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  WebKitWebView* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  for (GList* item = children; item && !found; item = item->next) {
+    found = ViewIn(GTK_WIDGET(item->data));
+  }
+  g_list_free(children);
+  return found;
+}
+
+// A main window other than `except` that has a browser view, or null.
+inline GtkWidget* OtherWindowWithView(GtkWindow* except) {
+  return windowtest::FindToplevel([&](GtkWidget* w) {
+    return GTK_IS_WINDOW(w) && w != GTK_WIDGET(except) && ViewIn(w) != nullptr;
+  });
+}
+
 // Runs a script through the host and waits for its completion; nothing when none came.
 inline std::optional<ScriptResult> RunScriptAndWait(BrowserHost& host, const std::string& script) {
   std::optional<ScriptResult> result;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "app/InterfaceLanguage.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   // Listing the tests (the build does it to register them) needs no display.
@@ -14,5 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run the window tests under xvfb-run -a\n");
     return 1;
   }
+  // The windows are tested as the program shows them.
+  trawlbox::InterfaceLanguage::Install();
   return RUN_ALL_TESTS();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A loopback web site that answers every page with the request's User-Agent and
-// Accept-Language, in the page and in its own record, so a test sees what the browser sent.
+// Accept-Language, in the page and in its own record (with the Cookie header), so a test sees
+// what the browser sent.
 // "/cookie" also sets a cookie from the server and keeps an entry in the page's local storage.
 // Served from the test's own main loop; nothing leaves the machine.
 
@@ -20,6 +21,7 @@ class HeaderEchoSite {
     int requests = 0;
     std::string userAgent;
     std::string acceptLanguage;
+    std::string cookie;
   };
 
   HeaderEchoSite() = default;
@@ -53,6 +55,7 @@ class HeaderEchoSite {
     ++site->seen_.requests;
     site->seen_.userAgent = Header(message, "User-Agent");
     site->seen_.acceptLanguage = Header(message, "Accept-Language");
+    site->seen_.cookie = Header(message, "Cookie");
     std::string body = "<!DOCTYPE html><html><head><meta charset='utf-8'><title>echo " +
                        std::to_string(site->seen_.requests) + "</title></head><body><p id='ua'>" +
                        Escaped(site->seen_.userAgent) + "</p><p id='lang'>" +

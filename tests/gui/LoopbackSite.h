@@ -8,6 +8,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/gui/LoopbackServer.h"
 
@@ -19,6 +21,7 @@ class LoopbackSite {
     std::string contentType;
     std::string body;
     int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers = {};  // further response headers
   };
 
   LoopbackSite() = default;
@@ -51,8 +54,11 @@ class LoopbackSite {
     }
     const Page& page = found->second;
     soup_server_message_set_status(message, page.status, nullptr);
-    soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control",
-                                "no-store");
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    for (const auto& [name, value] : page.headers) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
     soup_server_message_set_response(message, page.contentType.c_str(), SOUP_MEMORY_COPY,
                                      page.body.data(), page.body.size());
   }

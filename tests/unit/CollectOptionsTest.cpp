@@ -32,6 +32,17 @@ TEST(CollectOptionsTest, WindowModeWithoutCollect) {
   EXPECT_FALSE(parsed.collect);
   EXPECT_TRUE(parsed.error.empty());
   EXPECT_FALSE(parsed.help);
+  EXPECT_TRUE(parsed.ignored.empty());
+}
+
+TEST(CollectOptionsTest, WindowModeRefusesNoOptionAndListsTheUnattendedOnes) {
+  const auto parsed = Parse({"--save-location=/s", "https://x", "--timeout=0",
+                             "--categories=photos", "--typo", "-userdatafolder=/d"});
+  EXPECT_FALSE(parsed.collect);
+  EXPECT_TRUE(parsed.error.empty()) << parsed.error;
+  EXPECT_FALSE(parsed.help);
+  EXPECT_EQ(parsed.ignored,
+            (std::vector<std::string>{"--save-location=/s", "--timeout=0", "--categories=photos"}));
 }
 
 TEST(CollectOptionsTest, ReadsEveryOption) {
@@ -77,7 +88,6 @@ const ErrorCase kErrors[] = {
     {"zero_timeout", {"--collect=product", "--timeout=0", "https://x"}},
     {"word_timeout", {"--collect=product", "--timeout=soon", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
-    {"option_without_collect", {"--save-location=/s", "https://x"}},
 };
 
 class CollectErrorTest : public ::testing::TestWithParam<ErrorCase> {};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace trawlbox {
+
+class AppWindow;
+
+// The downloads a page starts in one browser view. The engine has no download dialog of its
+// own, so the program asks: for every download of the view the desktop's save dialog opens
+// (in the user's download folder, offering the name the site suggests), and the chosen file
+// is shown in the window's download window (AppWindow::Downloads) with its progress and
+// outcome. Cancelling the save dialog cancels the download; nothing is written.
+//
+// Answers that the view cannot show (an octet-stream, an archive, any type without a viewer)
+// and answers marked "Content-Disposition: attachment" become downloads instead of being
+// dropped or shown.
+//
+// The save dialog is opened from the window's deferred-call queue, never inside the engine's
+// signal; a download still waiting for its place when the window goes is cancelled.
+// UI thread only.
+class PageDownloads {
+ public:
+  static constexpr const char* kSaveTitle = "保存文件";
+  static constexpr const char* kSaveButton = "保存";
+  static constexpr const char* kCancelButton = "取消";
+
+  PageDownloads(AppWindow& window, WebKitWebView* view);
+  ~PageDownloads();
+  PageDownloads(const PageDownloads&) = delete;
+  PageDownloads& operator=(const PageDownloads&) = delete;
+
+  // The save dialog over `owner`: starts in the user's download folder (the home folder when
+  // the desktop names none) with `suggestedName`, asks before replacing a file, and returns
+  // the chosen path, or nothing when the user cancelled. Runs a nested modal loop.
+  static std::optional<std::string> ChooseDestination(GtkWindow* owner,
+                                                      const std::string& suggestedName);
+  // The folder the save dialog starts in.
+  static std::string DownloadFolder();
+
+ private:
+  AppWindow& window_;
+  WebKitWebView* view_;
+  WebKitWebContext* context_;
+};
+
+}  // namespace trawlbox
