@@ -5,14 +5,11 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "app/capture/ControlComponent.h"
+#include "app/capture/WorkerThread.h"
 #include "app/settings/DownloadSetting.h"
 #include "capture/BatchCollector.h"
-#include "capture/CurlDownloader.h"
-#include "capture/DownloadWorker.h"
 
 namespace trawlbox {
 namespace {
@@ -105,19 +102,14 @@ class UnattendedRun final : public MessageBoxHost,
   bool StartWorker(CaptureJob job) {
     if (!collector_) return false;
     collector_->OnCaptureStarted(job.folder);
-    try {
-      std::thread([job = std::move(job), self = shared_from_this()]() mutable {
-        {
-          CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
-          RunDownloadWorker(std::move(job), WorkerPorts{self->collector_->Progress(),
-                                                        *self->collector_, downloader});
-        }
-        Schedule(0, [self] { self->collector_->OnWorkerEnded(); });
-      }).detach();
-    } catch (const std::system_error&) {
-      return false;
-    }
-    return true;
+    auto self = shared_from_this();
+    return StartWorkerThread(
+        std::move(job),
+        [self] {
+          return std::make_unique<BorrowedSurroundings>(self->collector_->Progress(),
+                                                        *self->collector_);
+        },
+        [self] { Schedule(0, [self] { self->collector_->OnWorkerEnded(); }); });
   }
 
   CollectOptions collect_;

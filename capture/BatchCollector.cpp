@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "capture/CommentCapture.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
 
@@ -195,7 +196,7 @@ MessageAnswer BatchCollector::Show(const Message& message) {
     if (!outcomes_.empty()) {
       Outcome& outcome = outcomes_.back();
       if (message.icon == MessageIcon::Information &&
-          (message.text == "商品信息采集完毕" || message.text == "采集评论完毕")) {
+          (message.text == kProductDoneText || message.text == kCommentsDoneText)) {
         completedMessage_ = true;
       } else if (downloading_) {
         ++outcome.failedItems;  // every other message of a running download is a failed item

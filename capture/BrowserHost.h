@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/ProductRecord.h"
+#include "capture/ScriptResult.h"
 
 namespace trawlbox {
 

@@ -44,7 +44,7 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
   SaveSettings settings;
   settings.saveLocation = controls.SaveLocationText();
   if (settings.saveLocation.empty()) {
-    Refuse(messages, "请先选择保存位置", MessageIcon::Warning);
+    Refuse(messages, kChooseLocationFirstText, MessageIcon::Warning);
     return std::nullopt;
   }
   if (HasSaveLocationForbiddenChar(settings.saveLocation)) {
@@ -72,7 +72,7 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
   }
   CreateDirectoryLevel(settings.saveLocation);
   if (!IsDirectory(settings.saveLocation)) {
-    Refuse(messages, "文件夹不存在", MessageIcon::Warning);
+    Refuse(messages, kFolderMissingText, MessageIcon::Warning);
     return std::nullopt;
   }
   return settings;

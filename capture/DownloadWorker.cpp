@@ -29,7 +29,6 @@ constexpr const char* kQrFailedText = "商品二维码下载失败";
 constexpr const char* kQrDecodeFailedText = "商品二维码解码失败";
 constexpr const char* kQrDecodeTitle = "图像写入";
 constexpr const char* kMainVideoFailedText = "主视频下载失败";
-constexpr const char* kCompleteText = "商品信息采集完毕";
 
 struct MetadataLine {
   std::string_view member;
@@ -114,16 +113,17 @@ class WorkerRun {
     if (ReportAndStopCheck()) return;
     SaveQrCode();
     if (ReportAndStopCheck()) return;
-    if (job_.mainPictures && Record().HasList(f::kMainPics) && SaveMainPictures()) return;
-    if (job_.skuPictures && Record().ListSize(f::kSkuPicThumbnails) > 0 && SaveVariantPictures()) {
+    if (job_.options.mainPictures && Record().HasList(f::kMainPics) && SaveMainPictures()) return;
+    if (job_.options.skuPictures && Record().ListSize(f::kSkuPicThumbnails) > 0 &&
+        SaveVariantPictures()) {
       return;
     }
-    if (job_.detailPictures && SaveDescription()) return;
-    if (job_.mainVideo) {
+    if (job_.options.detailPictures && SaveDescription()) return;
+    if (job_.options.mainVideo) {
       SaveMainVideo();
       if (ReportAndStopCheck()) return;
     }
-    if (job_.specParameters) {
+    if (job_.options.specParameters) {
       WriteSpecification();
       if (ReportAndStopCheck()) return;
     }
@@ -131,7 +131,7 @@ class WorkerRun {
     ports_.progress.CloseProgressDialog();
     ClearBusy();
     ports_.messages.Show(
-        Message{kCompleteText, kHintTitle, MessageIcon::Information, MessageButtons::Ok});
+        Message{kProductDoneText, kHintTitle, MessageIcon::Information, MessageButtons::Ok});
   }
 
  private:

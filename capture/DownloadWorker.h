@@ -10,6 +10,9 @@
 
 namespace trawlbox {
 
+// The message that ends a product capture that went through.
+inline constexpr const char* kProductDoneText = "商品信息采集完毕";
+
 // The progress dialog as the download worker sees it. Every method is called from the worker
 // thread and returns only after it has taken effect in the dialog.
 class ProgressSink {

@@ -89,7 +89,7 @@ ParsedProduct ParseProductResult(const ScriptResult& result) {
   ParsedProduct parsed;
   if (result.errorCode != 0) {
     parsed.refusal =
-        Message{FormatFailureText("执行脚本失败", result.errorCode, result.errorDescription), "",
+        Message{FormatFailureText(kScriptFailedText, result.errorCode, result.errorDescription), "",
                 MessageIcon::Error};
     return parsed;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/MessageBox.h"
+#include "capture/ScriptResult.h"
 
 namespace trawlbox {
 
@@ -65,14 +66,6 @@ class ProductRecord {
  private:
   const nlohmann::json* Member(std::string_view member) const;
   nlohmann::json value_;
-};
-
-// What came back from running a script: the browser's error code (0 when the script ran),
-// the error's description (empty when none), and the JSON text of the result.
-struct ScriptResult {
-  std::uint32_t errorCode = 0;
-  std::string errorDescription;
-  std::string json;
 };
 
 // Either a record or the message that refuses the capture.

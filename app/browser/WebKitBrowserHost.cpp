@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/GObjectPtr.h"
 #include "capture/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
@@ -106,28 +107,26 @@ std::string ReplaceAll(std::string text, std::string_view from, const std::strin
 
 // A member of a message from the page: its text when it is a string, else nothing.
 std::optional<std::string> StringProperty(JSCValue* object, const char* name) {
-  JSCValue* member = jsc_value_object_get_property(object, name);
+  const GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
   std::optional<std::string> text;
-  if (member != nullptr && jsc_value_is_string(member)) {
-    gchar* raw = jsc_value_to_string(member);
+  if (member != nullptr && jsc_value_is_string(member.get())) {
+    gchar* raw = jsc_value_to_string(member.get());
     if (raw != nullptr) text = std::string(raw);
     g_free(raw);
   }
-  if (member != nullptr) g_object_unref(member);
   return text;
 }
 
 // A member of a message from the page: its value when it is a whole number, else 0.
 int IntegerProperty(JSCValue* object, const char* name) {
-  JSCValue* member = jsc_value_object_get_property(object, name);
+  const GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
   int number = 0;
-  if (member != nullptr && jsc_value_is_number(member)) {
-    const double value = jsc_value_to_double(member);
+  if (member != nullptr && jsc_value_is_number(member.get())) {
+    const double value = jsc_value_to_double(member.get());
     if (value >= 0 && value <= 999 && value == static_cast<int>(value)) {
       number = static_cast<int>(value);
     }
   }
-  if (member != nullptr) g_object_unref(member);
   return number;
 }
 
@@ -192,14 +191,9 @@ std::atomic<unsigned> channelCounter{0};
 }  // namespace
 
 struct WebKitBrowserHost::State {
-  ~State() {
-    if (session != nullptr) g_object_unref(session);
-    g_object_unref(cancellable);
-  }
-
   SoupSession* Session() {
-    if (session == nullptr) session = soup_session_new();
-    return session;
+    if (session == nullptr) session.reset(soup_session_new());
+    return session.get();
   }
 
   bool Wants(const std::string& address) const {
@@ -210,11 +204,11 @@ struct WebKitBrowserHost::State {
   }
 
   WebKitBrowserHost* host = nullptr;  // null once the host is destroyed
-  WebKitWebView* view = nullptr;      // a reference, released with the host
-  WebKitUserContentManager* contents = nullptr;
-  WebKitBackForwardList* history = nullptr;
-  GCancellable* cancellable = g_cancellable_new();
-  SoupSession* session = nullptr;  // made on first use
+  GObjectPtr<WebKitWebView> view;     // released with the host
+  GObjectPtr<WebKitUserContentManager> contents;
+  GObjectPtr<WebKitBackForwardList> history;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GObjectPtr<SoupSession> session;  // made on first use
   std::string channel;
   WebKitUserScript* forwarder = nullptr;
   std::vector<std::string> answerTexts;
@@ -264,7 +258,7 @@ struct WebKitBrowserHost::Glue {
           DeliverLater(state_, std::move(done), knownBody_);
           break;
         case BodySource::ResourceData:
-          webkit_web_resource_get_data(resource_, state_->cancellable, &Glue::OnBodyFetched,
+          webkit_web_resource_get_data(resource_, state_->cancellable.get(), &Glue::OnBodyFetched,
                                        new BodyFetch{state_, std::move(done)});
           break;
         case BodySource::Download:
@@ -357,24 +351,19 @@ struct WebKitBrowserHost::Glue {
     }
     SoupSession* session = state->Session();
     soup_session_set_user_agent(
-        session, webkit_settings_get_user_agent(webkit_web_view_get_settings(state->view)));
-    GCancellable* cancellable = state->cancellable;
-    soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable,
-                            &Glue::OnDownloadStarted,
-                            new PendingDownload{std::move(state), std::move(done), message});
+        session, webkit_settings_get_user_agent(webkit_web_view_get_settings(state->view.get())));
+    GCancellable* cancellable = state->cancellable.get();
+    soup_session_send_async(
+        session, message, G_PRIORITY_DEFAULT, cancellable, &Glue::OnDownloadStarted,
+        new PendingDownload{std::move(state), std::move(done), GObjectPtr<SoupMessage>(message)});
   }
 
   struct PendingDownload {
     StatePtr state;
     BrowserResponse::BodyCallback done;
-    SoupMessage* message;            // a reference
-    GInputStream* stream = nullptr;  // a reference once the answer's head arrived
+    GObjectPtr<SoupMessage> message;
+    GObjectPtr<GInputStream> stream;  // once the answer's head arrived
     std::string body;
-
-    ~PendingDownload() {
-      if (stream != nullptr) g_object_unref(stream);
-      g_object_unref(message);
-    }
   };
 
   static constexpr gsize kDownloadPiece = 64 * 1024;
@@ -382,7 +371,7 @@ struct WebKitBrowserHost::Glue {
   static void OnDownloadStarted(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingDownload> pending(static_cast<PendingDownload*>(data));
     GError* error = nullptr;
-    pending->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    pending->stream.reset(soup_session_send_finish(SOUP_SESSION(source), result, &error));
     const bool cancelled = IsCancelled(error);
     g_clear_error(&error);
     if (cancelled || pending->state->host == nullptr) return;
@@ -394,8 +383,8 @@ struct WebKitBrowserHost::Glue {
   }
 
   static void ReadNextPiece(std::unique_ptr<PendingDownload> pending) {
-    GInputStream* stream = pending->stream;
-    GCancellable* cancellable = pending->state->cancellable;
+    GInputStream* stream = pending->stream.get();
+    GCancellable* cancellable = pending->state->cancellable.get();
     g_input_stream_read_bytes_async(stream, kDownloadPiece, G_PRIORITY_DEFAULT, cancellable,
                                     &Glue::OnPieceRead, pending.release());
   }
@@ -498,23 +487,24 @@ struct WebKitBrowserHost::Glue {
       return;
     }
     webkit_web_resource_get_data(
-        resource, state->cancellable, &Glue::OnAnswerDataFetched,
+        resource, state->cancellable.get(), &Glue::OnAnswerDataFetched,
         new AnswerFetch{state, std::move(address), resource,
-                        WEBKIT_URI_RESPONSE(g_object_ref(response)), destination.empty() && isGet});
+                        GObjectPtr<WebKitURIResponse>(WEBKIT_URI_RESPONSE(g_object_ref(response))),
+                        destination.empty() && isGet});
   }
 
   struct AnswerFetch {
     StatePtr state;
     std::string address;
     WebKitWebResource* resource;  // kept alive by the pending call
-    WebKitURIResponse* response;  // a reference
-    bool downloadable;            // a GET of unknown kind: may be a media resource
+    GObjectPtr<WebKitURIResponse> response;
+    bool downloadable;  // a GET of unknown kind: may be a media resource
   };
 
   static void OnAnswerDataFetched(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<AnswerFetch> fetch(static_cast<AnswerFetch*>(data));
     std::optional<std::string> body = FinishResourceData(source, result);
-    WebKitURIResponse* response = fetch->response;
+    WebKitURIResponse* response = fetch->response.get();
     WebKitBrowserHost* host = fetch->state->host;
     // No body, or the lone NUL byte WebKitGTK gives for XHR, fetch and media answers.
     const bool bodyless = !body || body->empty() || *body == std::string(1, '\0');
@@ -532,7 +522,6 @@ struct WebKitBrowserHost::Glue {
                                 BodySource::Download);
       host->EmitResponse(reported);
     }
-    g_object_unref(response);
   }
 
   static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message,
@@ -571,12 +560,12 @@ struct WebKitBrowserHost::Glue {
   static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
     GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const GObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
     ScriptResult outcome;
     const bool cancelled = IsCancelled(error);
     if (error == nullptr) {
-      outcome.json = ValueToJson(value);
+      outcome.json = ValueToJson(value.get());
     } else if (error->domain == WEBKIT_JAVASCRIPT_ERROR &&
                error->code != WEBKIT_JAVASCRIPT_ERROR_INVALID_PARAMETER) {
       outcome.json = "null";  // the script threw, or its value is of no serialisable kind
@@ -585,7 +574,6 @@ struct WebKitBrowserHost::Glue {
       outcome.errorDescription = error->message;
     }
     g_clear_error(&error);
-    if (value != nullptr) g_object_unref(value);
     if (cancelled || pending->state->host == nullptr) return;
     pending->done(std::move(outcome));
   }
@@ -612,7 +600,7 @@ struct WebKitBrowserHost::Glue {
   // Changes within a document (history.pushState, a fragment) come without a load.
   static void OnUriChanged(GObject*, GParamSpec*, gpointer data) {
     auto* host = static_cast<WebKitBrowserHost*>(data);
-    if (!webkit_web_view_is_loading(host->state_->view)) AnnounceAddressIfChanged(host);
+    if (!webkit_web_view_is_loading(host->state_->view.get())) AnnounceAddressIfChanged(host);
   }
 
   static void AnnounceAddressIfChanged(WebKitBrowserHost* host) {
@@ -631,58 +619,55 @@ struct WebKitBrowserHost::Glue {
 WebKitBrowserHost::WebKitBrowserHost(WebKitWebView* view) : state_(std::make_shared<State>()) {
   State& state = *state_;
   state.host = this;
-  state.view = WEBKIT_WEB_VIEW(g_object_ref(view));
-  state.contents =
-      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)));
-  state.history =
-      WEBKIT_BACK_FORWARD_LIST(g_object_ref(webkit_web_view_get_back_forward_list(view)));
+  state.view.reset(WEBKIT_WEB_VIEW(g_object_ref(view)));
+  state.contents.reset(
+      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view))));
+  state.history.reset(
+      WEBKIT_BACK_FORWARD_LIST(g_object_ref(webkit_web_view_get_back_forward_list(view))));
   state.channel = "trawlboxAnswers" + std::to_string(++channelCounter);
 
   g_signal_connect(view, "load-changed", G_CALLBACK(&Glue::OnLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&Glue::OnLoadFailed), this);
   g_signal_connect(view, "notify::uri", G_CALLBACK(&Glue::OnUriChanged), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(&Glue::OnResourceLoadStarted), this);
-  g_signal_connect(state.history, "changed", G_CALLBACK(&Glue::OnHistoryChanged), this);
+  g_signal_connect(state.history.get(), "changed", G_CALLBACK(&Glue::OnHistoryChanged), this);
   // The handler is connected before the channel is registered, so no message is missed.
   const std::string signal = "script-message-received::" + state.channel;
-  g_signal_connect(state.contents, signal.c_str(), G_CALLBACK(&Glue::OnScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(state.contents,
+  g_signal_connect(state.contents.get(), signal.c_str(), G_CALLBACK(&Glue::OnScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler(state.contents.get(),
                                                               state.channel.c_str());
 }
 
 WebKitBrowserHost::~WebKitBrowserHost() {
   State& state = *state_;
   state.host = nullptr;
-  g_cancellable_cancel(state.cancellable);
-  g_signal_handlers_disconnect_by_data(state.view, this);
-  g_signal_handlers_disconnect_by_data(state.history, this);
-  g_signal_handlers_disconnect_by_data(state.contents, this);
-  webkit_user_content_manager_unregister_script_message_handler(state.contents,
+  g_cancellable_cancel(state.cancellable.get());
+  g_signal_handlers_disconnect_by_data(state.view.get(), this);
+  g_signal_handlers_disconnect_by_data(state.history.get(), this);
+  g_signal_handlers_disconnect_by_data(state.contents.get(), this);
+  webkit_user_content_manager_unregister_script_message_handler(state.contents.get(),
                                                                 state.channel.c_str());
   if (state.forwarder != nullptr) {
-    webkit_user_content_manager_remove_script(state.contents, state.forwarder);
+    webkit_user_content_manager_remove_script(state.contents.get(), state.forwarder);
     webkit_user_script_unref(state.forwarder);
     state.forwarder = nullptr;
   }
-  g_object_unref(state.history);
-  g_object_unref(state.contents);
-  g_object_unref(state.view);
-  state.history = nullptr;
-  state.contents = nullptr;
-  state.view = nullptr;
+  state.history.reset();
+  state.contents.reset();
+  state.view.reset();
 }
 
-WebKitWebView* WebKitBrowserHost::View() const { return state_->view; }
+WebKitWebView* WebKitBrowserHost::View() const { return state_->view.get(); }
 
 void WebKitBrowserHost::RunScript(const std::string& script, ScriptCallback done) {
   webkit_web_view_evaluate_javascript(
-      state_->view, script.data(), static_cast<gssize>(script.size()), /*world_name=*/nullptr,
-      /*source_uri=*/nullptr, state_->cancellable, &Glue::OnScriptDone,
+      state_->view.get(), script.data(), static_cast<gssize>(script.size()), /*world_name=*/nullptr,
+      /*source_uri=*/nullptr, state_->cancellable.get(), &Glue::OnScriptDone,
       new Glue::PendingScript{state_, std::move(done)});
 }
 
 std::string WebKitBrowserHost::DocumentAddress() const {
-  const char* uri = webkit_web_view_get_uri(state_->view);
+  const char* uri = webkit_web_view_get_uri(state_->view.get());
   return uri != nullptr ? uri : "";
 }
 
@@ -691,21 +676,23 @@ bool WebKitBrowserHost::Navigate(const std::string& address) {
       !g_uri_is_valid(address.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) {
     return false;
   }
-  webkit_web_view_load_uri(state_->view, address.c_str());
+  webkit_web_view_load_uri(state_->view.get(), address.c_str());
   return true;
 }
 
-void WebKitBrowserHost::GoBack() { webkit_web_view_go_back(state_->view); }
-void WebKitBrowserHost::GoForward() { webkit_web_view_go_forward(state_->view); }
-void WebKitBrowserHost::Reload() { webkit_web_view_reload(state_->view); }
-void WebKitBrowserHost::Stop() { webkit_web_view_stop_loading(state_->view); }
-bool WebKitBrowserHost::CanGoBack() const { return webkit_web_view_can_go_back(state_->view); }
+void WebKitBrowserHost::GoBack() { webkit_web_view_go_back(state_->view.get()); }
+void WebKitBrowserHost::GoForward() { webkit_web_view_go_forward(state_->view.get()); }
+void WebKitBrowserHost::Reload() { webkit_web_view_reload(state_->view.get()); }
+void WebKitBrowserHost::Stop() { webkit_web_view_stop_loading(state_->view.get()); }
+bool WebKitBrowserHost::CanGoBack() const {
+  return webkit_web_view_can_go_back(state_->view.get());
+}
 bool WebKitBrowserHost::CanGoForward() const {
-  return webkit_web_view_can_go_forward(state_->view);
+  return webkit_web_view_can_go_forward(state_->view.get());
 }
 
 void WebKitBrowserHost::MoveFocus(FocusReason reason) {
-  GtkWidget* widget = GTK_WIDGET(state_->view);
+  GtkWidget* widget = GTK_WIDGET(state_->view.get());
   const GtkDirectionType direction =
       reason == FocusReason::Previous ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD;
   if (!gtk_widget_child_focus(widget, direction)) gtk_widget_grab_focus(widget);
@@ -714,7 +701,7 @@ void WebKitBrowserHost::MoveFocus(FocusReason reason) {
 void WebKitBrowserHost::SetAnswerAddressTexts(std::vector<std::string> texts) {
   State& state = *state_;
   if (state.forwarder != nullptr) {
-    webkit_user_content_manager_remove_script(state.contents, state.forwarder);
+    webkit_user_content_manager_remove_script(state.contents.get(), state.forwarder);
     webkit_user_script_unref(state.forwarder);
     state.forwarder = nullptr;
   }
@@ -724,7 +711,7 @@ void WebKitBrowserHost::SetAnswerAddressTexts(std::vector<std::string> texts) {
       ForwarderSource(state.channel, state.answerTexts).c_str(),
       WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       /*allow_list=*/nullptr, /*block_list=*/nullptr);
-  webkit_user_content_manager_add_script(state.contents, state.forwarder);
+  webkit_user_content_manager_add_script(state.contents.get(), state.forwarder);
 }
 
 }  // namespace trawlbox

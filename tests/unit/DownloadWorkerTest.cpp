@@ -145,11 +145,7 @@ class DownloadWorkerTest : public testing::Test {
     job.folder = folder_.Path();
     job.qrScript = "getTmallQrCode()";
     for (std::string& segment : segments) job.videoSegments.push_back(Served(segment));
-    job.mainPictures = options.mainPictures;
-    job.skuPictures = options.skuPictures;
-    job.detailPictures = options.detailPictures;
-    job.mainVideo = options.mainVideo;
-    job.specParameters = options.specParameters;
+    job.options = options;
     RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
   }
 
@@ -600,7 +596,7 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   job.site = ShopSite::Taobao;
   job.record = ProductRecord(
       nlohmann::json::parse(Served(R"({"mainPics":["@/data/10/a","@/stall","@/data/10/c"]})")));
-  job.mainPictures = true;
+  job.options.mainPictures = true;
   job.totalCount = 5;
   job.folder = folder_.Path();
 
