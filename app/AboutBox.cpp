@@ -1,6 +1,7 @@
 #include "app/AboutBox.h"
 
 #include "app/AppIcon.h"
+#include "app/GObjectPtr.h"
 
 namespace trawlbox {
 
@@ -14,9 +15,8 @@ void AboutBox::Run(GtkWindow* parent) {
 
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
   gtk_container_set_border_width(GTK_CONTAINER(row), 16);
-  GdkPixbuf* icon = AppIcon::Pixbuf(48);
-  gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(icon), FALSE, FALSE, 0);
-  g_object_unref(icon);
+  const GObjectPtr<GdkPixbuf> icon(AppIcon::Pixbuf(48));
+  gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(icon.get()), FALSE, FALSE, 0);
 
   GtkWidget* text = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(text),

@@ -79,9 +79,8 @@ AppWindow::AppWindow(AppWindowOptions options)
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, kApplicationTitle);
-  GdkPixbuf* icon = AppIcon::Pixbuf(64);
-  gtk_window_set_icon(window_, icon);
-  g_object_unref(icon);
+  const GObjectPtr<GdkPixbuf> icon(AppIcon::Pixbuf(64));
+  gtk_window_set_icon(window_, icon.get());
 
   GdkGeometry limits{};
   limits.min_width = kMinimumWidth;
@@ -147,7 +146,7 @@ AppWindow::~AppWindow() {
   ReleaseView();
   downloads_.reset();
   retainedSettings_.reset();
-  if (webContext_ != nullptr) g_object_unref(webContext_);
+  webContext_.reset();
 }
 
 void AppWindow::AddRef() { refCount_.fetch_add(1); }
@@ -359,7 +358,7 @@ bool AppWindow::EnsureWebContext() {
                                      ? options_.defaultProfile
                                      : ProfileFoldersIn(options_.userDataFolder);
   int error = 0;
-  webContext_ = BrowserProfile::ContextFor(folders, error);
+  webContext_.reset(BrowserProfile::ContextFor(folders, error));
   if (webContext_ != nullptr) return true;
   GtkMessageBox box(window_);
   if (error == EACCES || error == EPERM || error == EROFS) {
@@ -385,9 +384,9 @@ void AppWindow::CreateBrowser() {
     return;
   }
   if (!EnsureWebContext() || IsClosed()) return;
-  ApplyBrowserLanguage(webContext_, preferredLanguage_);
+  ApplyBrowserLanguage(webContext_.get(), preferredLanguage_);
 
-  view_ = CreateBrowserView(webContext_);
+  view_ = CreateBrowserView(webContext_.get());
   RefuseDropsFromOutside(view_);
   gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -464,11 +463,9 @@ void AppWindow::ShowDownload(WebKitDownload* download) {
 void AppWindow::ReleaseView() {
   pageDownloads_.reset();
   if (view_ == nullptr) return;
-  WebKitWebView* view = view_;
-  view_ = nullptr;
-  g_signal_handlers_disconnect_by_data(view, this);
-  gtk_widget_destroy(GTK_WIDGET(view));
-  g_object_unref(view);
+  const GObjectPtr<WebKitWebView> view(std::exchange(view_, nullptr));
+  g_signal_handlers_disconnect_by_data(view.get(), this);
+  gtk_widget_destroy(GTK_WIDGET(view.get()));
   if (!IsClosed()) gtk_widget_queue_draw(clientArea_);
 }
 
@@ -488,10 +485,7 @@ void AppWindow::OnDestroyed() {
   // Downloads still running end with the window, without leaving partial files.
   if (downloads_) downloads_->CancelAll();
   downloads_.reset();
-  if (webContext_ != nullptr) {
-    g_object_unref(webContext_);
-    webContext_ = nullptr;
-  }
+  webContext_.reset();
   textScaleWatch_.reset();
   if (--gLiveWindows == 0 && gtk_main_level() > 0) gtk_main_quit();
   Release();

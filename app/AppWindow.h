@@ -12,6 +12,7 @@
 #include "app/ControlHost.h"
 #include "app/DeferredCallQueue.h"
 #include "app/DesktopTextScale.h"
+#include "app/GObjectPtr.h"
 #include "app/KeyCommand.h"
 #include "app/KeyRepeatFilter.h"
 #include "app/StartupOptions.h"
@@ -179,7 +180,7 @@ class AppWindow : public ControlHost {
   WebKitWebView* BrowserView() const { return view_; }
   // The browser context of the window's profile (shared by the windows of its user data
   // folder, BrowserProfile), taken with its first view, or null.
-  WebKitWebContext* WebContext() const { return webContext_; }
+  WebKitWebContext* WebContext() const { return webContext_.get(); }
   // The language pages are asked for; empty for the desktop's. Applies from the next view on,
   // in this window and in the windows it opens (ApplyBrowserLanguage tells what the engine
   // allows).
@@ -251,7 +252,7 @@ class AppWindow : public ControlHost {
   int windowY_ = 0;
   bool minimized_ = false;
   bool fullscreen_ = false;
-  WebKitWebContext* webContext_ = nullptr;
+  GObjectPtr<WebKitWebContext> webContext_;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<PageDownloads> pageDownloads_;
   std::unique_ptr<DownloadWindow> downloads_;

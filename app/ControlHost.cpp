@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/SystemFont.h"
+
 namespace trawlbox {
 
 namespace {
@@ -54,6 +56,15 @@ void LoadCss(GtkCssProvider* provider, const std::string& css) {
     std::fprintf(stderr, "Trawlbox: bad style text: %s\n", error ? error->message : "?");
     std::abort();
   }
+}
+
+std::string ControlCss(int pixelHeight) {
+  return "* { " + SystemFont::FontCss("Arial", pixelHeight) +
+         " }\n"
+         "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+         "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
+         "checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
+         "scrolledwindow { min-height: 0; }\n";
 }
 
 }  // namespace trawlbox

@@ -40,4 +40,10 @@ Rect PlacedRect(GtkWidget* parent, GtkWidget* control);
 // Loads `css` into `provider`; a programming error in the style text aborts.
 void LoadCss(GtkCssProvider* provider, const std::string& css);
 
+// The style of the toolbar's and the panel's controls: "Arial" at `pixelHeight` on every
+// control (labels inside buttons, boxes and frames inherit it), and no minimum height or
+// vertical padding of the theme, so the controls take exactly the height the layout gives
+// them.
+std::string ControlCss(int pixelHeight);
+
 }  // namespace trawlbox

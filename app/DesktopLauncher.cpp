@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 
+#include "app/GObjectPtr.h"
 #include "app/browser/AssetScheme.h"
 
 namespace trawlbox {
@@ -14,18 +15,15 @@ namespace {
 // Whether the desktop has an application for the address at all (a failed launch may also
 // mean that the application it has did not start).
 bool HasHandler(const char* uri) {
-  GFile* file = g_file_new_for_uri(uri);
-  GAppInfo* handler = nullptr;
-  if (g_file_has_uri_scheme(file, "file")) {
-    handler = g_file_query_default_handler(file, nullptr, nullptr);
+  const GObjectPtr<GFile> file(g_file_new_for_uri(uri));
+  GObjectPtr<GAppInfo> handler;
+  if (g_file_has_uri_scheme(file.get(), "file")) {
+    handler.reset(g_file_query_default_handler(file.get(), nullptr, nullptr));
   } else if (char* scheme = g_uri_parse_scheme(uri)) {
-    handler = g_app_info_get_default_for_uri_scheme(scheme);
+    handler.reset(g_app_info_get_default_for_uri_scheme(scheme));
     g_free(scheme);
   }
-  g_object_unref(file);
-  if (handler == nullptr) return false;
-  g_object_unref(handler);
-  return true;
+  return handler != nullptr;
 }
 
 // Launches the default application; on failure tells the user why, naming `shown`.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/ControlHost.h"
+#include "app/GObjectPtr.h"
 
 namespace trawlbox {
 
@@ -18,12 +19,11 @@ struct DialogUnits {
 
 DialogUnits MeasureDialogUnits(GtkWidget* dialog) {
   DialogUnits units;
-  PangoLayout* layout = gtk_widget_create_pango_layout(
-      dialog, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const GObjectPtr<PangoLayout> layout(gtk_widget_create_pango_layout(
+      dialog, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   int width = 0;
   int height = 0;
-  pango_layout_get_pixel_size(layout, &width, &height);
-  g_object_unref(layout);
+  pango_layout_get_pixel_size(layout.get(), &width, &height);
   if (width > 0) units.x = std::round(width / 52.0) / 4.0;
   if (height > 0) units.y = height / 8.0;
   return units;
@@ -175,13 +175,12 @@ InputRequest InputDialog::Show(GtkWindow* owner, InputRequest request) {
 
   // Escape and the close box end the loop with a response other than OK. The reference keeps
   // the object valid when the owner's destruction took the dialog with it meanwhile.
-  g_object_ref(dialog);
+  const GObjectPtr<GtkWidget> kept(GTK_WIDGET(g_object_ref(dialog)));
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
     request.input = WholeText(inputView);
     request.confirmed = true;
   }
   gtk_widget_destroy(dialog);
-  g_object_unref(dialog);
   return request;
 }
 

@@ -1,6 +1,7 @@
 #include "app/ScaleTitle.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace trawlbox {
 
@@ -16,6 +17,20 @@ std::string TitleWithScale(std::string_view title, std::string_view label, doubl
   result += std::to_string(whole);
   result += "%)";
   return result;
+}
+
+double NextZoomStep(double current, bool up) {
+  constexpr double kTolerance = 1e-3;
+  if (up) {
+    for (double step : kZoomSteps) {
+      if (step > current + kTolerance) return step;
+    }
+  } else {
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
+      if (*it < current - kTolerance) return *it;
+    }
+  }
+  return current;
 }
 
 }  // namespace trawlbox

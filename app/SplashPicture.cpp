@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/GObjectPtr.h"
 #include "app/InterfaceLanguage.h"
 
 namespace trawlbox {
@@ -12,21 +13,20 @@ namespace {
 
 void DrawText(cairo_t* cr, const char* text, const char* font, double centerY, double r, double g,
               double b) {
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  pango_context_set_language(pango_layout_get_context(layout),
+  const GObjectPtr<PangoLayout> layout(pango_cairo_create_layout(cr));
+  pango_context_set_language(pango_layout_get_context(layout.get()),
                              pango_language_from_string(InterfaceLanguage::kTag));
-  pango_layout_context_changed(layout);
+  pango_layout_context_changed(layout.get());
   PangoFontDescription* description = pango_font_description_from_string(font);
-  pango_layout_set_font_description(layout, description);
+  pango_layout_set_font_description(layout.get(), description);
   pango_font_description_free(description);
-  pango_layout_set_text(layout, text, -1);
+  pango_layout_set_text(layout.get(), text, -1);
   int width = 0;
   int height = 0;
-  pango_layout_get_pixel_size(layout, &width, &height);
+  pango_layout_get_pixel_size(layout.get(), &width, &height);
   cairo_set_source_rgb(cr, r, g, b);
   cairo_move_to(cr, (SplashPicture::kWidth - width) / 2.0, centerY - height / 2.0);
-  pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
+  pango_cairo_show_layout(cr, layout.get());
 }
 
 cairo_surface_t* Paint() {

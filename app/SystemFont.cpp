@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "app/GObjectPtr.h"
+
 namespace trawlbox {
 
 namespace {
@@ -34,16 +36,15 @@ int SystemFont::PixelHeight() {
 
 std::optional<int> SystemFont::LineHeight(GtkWidget* widget) {
   if (!widget) return std::nullopt;
-  PangoContext* context = gtk_widget_create_pango_context(widget);
+  const GObjectPtr<PangoContext> context(gtk_widget_create_pango_context(widget));
   if (!context) return std::nullopt;
   // The desktop's text scaling may already sit in the screen resolution; measure at 96 DPI
   // so that it is applied once, by the layout formulas.
-  pango_cairo_context_set_resolution(context, kReferenceDpi);
+  pango_cairo_context_set_resolution(context.get(), kReferenceDpi);
   PangoFontDescription* description = DefaultDescription();
   PangoFontMetrics* metrics =
-      pango_context_get_metrics(context, description, pango_language_from_string("zh-cn"));
+      pango_context_get_metrics(context.get(), description, pango_language_from_string("zh-cn"));
   pango_font_description_free(description);
-  g_object_unref(context);
   if (!metrics) return std::nullopt;
   int height = pango_font_metrics_get_height(metrics);
   if (height <= 0) {

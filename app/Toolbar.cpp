@@ -4,26 +4,13 @@
 
 namespace trawlbox {
 
-namespace {
-// The item style: the font, and no minimum height or vertical padding of the theme, so the
-// items take exactly the height the layout gives them.
-std::string ItemCss(int pixelHeight) {
-  return "* { " + SystemFont::FontCss("Arial", pixelHeight) +
-         " }\n"
-         "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-         "button { min-height: 0; min-width: 0; padding: 0 4px; }\n";
-}
-}  // namespace
-
-Toolbar::~Toolbar() {
-  if (font_) g_object_unref(font_);
-}
+Toolbar::~Toolbar() {}
 
 void Toolbar::Initialize(ControlHost& owner) {
   owner_ = &owner;
   GtkWidget* parent = owner.ControlParent();
   // The style is loaded before the items use it, so they are created with their font.
-  font_ = gtk_css_provider_new();
+  font_.reset(gtk_css_provider_new());
   UpdateFont();
   for (int i = 0; i < kToolbarItemCount; ++i) {
     const ToolbarItemSpec& spec = kToolbarItems[i];
@@ -40,7 +27,8 @@ void Toolbar::Initialize(ControlHost& owner) {
           this);
     }
     gtk_widget_set_can_focus(item, TRUE);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(item), GTK_STYLE_PROVIDER(font_),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(item),
+                                   GTK_STYLE_PROVIDER(font_.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_widget_set_sensitive(item, FALSE);
     AddControl(parent, item, spec.commandId);
@@ -74,7 +62,7 @@ void Toolbar::UpdateFont() {
   if (!owner_) return;
   fontPixelHeight_ =
       ToolbarFontHeight(SystemFont::PixelHeight(), owner_->DpiScale(), owner_->TextScale());
-  LoadCss(font_, ItemCss(fontPixelHeight_));
+  LoadCss(font_.get(), ControlCss(fontPixelHeight_));
 }
 
 std::string Toolbar::AddressText() const {

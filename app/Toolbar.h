@@ -5,7 +5,9 @@
 #include <array>
 #include <string>
 
+#include "app/CommandIds.h"
 #include "app/ControlHost.h"
+#include "app/GObjectPtr.h"
 #include "app/ToolbarLayout.h"
 
 namespace trawlbox {
@@ -16,15 +18,21 @@ struct ToolbarItemSpec {
   int commandId;
 };
 
+// Item indexes, in their order on screen and in the tab list.
 inline constexpr int kAddressEditIndex = 0;
+inline constexpr int kGoItem = 1;
+inline constexpr int kReloadItem = 2;
+inline constexpr int kBackItem = 3;
+inline constexpr int kForwardItem = 4;
+inline constexpr int kCancelItem = 5;
 // The items in their order on screen and in the tab list.
 inline constexpr std::array<ToolbarItemSpec, kToolbarItemCount> kToolbarItems = {{
-    {"", 1000},      // address edit
-    {"转到", 1001},  // go
-    {"刷新", 1004},  // reload
-    {"返回", 1002},  // back
-    {"前进", 1003},  // forward
-    {"取消", 1005},  // cancel
+    {"", kCommandAddressEdit},
+    {"转到", kCommandGo},
+    {"刷新", kCommandReload},
+    {"返回", kCommandBack},
+    {"前进", kCommandForward},
+    {"取消", kCommandCancel},
 }};
 
 // The strip along the top of the main window: the address edit and five buttons. It creates
@@ -61,7 +69,7 @@ class Toolbar {
 
  private:
   ControlHost* owner_ = nullptr;
-  GtkCssProvider* font_ = nullptr;
+  GObjectPtr<GtkCssProvider> font_;
   int fontPixelHeight_ = 0;
   std::array<GtkWidget*, kToolbarItemCount> items_{};
 };

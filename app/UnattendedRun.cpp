@@ -8,16 +8,13 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "app/capture/ControlComponent.h"
 #include "app/capture/InteractiveCapture.h"
+#include "app/capture/WorkerThread.h"
 #include "app/settings/DownloadSetting.h"
 #include "base/TemporaryFiles.h"
 #include "capture/BatchCollector.h"
-#include "capture/CurlDownloader.h"
-#include "capture/DownloadWorker.h"
 
 namespace trawlbox {
 namespace {
@@ -208,22 +205,29 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     collector_->Start();
   }
 
+  // A lane's worker: the lane's progress and messages, counted among the running workers.
+  class LaneSurroundings final : public WorkerSurroundings {
+   public:
+    LaneSurroundings(ProgressSink& progress, MessageBoxHost& messages)
+        : progress_(progress), messages_(messages) {}
+    ProgressSink& Progress() override { return progress_; }
+    MessageBoxHost& Messages() override { return messages_; }
+
+   private:
+    RunningWorkerMark running_;
+    ProgressSink& progress_;
+    MessageBoxHost& messages_;
+  };
+
   bool StartWorker(CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
                    std::function<void()> ended) {
-    try {
-      std::thread([job = std::move(job), &messages, &progress, ended = std::move(ended),
-                   self = shared_from_this()]() mutable {
-        {
-          RunningWorkerMark running;
-          CurlDownloader downloader;
-          RunDownloadWorker(std::move(job), WorkerPorts{progress, messages, downloader});
-        }
-        Schedule(0, std::move(ended));
-      }).detach();
-    } catch (const std::system_error&) {
-      return false;
-    }
-    return true;
+    // `ended` keeps the run, whose collector owns the lane, alive until the worker is done.
+    return StartWorkerThread(
+        std::move(job),
+        [&progress, &messages] { return std::make_unique<LaneSurroundings>(progress, messages); },
+        [self = shared_from_this(), ended = std::move(ended)]() mutable {
+          Schedule(0, std::move(ended));
+        });
   }
 
   void WindowGone(std::size_t index) {

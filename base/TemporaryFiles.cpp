@@ -59,8 +59,8 @@ std::string CreateTemporaryBeside(const std::string& target, int& fd) {
   const std::string::size_type slash = target.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string path = directory + "/." + name + ".part-XXXXXX";
+  // A short name of fixed length: any name that is legal as the target's is long enough.
+  std::string path = directory + "/.part-XXXXXX";
   fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) return {};
   ::fchmod(fd, 0644);  // a saved file reads like any file the user made, not 0600

@@ -24,8 +24,10 @@ class TemporaryFileName {
   std::string path_;
 };
 
-// "<directory>/.<name>.part-XXXXXX" beside `target`, created empty with mode 0644; the open
-// descriptor in `fd`, or -1 and an empty path when it cannot be created.
+// "<directory>/.part-XXXXXX" beside `target` (in its folder, so a rename moves it into place;
+// of a fixed short length, so a target whose name is legal never fails for its temporary
+// name), created empty with mode 0644; the open descriptor in `fd`, or -1 and an empty path
+// when it cannot be created.
 std::string CreateTemporaryBeside(const std::string& target, int& fd);
 
 // Removes the temporary files (named as CreateTemporaryBeside names them) that a program

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/TemporaryFiles.h"
+#include "capture/CommentCapture.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
 
@@ -235,7 +236,7 @@ class BatchCollector::Lane final : public MessageBoxHost {
       if (page_) {
         PageOutcome& outcome = owner_.outcomes_[*page_];
         if (message.icon == MessageIcon::Information &&
-            (message.text == "商品信息采集完毕" || message.text == "采集评论完毕")) {
+            (message.text == kProductDoneText || message.text == kCommentsDoneText)) {
           completedMessage_ = true;
         } else if (downloading_) {
           // every other message of a running download is a failed item

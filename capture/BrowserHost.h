@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,9 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "capture/ProductRecord.h"
+#include "capture/ScriptResult.h"
 
 namespace trawlbox {
+
+// The largest body or script result the program holds in memory (32 MiB). A host delivers
+// nothing bigger: a longer body arrives as no body, a longer script result as "null", each
+// with a line on standard error.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{32} << 20;
 
 // One HTTP response of the view, as the response event hands it to its handlers. The object
 // is valid only during the handler's call; what a handler needs later it copies (the body

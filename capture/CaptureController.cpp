@@ -75,11 +75,7 @@ void CaptureController::CompleteProduct(const ProductRequest& request, const Scr
   job.record = *parsed.record;
   job.qrScript = scripts_.Text(QrCodeScriptId());
   job.videoSegments = ports_.videoSegments();
-  job.mainPictures = request.options.mainPictures;
-  job.skuPictures = request.options.skuPictures;
-  job.detailPictures = request.options.detailPictures;
-  job.mainVideo = request.options.mainVideo;
-  job.specParameters = request.options.specParameters;
+  job.options = request.options;
   job.stopFlag = std::make_shared<std::atomic<bool>>(false);
   if (!ports_.startCapture(std::move(job))) {
     ports_.messages.Show(Message{"创建下载线程失败", kHintTitle, MessageIcon::Error});

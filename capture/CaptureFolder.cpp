@@ -16,6 +16,14 @@ bool HasNameForbiddenChar(std::string_view text) {
   return false;
 }
 
+// The settings file keeps each value on one line, without blanks at its ends: a value with a
+// line break would spill into a second line, and blanks at its ends would be lost.
+bool FitsOneSettingsLine(std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) return false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return text.empty() || (!blank(text.front()) && !blank(text.back()));
+}
+
 void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
   std::size_t pos = 0;
   while ((pos = text.find(placeholder, pos)) != std::string::npos) {
@@ -36,11 +44,15 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
   SaveSettings settings;
   settings.saveLocation = controls.SaveLocationText();
   if (settings.saveLocation.empty()) {
-    Refuse(messages, "请先选择保存位置", MessageIcon::Warning);
+    Refuse(messages, kChooseLocationFirstText, MessageIcon::Warning);
     return std::nullopt;
   }
   if (HasSaveLocationForbiddenChar(settings.saveLocation)) {
     Refuse(messages, "保存位置不能有*?\"<>|这些字符", MessageIcon::Error);
+    return std::nullopt;
+  }
+  if (!FitsOneSettingsLine(settings.saveLocation)) {
+    Refuse(messages, "保存位置不能有换行符，首尾也不能是空白", MessageIcon::Error);
     return std::nullopt;
   }
   if (controls.IsSubfolderChecked()) {
@@ -53,10 +65,14 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
       Refuse(messages, "标题文件夹不能有\\/:*?\"<>|这些字符", MessageIcon::Error);
       return std::nullopt;
     }
+    if (!FitsOneSettingsLine(settings.subfolderRule)) {
+      Refuse(messages, "标题文件夹不能有换行符，首尾也不能是空白", MessageIcon::Error);
+      return std::nullopt;
+    }
   }
   CreateDirectoryLevel(settings.saveLocation);
   if (!IsDirectory(settings.saveLocation)) {
-    Refuse(messages, "文件夹不存在", MessageIcon::Warning);
+    Refuse(messages, kFolderMissingText, MessageIcon::Warning);
     return std::nullopt;
   }
   return settings;

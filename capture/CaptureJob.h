@@ -10,6 +10,7 @@
 #include "base/MessageBox.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
+#include "settings/DownloadSettings.h"
 
 namespace trawlbox {
 
@@ -40,11 +41,7 @@ struct CaptureJob {
   ProductRecord record;
   std::string qrScript;  // the text of the Tmall QR script
   std::vector<std::string> videoSegments;
-  bool mainPictures = false;
-  bool skuPictures = false;
-  bool detailPictures = false;
-  bool mainVideo = false;
-  bool specParameters = false;
+  CaptureOptions options;  // the categories to save (and the save settings they came with)
   // Set by the progress dialog when the user stops the capture; read at the stop checks.
   std::shared_ptr<std::atomic<bool>> stopFlag;
 };

@@ -60,7 +60,11 @@ CollectCommandLine ParseCollectCommandLine(
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!argument.starts_with("-")) {
-      options.addresses.push_back(argument);
+      // A blank argument (say, an unset shell variable) is no address, as a blank line of a
+      // list file is none.
+      if (argument.find_first_not_of(" \t\r\n") != std::string::npos) {
+        options.addresses.push_back(argument);
+      }
       continue;
     }
     const std::string_view option =

@@ -36,7 +36,7 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
                        MessageBoxHost& messages) {
   if (result.errorCode != 0) {
     messages.Show(
-        Message{FormatFailureText("执行脚本失败", result.errorCode, result.errorDescription), "",
+        Message{FormatFailureText(kScriptFailedText, result.errorCode, result.errorDescription), "",
                 MessageIcon::Error});
     return;
   }
@@ -44,7 +44,7 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
     messages.Show(Message{kNoComments, kHintTitle, MessageIcon::Warning});
     return;
   }
-  if (!nlohmann::json::accept(result.json)) return;
+  if (!IsBoundedJson(result.json)) return;
   nlohmann::json batch;
   try {
     batch = nlohmann::json::parse(result.json);
@@ -82,7 +82,7 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
   if (comments.empty()) {
     messages.Show(Message{kNoComments, kHintTitle, MessageIcon::Warning});
   } else {
-    messages.Show(Message{"采集评论完毕", kHintTitle, MessageIcon::Information});
+    messages.Show(Message{kCommentsDoneText, kHintTitle, MessageIcon::Information});
   }
 }
 

@@ -8,6 +8,9 @@
 
 namespace trawlbox {
 
+// The message that ends a comment capture that saved its page.
+inline constexpr const char* kCommentsDoneText = "采集评论完毕";
+
 // Name of the file for one comment page: "评论.txt", or "评论_第<page>页.txt" when the page
 // text is not empty. The page text comes from the shop's page, so it goes through the same
 // name rule as every other page-supplied name and can never leave the comment folder.

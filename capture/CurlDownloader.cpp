@@ -30,8 +30,26 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Where the body goes: the open temporary file, and how much of the size limit is left.
+struct BodySink {
+  std::FILE* file;
+  std::int64_t left;
+};
+
+// Returning less than was given makes libcurl fail the transfer (CURLE_WRITE_ERROR).
 std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* user) {
-  return std::fwrite(data, size, count, static_cast<std::FILE*>(user)) * size;
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t bytes = size * count;
+  if (static_cast<std::uint64_t>(bytes) > static_cast<std::uint64_t>(sink->left)) return 0;
+  sink->left -= static_cast<std::int64_t>(bytes);
+  return std::fwrite(data, 1, bytes, sink->file);
+}
+
+// libcurl calls this about once a second even while no data arrives, and more often while it
+// does; a non-zero answer ends the transfer (CURLE_ABORTED_BY_CALLBACK).
+int StopCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(user);
+  return stop != nullptr && stop->load() ? 1 : 0;
 }
 
 // A temporary file beside the target, removed again unless it was renamed over the target.
@@ -97,8 +115,11 @@ bool IsHttpAddress(const std::string& address) {
   return startsWithNoCase("http://") || startsWithNoCase("https://");
 }
 
-CurlDownloader::CurlDownloader(DownloadLimits limits)
-    : handle_(std::make_unique<Handle>()), limits_(std::move(limits)) {
+CurlDownloader::CurlDownloader(DownloadLimits limits,
+                               std::shared_ptr<const std::atomic<bool>> stopFlag)
+    : handle_(std::make_unique<Handle>()),
+      limits_(std::move(limits)),
+      stopFlag_(std::move(stopFlag)) {
   InitCurlOnce();
   handle_->easy.reset(curl_easy_init());
 }
@@ -113,9 +134,12 @@ bool CurlDownloader::Download(const std::string& address, const std::string& pat
     return false;
   }
   for (std::size_t attempt = 0;; ++attempt) {
+    if (Stopped()) return false;
     Outcome outcome = Attempt(address, path);
     if (outcome == Outcome::Success) return true;
-    if (outcome == Outcome::Failure || attempt >= limits_.retryPauses.size()) return false;
+    if (outcome == Outcome::Failure || attempt >= limits_.retryPauses.size() || Stopped()) {
+      return false;
+    }
     std::this_thread::sleep_for(limits_.retryPauses[attempt]);
   }
 }
@@ -140,8 +164,14 @@ CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address,
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Trawlbox/1.0");
+  // A declared length over the limit fails at once; an undeclared one when it passes it.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxFileBytes));
+  BodySink sink{temporary.file(), limits_.maxFileBytes};
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, temporary.file());
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &StopCheck);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, stopFlag_.get());
 
   CURLcode code = curl_easy_perform(easy);
   if (code != CURLE_OK) return IsTransient(code) ? Outcome::TransientFailure : Outcome::Failure;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@ struct DownloadLimits {
   long lowSpeedBytesPerSecond = 1024;
   std::chrono::seconds lowSpeedTime{30};
   long maxRedirects = 10;
+  // A body longer than this fails the download (nothing is kept), so no server can fill the
+  // disk with one endless answer.
+  std::int64_t maxFileBytes = std::int64_t{4} << 30;
   // Pauses before the further attempts after a transient failure (time-out, reset, HTTP 429
   // or 5xx); one attempt more than pauses in all.
   std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(1000),
@@ -28,10 +33,13 @@ struct DownloadLimits {
 // addresses are fetched, also across redirects; a status of 400 or more is a failure. The
 // body is written to a temporary file beside the target and renamed over it on success.
 // Proxies come from the environment (http_proxy, https_proxy, no_proxy), as libcurl does.
+// Once `stopFlag` is set, a running transfer ends within about a second and fails without a
+// further attempt, leaving nothing under the target's name.
 // Not thread-safe: one object per worker thread.
 class CurlDownloader final : public Downloader {
  public:
-  explicit CurlDownloader(DownloadLimits limits = {});
+  explicit CurlDownloader(DownloadLimits limits = {},
+                          std::shared_ptr<const std::atomic<bool>> stopFlag = nullptr);
   ~CurlDownloader() override;
   CurlDownloader(const CurlDownloader&) = delete;
   CurlDownloader& operator=(const CurlDownloader&) = delete;
@@ -43,8 +51,11 @@ class CurlDownloader final : public Downloader {
   Outcome Attempt(const std::string& address, const std::string& path);
 
   struct Handle;
+  bool Stopped() const { return stopFlag_ && stopFlag_->load(); }
+
   std::unique_ptr<Handle> handle_;
   DownloadLimits limits_;
+  std::shared_ptr<const std::atomic<bool>> stopFlag_;
 };
 
 // True when the address starts with "http://" or "https://" (scheme in any letter case).

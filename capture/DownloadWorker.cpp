@@ -29,7 +29,6 @@ constexpr const char* kQrFailedText = "商品二维码下载失败";
 constexpr const char* kQrDecodeFailedText = "商品二维码解码失败";
 constexpr const char* kQrDecodeTitle = "图像写入";
 constexpr const char* kMainVideoFailedText = "主视频下载失败";
-constexpr const char* kCompleteText = "商品信息采集完毕";
 
 struct MetadataLine {
   std::string_view member;
@@ -114,16 +113,17 @@ class WorkerRun {
     if (ReportAndStopCheck()) return;
     SaveQrCode();
     if (ReportAndStopCheck()) return;
-    if (job_.mainPictures && Record().HasList(f::kMainPics) && SaveMainPictures()) return;
-    if (job_.skuPictures && Record().ListSize(f::kSkuPicThumbnails) > 0 && SaveVariantPictures()) {
+    if (job_.options.mainPictures && Record().HasList(f::kMainPics) && SaveMainPictures()) return;
+    if (job_.options.skuPictures && Record().ListSize(f::kSkuPicThumbnails) > 0 &&
+        SaveVariantPictures()) {
       return;
     }
-    if (job_.detailPictures && SaveDescription()) return;
-    if (job_.mainVideo) {
+    if (job_.options.detailPictures && SaveDescription()) return;
+    if (job_.options.mainVideo) {
       SaveMainVideo();
       if (ReportAndStopCheck()) return;
     }
-    if (job_.specParameters) {
+    if (job_.options.specParameters) {
       WriteSpecification();
       if (ReportAndStopCheck()) return;
     }
@@ -131,7 +131,7 @@ class WorkerRun {
     ports_.progress.CloseProgressDialog();
     ClearBusy();
     ports_.messages.Show(
-        Message{kCompleteText, kHintTitle, MessageIcon::Information, MessageButtons::Ok});
+        Message{kProductDoneText, kHintTitle, MessageIcon::Information, MessageButtons::Ok});
   }
 
  private:
@@ -168,9 +168,14 @@ class WorkerRun {
     }
   }
 
-  // Downloads one item; on failure shows `failureText` and goes on.
+  bool Stopped() const { return job_.stopFlag && job_.stopFlag->load(); }
+
+  // Downloads one item; on failure shows `failureText` and goes on. A download the user
+  // stopped is no failure to report: the run ends at the next stop check.
   void Fetch(const std::string& address, const std::string& path, const std::string& failureText) {
-    if (!ports_.downloader.Download(address, path)) ports_.messages.Show(Warning(failureText));
+    if (!ports_.downloader.Download(address, path) && !Stopped()) {
+      ports_.messages.Show(Warning(failureText));
+    }
   }
 
   void WriteMetadata() {
@@ -281,7 +286,9 @@ class WorkerRun {
       Fetch(source, videoPath, kMainVideoFailedText);
     } else if (!job_.videoSegments.empty()) {
       CreateDirectoryLevel(folder);
-      if (!JoinSegments(folder, videoPath)) ports_.messages.Show(Warning(kMainVideoFailedText));
+      if (!JoinSegments(folder, videoPath) && !Stopped()) {
+        ports_.messages.Show(Warning(kMainVideoFailedText));
+      }
     }
   }
 
@@ -289,7 +296,8 @@ class WorkerRun {
   // the video, deleting it after use. Stops at the first segment that fails. Only one segment
   // is on disk at any time. The video is joined under a temporary name: complete, it takes
   // the real name; incomplete, it does so only where no earlier video would be lost (a
-  // reported failure keeps what was joined, never at the cost of a complete older file).
+  // reported failure keeps what was joined, never at the cost of a complete older file) and
+  // never when the user stopped the capture.
   bool JoinSegments(const std::string& folder, const std::string& videoPath) {
     int video = -1;
     TemporaryFileName joined(CreateTemporaryBeside(videoPath, video));
@@ -297,7 +305,7 @@ class WorkerRun {
     bool whole = true;
     for (std::size_t i = 0; i < job_.videoSegments.size() && whole; ++i) {
       TemporaryFileName cache(JoinPath(folder, "cache_" + std::to_string(i) + ".ts"));
-      if (!ports_.downloader.Download(job_.videoSegments[i], cache.Path())) {
+      if (!ports_.downloader.Download(SegmentAddress(job_.videoSegments[i]), cache.Path())) {
         whole = false;
         break;
       }
@@ -306,7 +314,7 @@ class WorkerRun {
     }
     whole = ::close(video) == 0 && whole;
     struct stat earlier {};
-    if (whole || ::stat(videoPath.c_str(), &earlier) != 0) {
+    if (whole || (!Stopped() && ::stat(videoPath.c_str(), &earlier) != 0)) {
       if (::rename(joined.Path().c_str(), videoPath.c_str()) != 0) return false;
       joined.Release();
     }
@@ -329,6 +337,14 @@ class WorkerRun {
 };
 
 }  // namespace
+
+std::string SegmentAddress(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
+                           line.back() == '\n' || line.back() == '\v' || line.back() == '\f')) {
+    line.remove_suffix(1);
+  }
+  return std::string(line);
+}
 
 std::string NormalizeAddress(const std::string& address) {
   if (address.find("http") != std::string::npos) return address;

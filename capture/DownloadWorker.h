@@ -2,12 +2,16 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
 #include "capture/Downloader.h"
 
 namespace trawlbox {
+
+// The message that ends a product capture that went through.
+inline constexpr const char* kProductDoneText = "商品信息采集完毕";
 
 // The progress dialog as the download worker sees it. Every method is called from the worker
 // thread and returns only after it has taken effect in the dialog.
@@ -41,9 +45,14 @@ struct WorkerPorts {
 // Saves the product of `job` into its folder, item after item, in this order: metadata file,
 // QR code, main pictures, variant pictures, description pictures and videos, main video,
 // product parameter file; reports one progress step per item and stops quietly after the item
-// in progress once the stop flag is set. Clears the busy flag when it ends, in every case.
-// Runs on the worker thread; returns when the capture is complete or stopped.
+// in progress once the stop flag is set (a download that the stop cut short is not reported
+// as a failure, and a video it cut short is not kept). Clears the busy flag when it ends, in every
+// case. Runs on the worker thread; returns when the capture is complete or stopped.
 void RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);
+
+// A playlist segment's address as it is fetched: without the white space (a CR of CR LF
+// line ends included) that ends its line. Pure.
+std::string SegmentAddress(std::string_view line);
 
 // "https:" in front of an address in which "http" occurs nowhere (a scheme-relative "//host"
 // address becomes an https one); any other address unchanged. Pure.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/MessageBox.h"
+#include "capture/ScriptResult.h"
 
 namespace trawlbox {
 
@@ -67,14 +68,6 @@ class ProductRecord {
   nlohmann::json value_;
 };
 
-// What came back from running a script: the browser's error code (0 when the script ran),
-// the error's description (empty when none), and the JSON text of the result.
-struct ScriptResult {
-  std::uint32_t errorCode = 0;
-  std::string errorDescription;
-  std::string json;
-};
-
 // Either a record or the message that refuses the capture.
 struct ParsedProduct {
   std::optional<ProductRecord> record;
@@ -83,8 +76,16 @@ struct ParsedProduct {
 
 inline constexpr const char* kResourceNotLoadedMessage = "该网站资源未加载完全或者暂不支持该网站！";
 
+// Arrays and objects of outside JSON nested deeper than this are refused: copying, comparing
+// and serialising a JSON value recurse once per level.
+inline constexpr std::size_t kMaxJsonNesting = 512;
+
+// True when the text is exactly one JSON value (white space around it allowed) whose arrays
+// and objects nest at most `kMaxJsonNesting` levels. The check itself never recurses.
+bool IsBoundedJson(std::string_view text);
+
 // True when the text is usable as a script result: not "null", not empty, one valid JSON
-// value with nothing but white space after it.
+// value with nothing but white space after it, nested at most `kMaxJsonNesting` levels.
 bool IsUsableScriptResult(std::string_view json);
 
 // Judges and parses a product script's result. Pure; called on the UI thread.

@@ -1,6 +1,7 @@
 #include "capture/ResponseObserver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "base/TextUnits.h"
@@ -44,8 +45,10 @@ std::string Serialise(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The answer's JSON, re-serialised, or nothing when the text is not exactly one JSON value.
+// The answer's JSON, re-serialised, or nothing when the text is not exactly one JSON value of
+// a bounded nesting depth (serialising recurses once per level).
 std::optional<std::string> AsJson(std::string_view text) {
+  if (!IsBoundedJson(text)) return std::nullopt;
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return Serialise(value);
@@ -194,6 +197,11 @@ void ResponseObserver::OnResponse(BrowserResponse& response) {
 void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address,
                               const std::optional<std::string>& body) {
   if (!body) return;
+  if (body->size() > kMaxBodyBytes) {
+    std::fprintf(stderr, "trawlbox: ignored an answer of %zu bytes (more than %zu): %s\n",
+                 body->size(), kMaxBodyBytes, address.c_str());
+    return;
+  }
   std::optional<std::string> script;
   switch (rule.handling) {
     case AnswerHandling::Playlist:

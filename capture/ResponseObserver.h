@@ -38,9 +38,13 @@ inline constexpr std::string_view kPlaylistContentType = "application/vnd.apple.
 
 // The pure steps of the observer, one per handling. Each returns the script to run in the
 // page, or nothing when the answer is ignored. Injected scripts carry data only: an answer is
-// injected only when it is one JSON text, and then re-serialised; a request parameter is
-// injected as an escaped string literal. Lengths count UTF-16 code units.
+// injected only when it is one JSON text nested at most `kMaxAnswerNesting` levels deep, and
+// then re-serialised; a request parameter is injected as an escaped string literal. Lengths
+// count UTF-16 code units.
 namespace answer_capture {
+// Arrays and objects nested deeper than this make an answer unusable: it is checked without
+// recursion before it is parsed, so no answer can exhaust the stack.
+inline constexpr std::size_t kMaxAnswerNesting = kMaxJsonNesting;
 // Trims white space, unwraps "mtopjsonppcdetail2(" or "mtopjsonppcdetail1(" ... ")", and
 // ignores payloads of 150 units or fewer, payloads containing "FAIL_SYS_TOKEN_EMPTY", and
 // payloads that are not JSON. Script: "var <variable>=" and the payload's JSON.
@@ -62,7 +66,9 @@ std::optional<std::string> QueryParameter(std::string_view address, std::string_
 
 // Watches every response of the view and, for the shops' data interfaces in its table,
 // re-creates their answers in the current page as global variables (read by the extraction
-// scripts); records the segment list of a main video served as an HLS playlist.
+// scripts); records the segment list of a main video served as an HLS playlist. A body
+// longer than `kMaxBodyBytes` is ignored like an unusable answer, with a line on standard
+// error.
 //
 // Main thread only, like the host. Registers its response handler at construction and
 // removes it at destruction; body fetches and injections still pending then do nothing.

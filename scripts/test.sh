@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds, and runs every test:
-# the unit tests, the window and browser tests under Xvfb, the end-to-end tests,
-# and the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up on a fresh Debian 12 machine, builds, checks that the includes follow
+# the layers (scripts/check_layers.sh) and that the C++ files are formatted
+# (scripts/check_format.sh), and runs every test: the unit tests, the window and browser tests under Xvfb, the end-to-end tests,
+# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz
+# target once over its seed corpus (no time-based fuzzing here: see scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+"$root/scripts/setup.sh" "$root/build"
+"$root/scripts/setup.sh" "$root/build-sanitize" -DTRAWLBOX_SANITIZE=ON -DTRAWLBOX_GUI=OFF
+CC=clang CXX=clang++ "$root/scripts/setup.sh" "$root/build-fuzz" -DTRAWLBOX_FUZZ=ON -DTRAWLBOX_GUI=OFF
 
 echo "== layers"
 "$root/scripts/check_layers.sh"
 
-"$root/scripts/setup.sh" "$root/build"
-"$root/scripts/setup.sh" "$root/build-sanitize" -DTRAWLBOX_SANITIZE=ON -DTRAWLBOX_GUI=OFF
+echo "== format"
+"$root/scripts/check_format.sh"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -17,6 +23,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== unit tests, sanitizer build"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -L unit
 
+echo "== fuzz targets over their seed corpora"
+ctest --test-dir "$root/build-fuzz" --output-on-failure -L fuzz
+
 echo "== all tests (window tests run under Xvfb)"
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$root/build" --output-on-failure
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a window test starting
+# during that reset finds no display (seen with tests run side by side).
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir "$root/build" --output-on-failure
 echo "All tests passed."

@@ -34,11 +34,8 @@ CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
                                   const std::string& saveLocation,
                                   const std::string& subfolderRule) {
   CaptureOptions options;
-  bool* const flags[kCategoryCount] = {&options.mainPictures, &options.skuPictures,
-                                       &options.detailPictures, &options.mainVideo,
-                                       &options.specParameters};
   for (int index = 0; index < kCategoryCount; ++index) {
-    *flags[index] = controls.IsCategoryChecked(index);
+    options.*kCategoryFlags[index] = controls.IsCategoryChecked(index);
   }
   options.saveLocation = saveLocation;
   options.subfolderRule = subfolderRule;
@@ -56,11 +53,9 @@ CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
                     BoolText(controls.IsSubfolderChecked()));
   store.WriteString(kSaveSection, kSaveControlKeys[kSubfolderRuleIndex], subfolderRule);
   const CaptureOptions options = ReadCaptureOptions(controls, saveLocation, subfolderRule);
-  const bool flags[kCategoryCount] = {options.mainPictures, options.skuPictures,
-                                      options.detailPictures, options.mainVideo,
-                                      options.specParameters};
   for (int index = 0; index < kCategoryCount; ++index) {
-    store.WriteString(kDownloadSection, kCategoryKeys[index], BoolText(flags[index]));
+    store.WriteString(kDownloadSection, kCategoryKeys[index],
+                      BoolText(options.*kCategoryFlags[index]));
   }
   return options;
 }

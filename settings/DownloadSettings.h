@@ -21,6 +21,10 @@ inline constexpr int kSaveLocationIndex = 0;
 inline constexpr int kSubfolderSwitchIndex = 3;
 inline constexpr int kSubfolderRuleIndex = 4;
 inline constexpr std::string_view kDefaultSubfolderRule = "{title}";
+// Why a save location cannot be used: none given, or it names no folder. Shown by the panel's
+// "打开位置" and by the checks before a capture.
+inline constexpr const char* kChooseLocationFirstText = "请先选择保存位置";
+inline constexpr const char* kFolderMissingText = "文件夹不存在";
 
 // What one capture receives of the settings, by value.
 struct CaptureOptions {
@@ -34,6 +38,12 @@ struct CaptureOptions {
 
   bool operator==(const CaptureOptions&) const = default;
 };
+
+// The category flags of CaptureOptions by category index (the panel's check box order, as
+// kCategoryKeys).
+inline constexpr std::array<bool CaptureOptions::*, kCategoryCount> kCategoryFlags = {
+    &CaptureOptions::mainPictures, &CaptureOptions::skuPictures, &CaptureOptions::detailPictures,
+    &CaptureOptions::mainVideo, &CaptureOptions::specParameters};
 
 // The panel's controls as the settings logic sees them. The GTK panel implements it; tests
 // use a plain struct. UI thread only.

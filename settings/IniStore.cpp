@@ -228,6 +228,11 @@ double IniStore::GetDouble(std::string_view section, std::string_view key,
 
 bool IniStore::WriteString(std::string_view section, std::string_view key,
                            std::string_view value) const {
+  // Each part must stay on its one line: a line break would make a second entry (or section)
+  // of the rest.
+  for (std::string_view part : {section, key, value}) {
+    if (part.find_first_of("\r\n") != std::string_view::npos) return false;
+  }
   IniFile file = ReadFile(path_);
   const SectionSpan span = FindSection(file, section);
   if (span.header == std::string::npos) {

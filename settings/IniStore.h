@@ -41,7 +41,8 @@ class IniStore {
                        std::uint32_t defaultValue) const;
   double GetDouble(std::string_view section, std::string_view key, double defaultValue) const;
 
-  // Each returns true on success; on failure the file is unchanged.
+  // Each returns true on success; on failure the file is unchanged. A section, key or value
+  // holding a line break (CR or LF) cannot be stored and fails.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value) const;
   bool WriteInt(std::string_view section, std::string_view key, std::int32_t value) const;
   bool WriteHex(std::string_view section, std::string_view key, std::uint32_t value) const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/GObjectPtr.h"
 #include "settings/ProgramFolders.h"
 
 namespace trawlbox {
@@ -60,12 +61,11 @@ void AnswerRequest(WebKitURISchemeRequest* request, gpointer data) {
     }
     g_uri_unref(uri);
   }
-  GFileInputStream* stream = nullptr;
+  GObjectPtr<GFileInputStream> stream;
   gint64 length = -1;
   if (file) {
-    GFile* gfile = g_file_new_for_path(file->c_str());
-    stream = g_file_read(gfile, nullptr, nullptr);
-    g_object_unref(gfile);
+    const GObjectPtr<GFile> gfile(g_file_new_for_path(file->c_str()));
+    stream.reset(g_file_read(gfile.get(), nullptr, nullptr));
     struct stat info {};
     if (stat(file->c_str(), &info) == 0) length = info.st_size;
   }
@@ -77,11 +77,10 @@ void AnswerRequest(WebKitURISchemeRequest* request, gpointer data) {
   }
   gchar* type = g_content_type_guess(file->c_str(), nullptr, 0, nullptr);
   gchar* mime = g_content_type_get_mime_type(type);
-  webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), length,
+  webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream.get()), length,
                                    mime ? mime : "application/octet-stream");
   g_free(mime);
   g_free(type);
-  g_object_unref(stream);
 }
 
 }  // namespace

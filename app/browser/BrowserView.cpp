@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/DesktopLauncher.h"
+#include "app/GObjectPtr.h"
 #include "app/browser/AssetScheme.h"
 
 namespace trawlbox {
@@ -12,12 +13,11 @@ namespace trawlbox {
 WebKitWebContext* CreateWebContext(const std::string& dataDir, const std::string& cacheDir,
                                    const std::string& assetsFolder) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
-  webkit_website_data_manager_set_itp_enabled(manager, TRUE);  // tracking prevention
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  const GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr));
+  webkit_website_data_manager_set_itp_enabled(manager.get(), TRUE);  // tracking prevention
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager.get());
   G_GNUC_END_IGNORE_DEPRECATIONS
-  g_object_unref(manager);
   RegisterAssetScheme(context, assetsFolder);
   return context;
 }
@@ -75,10 +75,10 @@ void RefuseDropsFromOutside(WebKitWebView* view) {
 }
 
 WebKitWebView* CreateBrowserView(WebKitWebContext* context) {
-  WebKitUserContentManager* contents = webkit_user_content_manager_new();
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                     "user-content-manager", contents, nullptr));
-  g_object_unref(contents);
+  const GObjectPtr<WebKitUserContentManager> contents(webkit_user_content_manager_new());
+  WebKitWebView* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "user-content-manager", contents.get(), nullptr));
   g_object_ref_sink(view);
   webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), FALSE);
   return view;

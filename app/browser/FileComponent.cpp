@@ -9,7 +9,7 @@ namespace trawlbox {
 FileComponent::FileComponent(AppWindow& window, WebKitWebView* view)
     : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   titleHandler_ = g_signal_connect(
-      view_, "notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer self) {
+      view_.get(), "notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer self) {
         const char* title = webkit_web_view_get_title(v);
         static_cast<FileComponent*>(self)->window_.SetDocumentTitle(title != nullptr ? title : "");
       }),
@@ -17,10 +17,9 @@ FileComponent::FileComponent(AppWindow& window, WebKitWebView* view)
 }
 
 FileComponent::~FileComponent() {
-  if (g_signal_handler_is_connected(view_, titleHandler_)) {
-    g_signal_handler_disconnect(view_, titleHandler_);
+  if (g_signal_handler_is_connected(view_.get(), titleHandler_)) {
+    g_signal_handler_disconnect(view_.get(), titleHandler_);
   }
-  g_object_unref(view_);
 }
 
 }  // namespace trawlbox

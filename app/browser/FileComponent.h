@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ComponentBase.h"
+#include "app/GObjectPtr.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -18,7 +19,7 @@ class FileComponent : public ComponentBase {
 
  private:
   AppWindow& window_;
-  WebKitWebView* view_;
+  GObjectPtr<WebKitWebView> view_;
   unsigned long titleHandler_ = 0;
 };
 

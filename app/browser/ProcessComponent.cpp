@@ -50,7 +50,7 @@ std::string ProcessFailureDetails(int kind, int reason, int exitCode,
 ProcessComponent::ProcessComponent(AppWindow& window, WebKitWebView* view)
     : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   terminatedHandler_ = g_signal_connect(
-      view_, "web-process-terminated",
+      view_.get(), "web-process-terminated",
       G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
         static_cast<ProcessComponent*>(self)->OnWebProcessTerminated(static_cast<int>(reason));
       }),
@@ -58,10 +58,9 @@ ProcessComponent::ProcessComponent(AppWindow& window, WebKitWebView* view)
 }
 
 ProcessComponent::~ProcessComponent() {
-  if (g_signal_handler_is_connected(view_, terminatedHandler_)) {
-    g_signal_handler_disconnect(view_, terminatedHandler_);
+  if (g_signal_handler_is_connected(view_.get(), terminatedHandler_)) {
+    g_signal_handler_disconnect(view_.get(), terminatedHandler_);
   }
-  g_object_unref(view_);
 }
 
 void ProcessComponent::OnWebProcessTerminated(int terminationReason) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ComponentBase.h"
+#include "app/GObjectPtr.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -52,7 +53,7 @@ class ProcessComponent : public ComponentBase {
   void OnWebProcessTerminated(int reason);
 
   AppWindow& window_;
-  WebKitWebView* view_;
+  GObjectPtr<WebKitWebView> view_;
   unsigned long terminatedHandler_ = 0;
 };
 

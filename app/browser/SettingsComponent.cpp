@@ -16,15 +16,13 @@ SettingsComponent::SettingsComponent(AppWindow& window, WebKitWebView* view,
     customUserAgent_ = retained->customUserAgent_;
     hasCustomUserAgent_ = retained->hasCustomUserAgent_;
     if (hasCustomUserAgent_) {
-      webkit_settings_set_user_agent(webkit_web_view_get_settings(view_), customUserAgent_.c_str());
+      webkit_settings_set_user_agent(webkit_web_view_get_settings(view_.get()),
+                                     customUserAgent_.c_str());
     }
   }
 }
 
-SettingsComponent::~SettingsComponent() {
-  *alive_ = false;
-  g_object_unref(view_);
-}
+SettingsComponent::~SettingsComponent() { *alive_ = false; }
 
 bool SettingsComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
   if (message.kind != WindowMessageKind::Command || message.commandId != kCommandUserAgent) {
@@ -35,7 +33,7 @@ bool SettingsComponent::OnWindowMessage(AppWindow&, const WindowMessage& message
 }
 
 void SettingsComponent::PromptUserAgent() {
-  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
   const char* current = webkit_settings_get_user_agent(settings);
   const std::string offered = hasCustomUserAgent_ ? customUserAgent_ : (current ? current : "");
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/ComponentBase.h"
+#include "app/GObjectPtr.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -28,7 +29,7 @@ class SettingsComponent : public ComponentBase {
 
   bool OnWindowMessage(AppWindow& window, const WindowMessage& message) override;
 
-  WebKitWebView* View() const { return view_; }
+  WebKitWebView* View() const { return view_.get(); }
   // The user agent the user entered; empty when none is in force.
   const std::string& CustomUserAgent() const { return customUserAgent_; }
   bool HasCustomUserAgent() const { return hasCustomUserAgent_; }
@@ -40,7 +41,7 @@ class SettingsComponent : public ComponentBase {
   void PromptUserAgent();
 
   AppWindow& window_;
-  WebKitWebView* view_;
+  GObjectPtr<WebKitWebView> view_;
   std::string customUserAgent_;
   bool hasCustomUserAgent_ = false;
   // False once the component is gone, for code that waited in a modal loop meanwhile.

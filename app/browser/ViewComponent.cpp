@@ -2,37 +2,21 @@
 
 #include <webkit2/webkit2.h>
 
-#include <iterator>
-
 #include "app/AppWindow.h"
 #include "app/ScaleTitle.h"
 
 namespace trawlbox {
 
-double NextZoomStep(double current, bool up) {
-  constexpr double kTolerance = 1e-3;
-  if (up) {
-    for (double step : kZoomSteps) {
-      if (step > current + kTolerance) return step;
-    }
-  } else {
-    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it) {
-      if (*it < current - kTolerance) return *it;
-    }
-  }
-  return current;
-}
-
 ViewComponent::ViewComponent(AppWindow& window, WebKitWebView* view)
     : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
-  zoomHandler_ = g_signal_connect(view_, "notify::zoom-level",
+  zoomHandler_ = g_signal_connect(view_.get(), "notify::zoom-level",
                                   G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
                                     static_cast<ViewComponent*>(self)->OnZoomChanged();
                                   }),
                                   this);
   // Ctrl + wheel zooms instead of scrolling; the page never sees these wheel turns.
   scrollHandler_ = g_signal_connect(
-      view_, "scroll-event",
+      view_.get(), "scroll-event",
       G_CALLBACK(+[](GtkWidget* widget, GdkEventScroll* event, gpointer) -> gboolean {
         if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
         bool up = false;
@@ -55,19 +39,20 @@ ViewComponent::ViewComponent(AppWindow& window, WebKitWebView* view)
 
 ViewComponent::~ViewComponent() {
   for (unsigned long handler : {zoomHandler_, scrollHandler_}) {
-    if (g_signal_handler_is_connected(view_, handler)) g_signal_handler_disconnect(view_, handler);
+    if (g_signal_handler_is_connected(view_.get(), handler))
+      g_signal_handler_disconnect(view_.get(), handler);
   }
-  g_object_unref(view_);
 }
 
 void ViewComponent::SetBounds(const Rect& bounds) {
   bounds_ = bounds;
-  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_));
-  if (parent != nullptr && GTK_IS_LAYOUT(parent)) PlaceControl(parent, GTK_WIDGET(view_), bounds);
+  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view_.get()));
+  if (parent != nullptr && GTK_IS_LAYOUT(parent))
+    PlaceControl(parent, GTK_WIDGET(view_.get()), bounds);
 }
 
 void ViewComponent::DownloadWindowPlace(int& x, int& y) const {
-  GtkWidget* view = GTK_WIDGET(view_);
+  GtkWidget* view = GTK_WIDGET(view_.get());
   GtkWidget* top = gtk_widget_get_toplevel(view);
   int inX = 0;
   int inY = 0;
@@ -94,9 +79,9 @@ bool ViewComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
       return false;
     case WindowMessageKind::Size:
       if (message.sizeKind == SizeKind::Minimized) {
-        gtk_widget_hide(GTK_WIDGET(view_));
+        gtk_widget_hide(GTK_WIDGET(view_.get()));
       } else if (visible_) {
-        gtk_widget_show(GTK_WIDGET(view_));
+        gtk_widget_show(GTK_WIDGET(view_.get()));
       }
       return false;
     default:
@@ -106,7 +91,7 @@ bool ViewComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
 
 void ViewComponent::OnZoomChanged() {
   window_.SetDocumentTitle(TitleWithScale(window_.DocumentTitle(), kZoomTitleLabel,
-                                          webkit_web_view_get_zoom_level(view_)));
+                                          webkit_web_view_get_zoom_level(view_.get())));
 }
 
 }  // namespace trawlbox

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "app/ComponentBase.h"
+#include "app/GObjectPtr.h"
+#include "app/ScaleTitle.h"
 #include "base/Rect.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace trawlbox {
-
-// The zoom levels Ctrl + mouse wheel steps through, as factors.
-inline constexpr double kZoomSteps[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
-                                        1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
-// The next zoom step above (`up`) or below the current zoom; the current zoom at either end.
-double NextZoomStep(double current, bool up);
 
 // Owns the geometry and visibility of the browser view: the view takes exactly the area the
 // window's layout leaves for it; minimising the window hides the view and restoring shows
@@ -42,7 +38,7 @@ class ViewComponent : public ComponentBase {
   void OnZoomChanged();
 
   AppWindow& window_;
-  WebKitWebView* view_;
+  GObjectPtr<WebKitWebView> view_;
   bool visible_ = true;
   Rect bounds_;
   unsigned long zoomHandler_ = 0;

@@ -4,10 +4,13 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
+#include "app/GObjectPtr.h"
 #include "capture/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
@@ -37,7 +40,7 @@ constexpr const char* kForwarderTemplate = R"JS((function () {
     try { return new URL(String(address), document.baseURI).href; } catch (e) { return ''; }
   }
   function forward(address, status, type, body) {
-    if (typeof body !== 'string') return;
+    if (typeof body !== 'string' || body.length > @LIMIT@) return;
     try { channel.postMessage({url: address, status: status, type: type, body: body}); } catch (e) {}
   }
 
@@ -104,28 +107,26 @@ std::string ReplaceAll(std::string text, std::string_view from, const std::strin
 
 // A member of a message from the page: its text when it is a string, else nothing.
 std::optional<std::string> StringProperty(JSCValue* object, const char* name) {
-  JSCValue* member = jsc_value_object_get_property(object, name);
+  const GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
   std::optional<std::string> text;
-  if (member != nullptr && jsc_value_is_string(member)) {
-    gchar* raw = jsc_value_to_string(member);
+  if (member != nullptr && jsc_value_is_string(member.get())) {
+    gchar* raw = jsc_value_to_string(member.get());
     if (raw != nullptr) text = std::string(raw);
     g_free(raw);
   }
-  if (member != nullptr) g_object_unref(member);
   return text;
 }
 
 // A member of a message from the page: its value when it is a whole number, else 0.
 int IntegerProperty(JSCValue* object, const char* name) {
-  JSCValue* member = jsc_value_object_get_property(object, name);
+  const GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
   int number = 0;
-  if (member != nullptr && jsc_value_is_number(member)) {
-    const double value = jsc_value_to_double(member);
+  if (member != nullptr && jsc_value_is_number(member.get())) {
+    const double value = jsc_value_to_double(member.get());
     if (value >= 0 && value <= 999 && value == static_cast<int>(value)) {
       number = static_cast<int>(value);
     }
   }
-  if (member != nullptr) g_object_unref(member);
   return number;
 }
 
@@ -134,10 +135,19 @@ std::string ForwarderSource(const std::string& channel, const std::vector<std::s
     return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
   };
   std::string source = ReplaceAll(kForwarderTemplate, "@CHANNEL@", json(channel));
+  // A body of more UTF-16 units than the limit has more bytes too: not worth sending.
+  source = ReplaceAll(std::move(source), "@LIMIT@", std::to_string(kMaxBodyBytes));
   return ReplaceAll(std::move(source), "@TEXTS@", json(texts));
 }
 
-// The JSON text of a script's value: "null" for undefined and for what cannot be serialised.
+// Tells on standard error what outside data was too big to be held.
+void ReportOversized(const char* what, std::size_t bytes) {
+  std::fprintf(stderr, "trawlbox: ignored %s of %zu bytes (more than %zu)\n", what, bytes,
+               kMaxBodyBytes);
+}
+
+// The JSON text of a script's value: "null" for undefined, for what cannot be serialised and
+// for what is longer than the program holds.
 std::string ValueToJson(JSCValue* value) {
   if (value == nullptr || jsc_value_is_undefined(value)) return "null";
   gchar* json = jsc_value_to_json(value, 0);
@@ -145,7 +155,9 @@ std::string ValueToJson(JSCValue* value) {
     jsc_context_clear_exception(jsc_value_get_context(value));
     return "null";
   }
-  std::string text(json);
+  const std::size_t length = std::strlen(json);
+  std::string text = length <= kMaxBodyBytes ? std::string(json, length) : "null";
+  if (length > kMaxBodyBytes) ReportOversized("a script result", length);
   g_free(json);
   return text;
 }
@@ -163,7 +175,11 @@ std::optional<std::string> FinishResourceData(GObject* source, GAsyncResult* res
   guchar* bytes =
       webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error);
   std::optional<std::string> body;
-  if (bytes != nullptr) body.emplace(reinterpret_cast<const char*>(bytes), length);
+  if (bytes != nullptr && length > kMaxBodyBytes) {
+    ReportOversized("a resource's data", length);
+  } else if (bytes != nullptr) {
+    body.emplace(reinterpret_cast<const char*>(bytes), length);
+  }
   g_free(bytes);
   if (cancelled != nullptr) *cancelled = IsCancelled(error);
   g_clear_error(&error);
@@ -175,14 +191,9 @@ std::atomic<unsigned> channelCounter{0};
 }  // namespace
 
 struct WebKitBrowserHost::State {
-  ~State() {
-    if (session != nullptr) g_object_unref(session);
-    g_object_unref(cancellable);
-  }
-
   SoupSession* Session() {
-    if (session == nullptr) session = soup_session_new();
-    return session;
+    if (session == nullptr) session.reset(soup_session_new());
+    return session.get();
   }
 
   bool Wants(const std::string& address) const {
@@ -193,11 +204,11 @@ struct WebKitBrowserHost::State {
   }
 
   WebKitBrowserHost* host = nullptr;  // null once the host is destroyed
-  WebKitWebView* view = nullptr;      // a reference, released with the host
-  WebKitUserContentManager* contents = nullptr;
-  WebKitBackForwardList* history = nullptr;
-  GCancellable* cancellable = g_cancellable_new();
-  SoupSession* session = nullptr;  // made on first use
+  GObjectPtr<WebKitWebView> view;     // released with the host
+  GObjectPtr<WebKitUserContentManager> contents;
+  GObjectPtr<WebKitBackForwardList> history;
+  GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+  GObjectPtr<SoupSession> session;  // made on first use
   std::string channel;
   WebKitUserScript* forwarder = nullptr;
   std::vector<std::string> answerTexts;
@@ -247,7 +258,7 @@ struct WebKitBrowserHost::Glue {
           DeliverLater(state_, std::move(done), knownBody_);
           break;
         case BodySource::ResourceData:
-          webkit_web_resource_get_data(resource_, state_->cancellable, &Glue::OnBodyFetched,
+          webkit_web_resource_get_data(resource_, state_->cancellable.get(), &Glue::OnBodyFetched,
                                        new BodyFetch{state_, std::move(done)});
           break;
         case BodySource::Download:
@@ -329,6 +340,8 @@ struct WebKitBrowserHost::Glue {
 
   // Fetches the address again with the host's own HTTP session (same user agent as the view;
   // no cookies). Used only for answers the engine keeps no data of and no page script sees.
+  // The body is read a piece at a time and given up once it passes `kMaxBodyBytes`, so an
+  // endless answer cannot grow the program.
   static void Download(StatePtr state, const std::string& address,
                        BrowserResponse::BodyCallback done) {
     SoupMessage* message = soup_message_new(SOUP_METHOD_GET, address.c_str());
@@ -338,35 +351,71 @@ struct WebKitBrowserHost::Glue {
     }
     SoupSession* session = state->Session();
     soup_session_set_user_agent(
-        session, webkit_settings_get_user_agent(webkit_web_view_get_settings(state->view)));
-    GCancellable* cancellable = state->cancellable;
-    soup_session_send_and_read_async(
-        session, message, G_PRIORITY_DEFAULT, cancellable, &Glue::OnDownloaded,
-        new PendingDownload{std::move(state), std::move(done), message});
+        session, webkit_settings_get_user_agent(webkit_web_view_get_settings(state->view.get())));
+    GCancellable* cancellable = state->cancellable.get();
+    soup_session_send_async(
+        session, message, G_PRIORITY_DEFAULT, cancellable, &Glue::OnDownloadStarted,
+        new PendingDownload{std::move(state), std::move(done), GObjectPtr<SoupMessage>(message)});
   }
 
   struct PendingDownload {
     StatePtr state;
     BrowserResponse::BodyCallback done;
-    SoupMessage* message;  // a reference
+    GObjectPtr<SoupMessage> message;
+    GObjectPtr<GInputStream> stream;  // once the answer's head arrived
+    std::string body;
   };
 
-  static void OnDownloaded(GObject* source, GAsyncResult* result, gpointer data) {
+  static constexpr gsize kDownloadPiece = 64 * 1024;
+
+  static void OnDownloadStarted(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingDownload> pending(static_cast<PendingDownload*>(data));
     GError* error = nullptr;
-    GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-    std::optional<std::string> body;
-    if (bytes != nullptr) {
-      gsize length = 0;
-      const auto* text = static_cast<const char*>(g_bytes_get_data(bytes, &length));
-      body.emplace(text != nullptr ? text : "", length);
-      g_bytes_unref(bytes);
-    }
+    pending->stream.reset(soup_session_send_finish(SOUP_SESSION(source), result, &error));
     const bool cancelled = IsCancelled(error);
     g_clear_error(&error);
-    g_object_unref(pending->message);
     if (cancelled || pending->state->host == nullptr) return;
-    pending->done(std::move(body));
+    if (pending->stream == nullptr) {
+      pending->done(std::nullopt);
+      return;
+    }
+    ReadNextPiece(std::move(pending));
+  }
+
+  static void ReadNextPiece(std::unique_ptr<PendingDownload> pending) {
+    GInputStream* stream = pending->stream.get();
+    GCancellable* cancellable = pending->state->cancellable.get();
+    g_input_stream_read_bytes_async(stream, kDownloadPiece, G_PRIORITY_DEFAULT, cancellable,
+                                    &Glue::OnPieceRead, pending.release());
+  }
+
+  static void OnPieceRead(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingDownload> pending(static_cast<PendingDownload*>(data));
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    const bool cancelled = IsCancelled(error);
+    const bool failed = error != nullptr;
+    g_clear_error(&error);
+    gsize length = 0;
+    bool oversized = false;
+    if (bytes != nullptr) {
+      const auto* piece = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+      if (pending->body.size() + length > kMaxBodyBytes) {
+        oversized = true;
+        ReportOversized("a downloaded answer", pending->body.size() + length);
+      } else if (length > 0) {
+        pending->body.append(piece, length);
+      }
+      g_bytes_unref(bytes);
+    }
+    if (cancelled || pending->state->host == nullptr) return;
+    if (failed || oversized) {
+      pending->done(std::nullopt);  // the stream is closed with the pending download
+    } else if (length == 0) {
+      pending->done(std::move(pending->body));
+    } else {
+      ReadNextPiece(std::move(pending));
+    }
   }
 
   // What a resource's handlers share; freed with the "finished" handler.
@@ -438,23 +487,24 @@ struct WebKitBrowserHost::Glue {
       return;
     }
     webkit_web_resource_get_data(
-        resource, state->cancellable, &Glue::OnAnswerDataFetched,
+        resource, state->cancellable.get(), &Glue::OnAnswerDataFetched,
         new AnswerFetch{state, std::move(address), resource,
-                        WEBKIT_URI_RESPONSE(g_object_ref(response)), destination.empty() && isGet});
+                        GObjectPtr<WebKitURIResponse>(WEBKIT_URI_RESPONSE(g_object_ref(response))),
+                        destination.empty() && isGet});
   }
 
   struct AnswerFetch {
     StatePtr state;
     std::string address;
     WebKitWebResource* resource;  // kept alive by the pending call
-    WebKitURIResponse* response;  // a reference
-    bool downloadable;            // a GET of unknown kind: may be a media resource
+    GObjectPtr<WebKitURIResponse> response;
+    bool downloadable;  // a GET of unknown kind: may be a media resource
   };
 
   static void OnAnswerDataFetched(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<AnswerFetch> fetch(static_cast<AnswerFetch*>(data));
     std::optional<std::string> body = FinishResourceData(source, result);
-    WebKitURIResponse* response = fetch->response;
+    WebKitURIResponse* response = fetch->response.get();
     WebKitBrowserHost* host = fetch->state->host;
     // No body, or the lone NUL byte WebKitGTK gives for XHR, fetch and media answers.
     const bool bodyless = !body || body->empty() || *body == std::string(1, '\0');
@@ -472,7 +522,6 @@ struct WebKitBrowserHost::Glue {
                                 BodySource::Download);
       host->EmitResponse(reported);
     }
-    g_object_unref(response);
   }
 
   static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message,
@@ -490,6 +539,10 @@ struct WebKitBrowserHost::Glue {
     // The page is not trusted to choose what the engine reads.
     if (!state->Wants(address)) return;
     const std::string& text = *body;
+    if (text.size() > kMaxBodyBytes) {
+      ReportOversized("an answer forwarded by the page", text.size());
+      return;
+    }
     if (state->twins.IsTwin(DuplicateAnswerFilter::Path::PageScript, address, text)) return;
 
     PageAnswerResponse reported(state, address, IntegerProperty(value, "status"),
@@ -507,12 +560,12 @@ struct WebKitBrowserHost::Glue {
   static void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingScript> pending(static_cast<PendingScript*>(data));
     GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const GObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
     ScriptResult outcome;
     const bool cancelled = IsCancelled(error);
     if (error == nullptr) {
-      outcome.json = ValueToJson(value);
+      outcome.json = ValueToJson(value.get());
     } else if (error->domain == WEBKIT_JAVASCRIPT_ERROR &&
                error->code != WEBKIT_JAVASCRIPT_ERROR_INVALID_PARAMETER) {
       outcome.json = "null";  // the script threw, or its value is of no serialisable kind
@@ -521,7 +574,6 @@ struct WebKitBrowserHost::Glue {
       outcome.errorDescription = error->message;
     }
     g_clear_error(&error);
-    if (value != nullptr) g_object_unref(value);
     if (cancelled || pending->state->host == nullptr) return;
     pending->done(std::move(outcome));
   }
@@ -548,7 +600,7 @@ struct WebKitBrowserHost::Glue {
   // Changes within a document (history.pushState, a fragment) come without a load.
   static void OnUriChanged(GObject*, GParamSpec*, gpointer data) {
     auto* host = static_cast<WebKitBrowserHost*>(data);
-    if (!webkit_web_view_is_loading(host->state_->view)) AnnounceAddressIfChanged(host);
+    if (!webkit_web_view_is_loading(host->state_->view.get())) AnnounceAddressIfChanged(host);
   }
 
   static void AnnounceAddressIfChanged(WebKitBrowserHost* host) {
@@ -567,58 +619,55 @@ struct WebKitBrowserHost::Glue {
 WebKitBrowserHost::WebKitBrowserHost(WebKitWebView* view) : state_(std::make_shared<State>()) {
   State& state = *state_;
   state.host = this;
-  state.view = WEBKIT_WEB_VIEW(g_object_ref(view));
-  state.contents =
-      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)));
-  state.history =
-      WEBKIT_BACK_FORWARD_LIST(g_object_ref(webkit_web_view_get_back_forward_list(view)));
+  state.view.reset(WEBKIT_WEB_VIEW(g_object_ref(view)));
+  state.contents.reset(
+      WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view))));
+  state.history.reset(
+      WEBKIT_BACK_FORWARD_LIST(g_object_ref(webkit_web_view_get_back_forward_list(view))));
   state.channel = "trawlboxAnswers" + std::to_string(++channelCounter);
 
   g_signal_connect(view, "load-changed", G_CALLBACK(&Glue::OnLoadChanged), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(&Glue::OnLoadFailed), this);
   g_signal_connect(view, "notify::uri", G_CALLBACK(&Glue::OnUriChanged), this);
   g_signal_connect(view, "resource-load-started", G_CALLBACK(&Glue::OnResourceLoadStarted), this);
-  g_signal_connect(state.history, "changed", G_CALLBACK(&Glue::OnHistoryChanged), this);
+  g_signal_connect(state.history.get(), "changed", G_CALLBACK(&Glue::OnHistoryChanged), this);
   // The handler is connected before the channel is registered, so no message is missed.
   const std::string signal = "script-message-received::" + state.channel;
-  g_signal_connect(state.contents, signal.c_str(), G_CALLBACK(&Glue::OnScriptMessage), this);
-  webkit_user_content_manager_register_script_message_handler(state.contents,
+  g_signal_connect(state.contents.get(), signal.c_str(), G_CALLBACK(&Glue::OnScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler(state.contents.get(),
                                                               state.channel.c_str());
 }
 
 WebKitBrowserHost::~WebKitBrowserHost() {
   State& state = *state_;
   state.host = nullptr;
-  g_cancellable_cancel(state.cancellable);
-  g_signal_handlers_disconnect_by_data(state.view, this);
-  g_signal_handlers_disconnect_by_data(state.history, this);
-  g_signal_handlers_disconnect_by_data(state.contents, this);
-  webkit_user_content_manager_unregister_script_message_handler(state.contents,
+  g_cancellable_cancel(state.cancellable.get());
+  g_signal_handlers_disconnect_by_data(state.view.get(), this);
+  g_signal_handlers_disconnect_by_data(state.history.get(), this);
+  g_signal_handlers_disconnect_by_data(state.contents.get(), this);
+  webkit_user_content_manager_unregister_script_message_handler(state.contents.get(),
                                                                 state.channel.c_str());
   if (state.forwarder != nullptr) {
-    webkit_user_content_manager_remove_script(state.contents, state.forwarder);
+    webkit_user_content_manager_remove_script(state.contents.get(), state.forwarder);
     webkit_user_script_unref(state.forwarder);
     state.forwarder = nullptr;
   }
-  g_object_unref(state.history);
-  g_object_unref(state.contents);
-  g_object_unref(state.view);
-  state.history = nullptr;
-  state.contents = nullptr;
-  state.view = nullptr;
+  state.history.reset();
+  state.contents.reset();
+  state.view.reset();
 }
 
-WebKitWebView* WebKitBrowserHost::View() const { return state_->view; }
+WebKitWebView* WebKitBrowserHost::View() const { return state_->view.get(); }
 
 void WebKitBrowserHost::RunScript(const std::string& script, ScriptCallback done) {
   webkit_web_view_evaluate_javascript(
-      state_->view, script.data(), static_cast<gssize>(script.size()), /*world_name=*/nullptr,
-      /*source_uri=*/nullptr, state_->cancellable, &Glue::OnScriptDone,
+      state_->view.get(), script.data(), static_cast<gssize>(script.size()), /*world_name=*/nullptr,
+      /*source_uri=*/nullptr, state_->cancellable.get(), &Glue::OnScriptDone,
       new Glue::PendingScript{state_, std::move(done)});
 }
 
 std::string WebKitBrowserHost::DocumentAddress() const {
-  const char* uri = webkit_web_view_get_uri(state_->view);
+  const char* uri = webkit_web_view_get_uri(state_->view.get());
   return uri != nullptr ? uri : "";
 }
 
@@ -627,21 +676,23 @@ bool WebKitBrowserHost::Navigate(const std::string& address) {
       !g_uri_is_valid(address.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr)) {
     return false;
   }
-  webkit_web_view_load_uri(state_->view, address.c_str());
+  webkit_web_view_load_uri(state_->view.get(), address.c_str());
   return true;
 }
 
-void WebKitBrowserHost::GoBack() { webkit_web_view_go_back(state_->view); }
-void WebKitBrowserHost::GoForward() { webkit_web_view_go_forward(state_->view); }
-void WebKitBrowserHost::Reload() { webkit_web_view_reload(state_->view); }
-void WebKitBrowserHost::Stop() { webkit_web_view_stop_loading(state_->view); }
-bool WebKitBrowserHost::CanGoBack() const { return webkit_web_view_can_go_back(state_->view); }
+void WebKitBrowserHost::GoBack() { webkit_web_view_go_back(state_->view.get()); }
+void WebKitBrowserHost::GoForward() { webkit_web_view_go_forward(state_->view.get()); }
+void WebKitBrowserHost::Reload() { webkit_web_view_reload(state_->view.get()); }
+void WebKitBrowserHost::Stop() { webkit_web_view_stop_loading(state_->view.get()); }
+bool WebKitBrowserHost::CanGoBack() const {
+  return webkit_web_view_can_go_back(state_->view.get());
+}
 bool WebKitBrowserHost::CanGoForward() const {
-  return webkit_web_view_can_go_forward(state_->view);
+  return webkit_web_view_can_go_forward(state_->view.get());
 }
 
 void WebKitBrowserHost::MoveFocus(FocusReason reason) {
-  GtkWidget* widget = GTK_WIDGET(state_->view);
+  GtkWidget* widget = GTK_WIDGET(state_->view.get());
   const GtkDirectionType direction =
       reason == FocusReason::Previous ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD;
   if (!gtk_widget_child_focus(widget, direction)) gtk_widget_grab_focus(widget);
@@ -650,7 +701,7 @@ void WebKitBrowserHost::MoveFocus(FocusReason reason) {
 void WebKitBrowserHost::SetAnswerAddressTexts(std::vector<std::string> texts) {
   State& state = *state_;
   if (state.forwarder != nullptr) {
-    webkit_user_content_manager_remove_script(state.contents, state.forwarder);
+    webkit_user_content_manager_remove_script(state.contents.get(), state.forwarder);
     webkit_user_script_unref(state.forwarder);
     state.forwarder = nullptr;
   }
@@ -660,7 +711,7 @@ void WebKitBrowserHost::SetAnswerAddressTexts(std::vector<std::string> texts) {
       ForwarderSource(state.channel, state.answerTexts).c_str(),
       WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       /*allow_list=*/nullptr, /*block_list=*/nullptr);
-  webkit_user_content_manager_add_script(state.contents, state.forwarder);
+  webkit_user_content_manager_add_script(state.contents.get(), state.forwarder);
 }
 
 }  // namespace trawlbox

@@ -189,8 +189,8 @@ bool ControlComponent::OnKeyDown(const WindowMessage& message) {
   }
   const bool ctrl = (message.modifiers & GDK_CONTROL_MASK) != 0;
   const bool selectAllEdit = control == toolbar_.Item(kAddressEditIndex) ||
-                             control == panel_.GetSaveControl(0) ||
-                             control == panel_.GetSaveControl(4);
+                             control == panel_.GetSaveControl(kSaveLocationIndex) ||
+                             control == panel_.GetSaveControl(kSubfolderRuleIndex);
   if (ctrl && (message.keyval == GDK_KEY_a || message.keyval == GDK_KEY_A) && selectAllEdit) {
     gtk_editable_select_region(GTK_EDITABLE(control), 0, -1);
     return true;

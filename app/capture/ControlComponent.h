@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/CommandIds.h"
 #include "app/ComponentBase.h"
+#include "app/Toolbar.h"
 #include "app/capture/ControlComponentOptions.h"
 #include "capture/BrowserHost.h"
 #include "capture/CaptureController.h"
@@ -20,19 +22,6 @@ class InteractiveCapture;
 class Toolbar;
 class DownloadSetting;
 class WebKitBrowserHost;
-
-// Indexes of the toolbar items the component switches.
-inline constexpr int kGoItem = 1;
-inline constexpr int kReloadItem = 2;
-inline constexpr int kBackItem = 3;
-inline constexpr int kForwardItem = 4;
-inline constexpr int kCancelItem = 5;
-
-inline constexpr int kCommandGo = 1001;
-inline constexpr int kCommandBack = 1002;
-inline constexpr int kCommandForward = 1003;
-inline constexpr int kCommandReload = 1004;
-inline constexpr int kCommandCancel = 1005;
 
 // The capture engine's window component, alive exactly as long as the window's browser view.
 //

@@ -1,13 +1,29 @@
 #include "app/capture/GtkProgressSink.h"
 
+#include "app/MainThreadCall.h"
 #include "app/capture/ProgressDialog.h"
 
 namespace trawlbox {
 
-bool GtkProgressSink::FindDialog() { return IsProgressDialogShown(); }
+GtkProgressSink::GtkProgressSink(ProgressDialog* dialog)
+    : dialog_(dialog), alive_(dialog->AliveFlag()) {}
 
-void GtkProgressSink::ReportProgress(int done, int total) { trawlbox::ReportProgress(done, total); }
+bool GtkProgressSink::FindDialog() {
+  bool shown = false;
+  RunOnGtkThreadAndWait([&] { shown = *alive_; });
+  return shown;
+}
 
-void GtkProgressSink::CloseProgressDialog() { trawlbox::CloseProgressDialog(); }
+void GtkProgressSink::ReportProgress(int done, int total) {
+  RunOnGtkThreadAndWait([&] {
+    if (*alive_) dialog_->Report(done, total);
+  });
+}
+
+void GtkProgressSink::CloseProgressDialog() {
+  RunOnGtkThreadAndWait([&] {
+    if (*alive_) dialog_->End();
+  });
+}
 
 }  // namespace trawlbox

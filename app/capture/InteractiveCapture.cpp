@@ -1,15 +1,11 @@
 #include "app/capture/InteractiveCapture.h"
 
-#include <system_error>
-#include <thread>
-
 #include "app/DeferredCallQueue.h"
 #include "app/GtkMessageBox.h"
 #include "app/MainThreadCall.h"
 #include "app/capture/GtkProgressSink.h"
 #include "app/capture/ProgressDialog.h"
-#include "capture/CurlDownloader.h"
-#include "capture/DownloadWorker.h"
+#include "app/capture/WorkerThread.h"
 
 namespace trawlbox {
 namespace {
@@ -61,6 +57,24 @@ class MessagesWhileWindowLives final : public MessageBoxHost {
 
 std::atomic<int> runningWorkers{0};
 
+// An interactive worker's surroundings: the progress dialog and message boxes while the window
+// lives. Counted in runningWorkers from before it is made until after it is gone.
+class InteractiveSurroundings final : public WorkerSurroundings {
+ public:
+  InteractiveSurroundings(std::shared_ptr<std::atomic<bool>> windowAlive, GtkProgressSink progress)
+      : progress_(std::move(progress)), messages_(std::move(windowAlive)) {}
+  ProgressSink& Progress() override { return progress_; }
+  MessageBoxHost& Messages() override { return messages_; }
+
+ private:
+  struct Counted {
+    Counted() { ++runningWorkers; }
+    ~Counted() { --runningWorkers; }
+  } counted_;
+  GtkProgressSink progress_;
+  MessagesWhileWindowLives messages_;
+};
+
 void MarkWindowGone(GtkWidget*, gpointer data) {
   static_cast<std::shared_ptr<std::atomic<bool>>*>(data)->get()->store(false);
 }
@@ -96,24 +110,12 @@ std::shared_ptr<QrScriptRunner> InteractiveCapture::QrRunner() {
 }
 
 bool InteractiveCapture::StartCapture(CaptureJob job) {
-  ProgressDialog::Start(owner_, "下载进度", "0%", job.stopFlag, job.totalCount);
-  try {
-    std::thread worker([job = std::move(job), alive = windowAlive_]() mutable {
-      ++runningWorkers;
-      {
-        GtkProgressSink progress;
-        MessagesWhileWindowLives messages(alive);
-        CurlDownloader downloader;
-        RunDownloadWorker(std::move(job), WorkerPorts{progress, messages, downloader});
-      }
-      --runningWorkers;
-    });
-    // Nobody joins the worker: it ends by itself, and the window may close before it does.
-    worker.detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  // The worker reports into this capture's dialog only, even while another window captures.
+  GtkProgressSink progress(
+      ProgressDialog::Start(owner_, "下载进度", "0%", job.stopFlag, job.totalCount));
+  return StartWorkerThread(std::move(job), [alive = windowAlive_, progress] {
+    return std::make_unique<InteractiveSurroundings>(alive, progress);
+  });
 }
 
 }  // namespace trawlbox

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/GObjectPtr.h"
 #include "app/GtkMessageBox.h"
 #include "app/MainThreadCall.h"
 
@@ -135,10 +136,12 @@ void ProgressDialog::RequestClose() {
       GTK_WINDOW(window_),
       Message{"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo});
   gtk_window_set_destroy_with_parent(GTK_WINDOW(question), TRUE);
-  g_object_ref(question);
-  int answer = gtk_dialog_run(GTK_DIALOG(question));
-  gtk_widget_destroy(question);
-  g_object_unref(question);
+  int answer = GTK_RESPONSE_NONE;
+  {
+    const GObjectPtr<GtkWidget> kept(GTK_WIDGET(g_object_ref(question)));
+    answer = gtk_dialog_run(GTK_DIALOG(question));
+    gtk_widget_destroy(question);
+  }
   // The worker may have finished and closed this dialog while the question was shown.
   if (!*alive) return;
   asking_ = false;

@@ -10,8 +10,8 @@ namespace trawlbox {
 
 // The capture's progress window: title, a progress bar and the percentage text, no buttons.
 // Closing it asks "是否停止下载？"; Yes raises the stop flag and ends it. It is modal, so the
-// main window takes no input while it is shown. At most one is live at a time; the download
-// worker reaches it through the free functions below instead of a window search.
+// main window takes no input while it is shown. Each window's capture has its own dialog, and
+// its download worker reaches that one through a GtkProgressSink bound to it.
 // All members run on the GTK thread.
 class ProgressDialog {
  public:
@@ -20,7 +20,7 @@ class ProgressDialog {
   static ProgressDialog* Start(GtkWindow* owner, const std::string& title,
                                const std::string& initialText,
                                std::shared_ptr<std::atomic<bool>> stopFlag, int total);
-  // The shown dialog, or null when none is shown.
+  // The dialog started last, while it is shown; else null.
   static ProgressDialog* Live();
 
   // One step further (the text shows done of total in percent), or full with "100%" once
@@ -33,6 +33,8 @@ class ProgressDialog {
   void RequestClose();
 
   GtkWindow* window() const { return GTK_WINDOW(window_); }
+  // True while the dialog exists; false once it has ended.
+  std::shared_ptr<const bool> AliveFlag() const { return alive_; }
   std::string Text() const;
   double Fraction() const;
 
@@ -63,8 +65,8 @@ class ProgressDialog {
 void ShowProgressDialog(GtkWindow* owner, const std::string& title, const std::string& initialText,
                         std::shared_ptr<std::atomic<bool>> stopFlag, int total);
 
-// From the worker thread (or the GTK thread): each returns once it has taken effect in the
-// live dialog, and does nothing when no dialog is shown.
+// From any thread: each returns once it has taken effect in the dialog started last, and does
+// nothing when it is no longer shown.
 bool IsProgressDialogShown();
 void ReportProgress(int done, int total);
 void CloseProgressDialog();

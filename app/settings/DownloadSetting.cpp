@@ -12,18 +12,6 @@ namespace trawlbox {
 
 namespace {
 
-// The panel style: the font on every control (labels inside buttons, boxes and frames
-// inherit it), and no minimum height or vertical padding of the theme, so the controls take
-// exactly the height the layout gives them.
-std::string PanelCss(int pixelHeight) {
-  return "* { " + SystemFont::FontCss("Arial", pixelHeight) +
-         " }\n"
-         "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-         "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
-         "checkbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
-         "scrolledwindow { min-height: 0; }\n";
-}
-
 std::optional<std::string> PickFolderWithGtk() {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       "选择位置", nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "取消", GTK_RESPONSE_CANCEL,
@@ -53,9 +41,7 @@ DownloadSetting::DownloadSetting(Desktop desktop)
   for (int i = 0; i < 6; ++i) saveKeys_[i] = kSaveControlKeys[i];
 }
 
-DownloadSetting::~DownloadSetting() {
-  if (font_) g_object_unref(font_);
-}
+DownloadSetting::~DownloadSetting() {}
 
 MessageBoxHost& DownloadSetting::Messages() {
   if (desktop_.messages) return *desktop_.messages;
@@ -97,7 +83,7 @@ GtkWidget* DownloadSetting::MakeControl(const PanelControlSpec& spec) {
       gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(hintView_), GTK_WRAP_WORD_CHAR);
       gtk_text_view_set_left_margin(GTK_TEXT_VIEW(hintView_), 2);
       gtk_style_context_add_provider(gtk_widget_get_style_context(hintView_),
-                                     GTK_STYLE_PROVIDER(font_),
+                                     GTK_STYLE_PROVIDER(font_.get()),
                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
       gtk_container_add(GTK_CONTAINER(scroller), hintView_);
       gtk_widget_show(hintView_);
@@ -111,7 +97,7 @@ void DownloadSetting::Create(ControlHost& owner, const IniStore& store) {
   owner_ = &owner;
   GtkWidget* parent = owner.ControlParent();
   // The style is loaded before the controls use it, so they are created with their font.
-  font_ = gtk_css_provider_new();
+  font_.reset(gtk_css_provider_new());
   UpdateFont();
 
   int category = 0;
@@ -119,7 +105,8 @@ void DownloadSetting::Create(ControlHost& owner, const IniStore& store) {
   for (int i = 0; i < kPanelControlCount; ++i) {
     const PanelControlSpec& spec = kPanelControls[i];
     GtkWidget* control = MakeControl(spec);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(control), GTK_STYLE_PROVIDER(font_),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(control),
+                                   GTK_STYLE_PROVIDER(font_.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     AddControl(parent, control, spec.id);
     gtk_widget_show(control);
@@ -175,7 +162,7 @@ void DownloadSetting::UpdateFont() {
   if (!owner_) return;
   fontPixelHeight_ =
       PanelFontHeight(SystemFont::PixelHeight(), owner_->DpiScale(), owner_->TextScale());
-  LoadCss(font_, PanelCss(fontPixelHeight_));
+  LoadCss(font_.get(), ControlCss(fontPixelHeight_));
 }
 
 void DownloadSetting::ChooseLocation() {

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/CommandIds.h"
 #include "app/ControlHost.h"
+#include "app/GObjectPtr.h"
 #include "base/MessageBox.h"
 #include "settings/DownloadSettings.h"
 
@@ -34,24 +36,17 @@ inline constexpr std::array<PanelControlSpec, kPanelControlCount> kPanelControls
     {"下载规格参数", 505, PanelControlKind::CheckBox},
     {"保存位置", 510, PanelControlKind::GroupBox},
     {"", 511, PanelControlKind::Edit},  // save location
-    {"选择位置", 512, PanelControlKind::Button},
-    {"打开位置", 513, PanelControlKind::Button},
+    {"选择位置", kCommandChooseLocation, PanelControlKind::Button},
+    {"打开位置", kCommandOpenLocation, PanelControlKind::Button},
     {"下载到子文件夹，文件名规则如下", 514, PanelControlKind::CheckBox},
     {"", 515, PanelControlKind::Edit},  // subfolder rule
     {"", 516, PanelControlKind::Hint},
-    {"采集评论", 521, PanelControlKind::Button},
-    {"采集商品信息", 520, PanelControlKind::Button},
+    {"采集评论", kCommandCollectComments, PanelControlKind::Button},
+    {"采集商品信息", kCommandCollectProduct, PanelControlKind::Button},
 }};
-
-inline constexpr int kCommandChooseLocation = 512;
-inline constexpr int kCommandOpenLocation = 513;
-inline constexpr int kCommandCollectProduct = 520;
-inline constexpr int kCommandCollectComments = 521;
 
 inline constexpr std::string_view kRuleHintText =
     "支持{id}、{title}、{shopName}规则,分别表示商品id，商品名称，店铺名称";
-inline constexpr const char* kChooseLocationFirstText = "请先选择保存位置";
-inline constexpr const char* kFolderMissingText = "文件夹不存在";
 
 // The download settings panel at the right edge of the main window, below the toolbar: the
 // five content categories, the save location with its two buttons, the subfolder rule with
@@ -122,7 +117,7 @@ class DownloadSetting : public DownloadSettingControls {
 
   Desktop desktop_;
   ControlHost* owner_ = nullptr;
-  GtkCssProvider* font_ = nullptr;
+  GObjectPtr<GtkCssProvider> font_;
   int fontPixelHeight_ = 0;
   GtkWidget* downloadGroup_ = nullptr;
   GtkWidget* saveGroup_ = nullptr;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Response capture benchmark (not a test: it prints figures, nothing fails on speed).
 #
-# Run from anywhere, after building the program's libraries:
-#   cmake --build <build dir> --target trawlbox_gui
+# Run from anywhere, with a configured build folder (it builds the benchmark's target,
+# response_capture_bench, which the default build leaves out):
 #   tests/bench/response_capture_bench.sh [<build dir> [<rounds>]]   (default: build, 21)
 #
 # A real WebKitGTK view under Xvfb loads a page from a loopback site with 300 subresources
@@ -17,13 +17,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 rounds=${2:-21}
 case $build in /*) ;; *) build=$root/$build ;; esac
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cmake --build "$build" --target response_capture_bench >/dev/null
 
-# shellcheck disable=SC2046
-g++ -O2 -std=c++20 -I"$root" "$root/tests/bench/response_capture_bench.cpp" \
-  "$build/app/libtrawlbox_gui.a" "$build/libtrawlbox_core.a" "$build/libtrawlbox_base.a" \
-  $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) -lcurl -pthread \
-  -o "$work/response_capture_bench"
-
-xvfb-run -a -s "-screen 0 1600x1000x24" "$work/response_capture_bench" "$rounds"
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$build/app/response_capture_bench" "$rounds"

@@ -57,8 +57,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < segments; ++i) {
     job.videoSegments.push_back(base + "/data/" + argv[6] + "/s" + std::to_string(i) + ".ts");
   }
-  job.mainPictures = true;
-  job.mainVideo = true;
+  job.options = options;
 
   NoDialog dialog;
   CountingMessages messages;

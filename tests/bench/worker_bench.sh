@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Download worker benchmark (not a test: it prints figures, nothing fails on speed).
 #
-# Run from anywhere, after building the core library:
-#   cmake --build <build dir> --target trawlbox_core
+# Run from anywhere, with a configured build folder (it builds the benchmark's target,
+# worker_bench, which the default build leaves out):
 #   tests/bench/worker_bench.sh [<build dir>]        (default: build)
 #
 # It serves, from the loopback fixture server, a product of 60 main pictures of 200 KB and a
@@ -18,8 +18,7 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 work=$(mktemp -d)
 trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-g++ -O2 -std=c++20 -I"$root" "$root/tests/bench/worker_bench.cpp" "$build/libtrawlbox_core.a" "$build/libtrawlbox_base.a" \
-  -lcurl -pthread -o "$work/worker_bench"
+cmake --build "$build" --target worker_bench >/dev/null
 
 python3 "$root/tests/support/fixture_http_server.py" >"$work/server.out" &
 server_pid=$!
@@ -30,7 +29,7 @@ picture=204800
 segment=512000
 run_worker() {  # segments, folder
   mkdir -p "$2"
-  "$work/worker_bench" "$base" "$2" "$3" "$picture" "$1" "$segment"
+  "$build/worker_bench" "$base" "$2" "$3" "$picture" "$1" "$segment"
 }
 
 # Warm the server's pattern cache so that neither side pays for it.

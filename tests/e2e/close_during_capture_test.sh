@@ -15,13 +15,15 @@ printf '[保存设置]\n保存路径=%s\n保存到子文件夹=1\n子文件夹�
 
 e2e_start_program "--initialUri=https://item.taobao.com/item.htm?answer=2.0"
 e2e_wait_for 60 grep -q 'data.get/2.0/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
-sleep 2
+e2e_wait_page_loaded
+e2e_wait_answer_in_page
 e2e_ui press "采集商品信息" || e2e_fail "cannot press the button"
 e2e_wait_for 30 bash -c "xdotool search --onlyvisible --name '^下载进度$' >/dev/null 2>&1" ||
   e2e_fail "no progress dialog"
 # The first slow picture is on its way: close the main window through its close box.
 e2e_wait_for 30 grep -q 'img.alicdn.com/slow/a.jpg' "$E2E_TMP/proxy.log" || e2e_fail "no download"
-sleep 0.5
+# Its file in progress is there.
+e2e_wait_for 30 bash -c "find '$out' -name '.*' -type f | grep -q ." || e2e_fail "no file in progress"
 main=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
 python3 "$E2E_LIB/close_window.py" "$main"
 

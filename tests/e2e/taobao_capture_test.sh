@@ -107,7 +107,8 @@ check_product_folder() {
 write_config 1 '{id}_{title}' '1 1 1 1 1'
 open_program "$product_page"
 e2e_wait_for 60 data_answer_served || e2e_fail "the page never asked for its data answer"
-sleep 2
+e2e_wait_page_loaded
+e2e_wait_answer_in_page
 press_and_expect "采集商品信息" "商品信息采集完毕"
 e2e_screenshot "$artifacts/taobao_capture.png"
 check_product_folder "$out/680123456789_陶瓷马克杯 大容量 😀"
@@ -135,7 +136,8 @@ rm -rf "$out" && mkdir -p "$out"
 write_config 0 '' '1 1 1 1 1'
 open_program "$product_page"
 e2e_wait_for 60 data_answer_served || e2e_fail "the page never asked for its data answer"
-sleep 2
+e2e_wait_page_loaded
+e2e_wait_answer_in_page
 press_and_expect "采集商品信息" "商品信息采集完毕"
 check_product_folder "$out"
 close_program
@@ -145,7 +147,7 @@ close_program
 write_config 1 '{title}' '0 0 0 0 0'
 sed -i 's/=/ = /' "$E2E_APP_DIR/config.ini"
 open_program "https://img.alicdn.com/imgextra/main_red.jpg"
-sleep 3
+e2e_wait_page_loaded
 press_and_expect "采集商品信息" "当前网页暂不支持"
 grep -q '^主图=0$' "$E2E_APP_DIR/config.ini" && grep -q '^保存到子文件夹=1$' "$E2E_APP_DIR/config.ini" ||
   e2e_fail "config.ini was not rewritten on an unsupported page"
@@ -154,7 +156,7 @@ close_program
 # 5. A product page whose data answer never came.
 open_program "https://item.taobao.com/item.htm?answer=none"
 e2e_wait_for 60 grep -q 'data.get/none/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
-sleep 2
+e2e_wait_page_loaded
 press_and_expect "采集商品信息" "该网站资源未加载完全或者暂不支持该网站！"
 close_program
 
@@ -163,7 +165,8 @@ rm -rf "$out" && mkdir -p "$out"
 write_config 1 '{id}' '1 0 0 0 0'
 open_program "https://item.taobao.com/item.htm?answer=2.0"
 e2e_wait_for 60 grep -q 'data.get/2.0/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
-sleep 2
+e2e_wait_page_loaded
+e2e_wait_answer_in_page
 e2e_ui press "采集商品信息"
 e2e_wait_for 30 bash -c "xdotool search --onlyvisible --name '^下载进度$' >/dev/null 2>&1" ||
   e2e_fail "no progress dialog"
@@ -171,6 +174,8 @@ python3 "$E2E_LIB/close_window.py" "$(xdotool search --onlyvisible --name '^下�
 e2e_ui answer "操作确认" "Yes" || e2e_fail "no stop question"
 e2e_wait_for 30 bash -c "! xdotool search --onlyvisible --name '^下载进度$' >/dev/null 2>&1" ||
   e2e_fail "the dialog stayed after Yes"
+# The stopped worker ends at its next stop check, which nothing outside the program shows:
+# this is the one wait for an absence (no completion, no further picture).
 sleep 3
 [[ $(e2e_message_count "商品信息采集完毕") -eq 0 ]] || e2e_fail "a stopped capture announced completion"
 pictures=$(find "$out/680123456789/主图" -type f 2>/dev/null | wc -l)
@@ -179,6 +184,7 @@ pictures=$(find "$out/680123456789/主图" -type f 2>/dev/null | wc -l)
 press_and_expect "采集商品信息" "商品信息采集完毕"
 pictures=$(find "$out/680123456789/主图" -type f | wc -l)
 ((pictures == 4)) || e2e_fail "the second capture saved $pictures of 4 pictures"
+[[ $(e2e_message_count "商品信息采集完毕") -eq 1 ]] || e2e_fail "the stopped capture announced completion later"
 close_program
 
 # 7. Comments: page 2 of the list, a page without pager, and a page without comments.
@@ -186,7 +192,7 @@ rm -rf "$out" && mkdir -p "$out"
 write_config 1 '{id}_{title}' '0 0 0 0 0'
 cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/config.before"
 open_program "https://item.taobao.com/comments.htm"
-sleep 4
+e2e_wait_page_loaded
 press_and_expect "采集评论" "采集评论完毕"
 comments="$out/680123456789_陶瓷马克杯 大容量 😀/评论"
 # WebKitGTK's rendered text of a comment whose text sits in a block child ends with a line
@@ -196,12 +202,12 @@ cmp "$E2E_TMP/expected_comments" "$comments/评论_第2页.txt" || e2e_fail "评
 cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "the comment capture changed config.ini"
 close_program
 open_program "https://item.taobao.com/comments.htm?view=nopager"
-sleep 4
+e2e_wait_page_loaded
 press_and_expect "采集评论" "采集评论完毕"
 [[ -s "$comments/评论_第1页.txt" ]] || e2e_fail "no 评论_第1页.txt for a page without pager"
 close_program
 open_program "https://item.taobao.com/comments.htm?view=empty"
-sleep 4
+e2e_wait_page_loaded
 rm -f "$comments/评论_第1页.txt"
 press_and_expect "采集评论" "未加载评论"
 [[ -f "$comments/评论_第1页.txt" && ! -s "$comments/评论_第1页.txt" ]] ||

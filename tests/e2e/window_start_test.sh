@@ -19,21 +19,31 @@ e2e_start_program
 main_windows() { xdotool search --onlyvisible --name '^Trawlbox( - .*)?$' 2>/dev/null || true; }
 window_count_is() { [[ $(main_windows | wc -l) -eq $1 ]]; }
 
-e2e_wait_for 60 window_count_is 1 || e2e_fail "no window titled Trawlbox"
-first=$(main_windows | head -n1)
+# The window's id is taken from the same search that found exactly one: a later search may
+# miss it for a moment while the start page sets its title.
+first=
+one_window() {
+  local ids
+  ids=$(main_windows)
+  [[ -n "$ids" && $(wc -l <<<"$ids") -eq 1 ]] && first=$ids
+}
+e2e_wait_for 60 one_window || e2e_fail "no window titled Trawlbox"
 
 read -r width height < <(xdotool getwindowgeometry --shell "$first" |
   awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
 e2e_log "window $first is ${width}x${height}"
 ((width >= 800 && height >= 600)) || e2e_fail "window smaller than 800x600"
 
-# Let it draw, then keep a picture of it.
-sleep 2
-e2e_screenshot "$artifacts/window_start.png"
-[[ -s "$artifacts/window_start.png" ]] || e2e_fail "no screenshot"
-colours=$(convert "$artifacts/window_start.png" -format %k info:)
+# Once it has drawn (a picture of the screen shows more than 100 colours), keep a picture.
+colours=0
+drawn() {
+  e2e_screenshot "$artifacts/window_start.png"
+  [[ -s "$artifacts/window_start.png" ]] || return 1
+  colours=$(convert "$artifacts/window_start.png" -format %k info:)
+  ((colours > 100))
+}
+e2e_wait_for 30 drawn || e2e_fail "the screenshot looks empty ($colours colours)"
 e2e_log "screenshot $artifacts/window_start.png with $colours colours"
-((colours > 100)) || e2e_fail "the screenshot looks empty ($colours colours)"
 
 [[ $(e2e_message_count "MESSAGE [") -eq 0 ]] || e2e_fail "unexpected message box at start"
 
@@ -47,6 +57,8 @@ second=$(main_windows | grep -v -x "$first" | head -n1)
 xdotool windowfocus --sync "$first"
 xdotool key --clearmodifiers ctrl+q
 e2e_wait_for 30 window_count_is 1 || e2e_fail "Ctrl+Q did not close the window"
+# A program that wrongly ended with its first window would be gone within a moment: this
+# short wait looks for an absence, which no condition can show sooner.
 sleep 0.5
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended while a window was open"
 

@@ -385,17 +385,23 @@ TEST_F(AppWindowTest, ClosingTheFirstOfTwoWindowsKeepsTheLoopUntilTheLastIsGone)
   struct Step {
     GtkWindow* second;
     int* stillRunning;
+    bool waiting = true;
   } step{secondNative, &stillRunningAfterFirst};
-  g_timeout_add(
-      300,
+  // Once the first window is gone, however long its closing takes, the loop still runs: the
+  // count is read from inside it, then the second window is closed.
+  const guint poll = g_timeout_add(
+      10,
       [](gpointer data) -> gboolean {
         auto* s = static_cast<Step*>(data);
+        if (AppWindow::LiveWindowCount() > 1) return G_SOURCE_CONTINUE;
         *s->stillRunning = AppWindow::LiveWindowCount();
         gtk_window_close(s->second);
+        s->waiting = false;
         return G_SOURCE_REMOVE;
       },
       &step);
   EXPECT_TRUE(MainLoopEndsWithin(std::chrono::seconds(20)));
+  if (step.waiting) g_source_remove(poll);
   EXPECT_EQ(stillRunningAfterFirst, 1) << "the loop ran on with one window left";
   EXPECT_EQ(AppWindow::LiveWindowCount(), 0);
 }

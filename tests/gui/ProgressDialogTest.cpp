@@ -110,8 +110,8 @@ TEST_P(ProgressDialogReportTest, ShowsThePercentageOfEachReport) {
   std::vector<std::string> texts;
   std::vector<double> fractions;
   std::atomic<bool> workerDone{false};
+  GtkProgressSink sink(dialog);
   std::thread worker([&] {
-    GtkProgressSink sink;
     EXPECT_TRUE(sink.FindDialog());
     for (int done = 1; done <= c.total; ++done) {
       sink.ReportProgress(done, c.total);
@@ -192,10 +192,9 @@ TEST_F(ProgressDialogTest, EnterAndEscapeDoNothing) {
 }
 
 TEST_F(ProgressDialogTest, WorkerClosesItFromItsThread) {
-  Start(2);
+  GtkProgressSink sink(Start(2));
   std::atomic<bool> workerDone{false};
   std::thread worker([&] {
-    GtkProgressSink sink;
     sink.ReportProgress(2, 2);
     sink.CloseProgressDialog();
     EXPECT_FALSE(sink.FindDialog());
@@ -205,6 +204,46 @@ TEST_F(ProgressDialogTest, WorkerClosesItFromItsThread) {
   worker.join();
   EXPECT_EQ(ProgressDialog::Live(), nullptr);
   EXPECT_FALSE(stop_->load());
+}
+
+// Two windows capture side by side: each worker reports into and closes only its own dialog,
+// and the other capture can still be stopped.
+TEST_F(ProgressDialogTest, TwoWindowsEachKeepTheirOwnDialog) {
+  GtkWidget* secondOwner = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_show(secondOwner);
+  ProgressDialog* first = Start(2);
+  GtkProgressSink firstSink(first);
+  auto secondStop = std::make_shared<std::atomic<bool>>(false);
+  ProgressDialog* second =
+      ProgressDialog::Start(GTK_WINDOW(secondOwner), "下载进度", "0%", secondStop, 4);
+  GtkProgressSink secondSink(second);
+  const std::shared_ptr<const bool> secondAlive = second->AliveFlag();
+  IterateUntilIdle();
+
+  std::atomic<bool> workerDone{false};
+  std::thread worker([&] {
+    firstSink.ReportProgress(1, 2);
+    firstSink.ReportProgress(2, 2);
+    firstSink.CloseProgressDialog();
+    EXPECT_FALSE(firstSink.FindDialog());
+    EXPECT_TRUE(secondSink.FindDialog());
+    workerDone = true;
+  });
+  IterateUntil([&] { return workerDone.load(); });
+  worker.join();
+  IterateUntilIdle();
+
+  ASSERT_TRUE(*secondAlive) << "the first capture's end closed the second window's dialog";
+  EXPECT_EQ(second->Text(), "0%");
+  EXPECT_TRUE(gtk_widget_get_sensitive(owner_)) << "the first window takes input again";
+  EXPECT_FALSE(gtk_widget_get_sensitive(secondOwner));
+
+  EXPECT_EQ(CloseAnswering(second, GTK_RESPONSE_YES), "是否停止下载？");
+  EXPECT_FALSE(*secondAlive);
+  EXPECT_TRUE(secondStop->load());
+  EXPECT_FALSE(stop_->load());
+  EXPECT_TRUE(gtk_widget_get_sensitive(secondOwner));
+  gtk_widget_destroy(secondOwner);
 }
 
 TEST_F(ProgressDialogTest, WorkerFinishingWhileTheQuestionIsShownClosesBoth) {

@@ -187,6 +187,50 @@ TEST_F(WebKitBrowserHostTest, PlaylistOfAVideoElementGivesItsSegments) {
                                       site_.Address("/media/v/seg-1.ts?auth_key=b")}));
 }
 
+// Nothing longer than the body limit is held: an answer the page forwards, a playlist the host
+// downloads again, or a script result.
+TEST_F(WebKitBrowserHostTest, NothingOverTheBodyLimitIsDelivered) {
+  ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
+  std::map<std::string, std::optional<std::size_t>> bodies;  // body length, or no body
+  host_->AddResponseHandler([&](BrowserResponse& r) {
+    const std::string address = r.RequestAddress();
+    r.FetchBody([&bodies, address](std::optional<std::string> body) {
+      bodies[address] = body ? std::optional<std::size_t>(body->size()) : std::nullopt;
+    });
+  });
+  site_.Serve("/jd/", {kJson, "{\"p\":\"" + std::string(kMaxBodyBytes, 'x') + "\"}"});
+  site_.Serve("/media/v/main.m3u8",
+              {"application/vnd.apple.mpegurl", kPlaylistBody + std::string(kMaxBodyBytes, '#')});
+  // The description answer is asked for once the big answer has arrived.
+  site_.Serve("/big.html", {kHtml, R"(<!doctype html>
+<video muted autoplay src="/media/v/main.m3u8?auth_key=2-0-0-def"></video>
+<script>
+var big = new XMLHttpRequest();
+big.open('GET', ')" + kWareQuery + R"(');
+big.onload = function () {
+  var small = new XMLHttpRequest();
+  small.open('GET', ')" + kDescQuery + R"(');
+  small.send();
+};
+big.send();
+</script>)"});
+  ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/big.html")));
+  const std::string playlist = site_.Address("/media/v/main.m3u8?auth_key=2-0-0-def");
+  ASSERT_TRUE(RunUntil(
+      [&] { return bodies.contains(site_.Address(kDescQuery)) && bodies.contains(playlist); }));
+  EXPECT_FALSE(bodies.contains(site_.Address(kWareQuery)));
+  EXPECT_EQ(bodies[playlist], std::nullopt);
+  EXPECT_TRUE(observer.Segments().empty());
+
+  const auto resultLength = [&](std::size_t characters) {
+    const std::optional<ScriptResult> result =
+        RunScriptAndWait(*host_, "'x'.repeat(" + std::to_string(characters) + ")");
+    return result ? result->json.size() : 0;
+  };
+  EXPECT_EQ(resultLength(kMaxBodyBytes - 2), kMaxBodyBytes);  // the quotes make up the rest
+  EXPECT_EQ(resultLength(kMaxBodyBytes - 1), std::string("null").size());
+}
+
 TEST_F(WebKitBrowserHostTest, ResponsesCarryStatusHeadersAndBodies) {
   struct Seen {
     int status;

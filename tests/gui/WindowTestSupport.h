@@ -16,12 +16,9 @@
 
 #include "app/ControlHost.h"
 #include "base/Rect.h"
+#include "tests/support/RectPrinting.h"
 
 namespace trawlbox {
-
-inline void PrintTo(const Rect& r, std::ostream* os) {
-  *os << "(" << r.left << ", " << r.top << ") " << r.Width() << " x " << r.Height();
-}
 
 namespace windowtest {
 

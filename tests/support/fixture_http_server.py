@@ -11,6 +11,10 @@ keep-alive. Routes:
   /loop                       302 to itself
   /stall                      200 with a long Content-Length, 4 bytes, then nothing for 60 s
   /reset                      closes the connection without answering
+  /trickle                    200 without a length, 2 KB every 0.2 s (fast enough for any
+                              low-speed limit) for at most 60 s
+  /endless                    200 without a length, data as fast as the client reads, for at
+                              most 60 s
 anything else                 404
 """
 import socket
@@ -81,6 +85,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(b"stal")
                 self.wfile.flush()
                 time.sleep(60)
+                return
+            if parts[0] in ("trickle", "endless"):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.end_headers()
+                self.close_connection = True
+                chunk = pattern(parts[0], 2048 if parts[0] == "trickle" else 65536)
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline:
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    if parts[0] == "trickle":
+                        time.sleep(0.2)
                 return
             if parts[0] == "reset":
                 self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")

@@ -83,8 +83,8 @@ TEST_F(ControllerTest, ProductCaptureRunsTheShopScriptAndStartsTheWorkerFromTheD
   EXPECT_EQ(job.totalCount, 2 + 2 + 1);
   EXPECT_EQ(job.videoSegments, segments_);
   EXPECT_EQ(job.qrScript, scripts_.Text(259));
-  EXPECT_TRUE(job.mainPictures && job.mainVideo);
-  EXPECT_FALSE(job.skuPictures || job.detailPictures || job.specParameters);
+  EXPECT_TRUE(job.options.mainPictures && job.options.mainVideo);
+  EXPECT_FALSE(job.options.skuPictures || job.options.detailPictures || job.options.specParameters);
   EXPECT_EQ(job.busyFlag, busy_);
   ASSERT_TRUE(job.stopFlag);
   EXPECT_FALSE(job.stopFlag->load());
@@ -251,7 +251,7 @@ TEST_F(ControllerTest, RunThatDoesNotStoreSettingsLeavesConfigAlone) {
   AnswerScripts();
   RunDeferred();
   ASSERT_EQ(jobs_.size(), 1u);
-  EXPECT_TRUE(jobs_[0].mainPictures && jobs_[0].mainVideo);
+  EXPECT_TRUE(jobs_[0].options.mainPictures && jobs_[0].options.mainVideo);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "config.ini"));
 }
 

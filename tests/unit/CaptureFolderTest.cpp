@@ -57,6 +57,31 @@ const ValidationCase kValidationCases[] = {
      "a:b",
      {"标题文件夹不能有\\/:*?\"<>|这些字符", "提示", MessageIcon::Error},
      ""},
+    // Values the settings file cannot keep on one line are refused before anything is made.
+    {"line_feed_in_location",
+     "$/new\nfolder",
+     false,
+     "",
+     {"保存位置不能有换行符，首尾也不能是空白", "提示", MessageIcon::Error},
+     ""},
+    {"carriage_return_in_location",
+     "$/new\r",
+     false,
+     "",
+     {"保存位置不能有换行符，首尾也不能是空白", "提示", MessageIcon::Error},
+     ""},
+    {"blank_ending_location",
+     "$/new ",
+     false,
+     "",
+     {"保存位置不能有换行符，首尾也不能是空白", "提示", MessageIcon::Error},
+     ""},
+    {"line_feed_in_rule",
+     "$",
+     true,
+     "{id}\n{title}",
+     {"标题文件夹不能有换行符，首尾也不能是空白", "提示", MessageIcon::Error},
+     ""},
     {"rule_ignored_when_switch_off", "$", false, "a/b*", {}, ""},
     {"rule_in_force", "$", true, "{id}_{title}", {}, "{id}_{title}"},
     {"missing_location_created", "$/new", false, "", {}, ""},
@@ -100,6 +125,7 @@ TEST_P(ValidateSaveSettingsTest, RefusesWithOneMessageOrAccepts) {
   } else {
     EXPECT_FALSE(settings);
     EXPECT_EQ(messages.shown, std::vector<Message>{c.expectedMessage});
+    EXPECT_FALSE(std::filesystem::exists(dir / "new")) << "nothing is made for a refused value";
   }
   if (!c.subfolder) {
     EXPECT_EQ(controls.ruleReads, 0) << "the rule is not looked at while the switch is off";

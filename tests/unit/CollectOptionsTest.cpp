@@ -66,6 +66,13 @@ TEST(CollectOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.reportPath, "report.jsonl");
 }
 
+TEST(CollectOptionsTest, BlankArgumentsAreNoAddresses) {
+  const auto parsed = Parse({"--collect=product", "", "https://x/1", " \t"});
+  ASSERT_TRUE(parsed.collect) << parsed.error;
+  EXPECT_EQ(parsed.collect->addresses, std::vector<std::string>{"https://x/1"});
+  EXPECT_FALSE(Parse({"--collect=product", ""}).collect);
+}
+
 TEST(CollectOptionsTest, DefaultsLeaveThePanelInCharge) {
   const auto parsed = Parse({"--collect=comments", "https://x/1"});
   ASSERT_TRUE(parsed.collect);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
 
 #include "capture/CurlDownloader.h"
 #include "tests/unit/FixtureHttpServer.h"
@@ -95,6 +98,38 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"ConnectionReset", "/reset"},
                     FailureCase{"EndlessRedirects", "/loop"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A server that never ends its answer: the size limit ends the download, and the stop flag
+// ends it while data still flows. Neither leaves a file behind.
+TEST_F(CurlDownloaderTest, BodyOverTheSizeLimitFailsAndLeavesNothing) {
+  DownloadLimits limits = QuickLimits();
+  limits.maxFileBytes = 100000;
+  CurlDownloader limited(limits);
+  EXPECT_TRUE(limited.Download(Url("/data/100000/fits"), Target()));
+  for (const char* path : {"/data/100001/declared", "/endless"}) {
+    EXPECT_FALSE(limited.Download(Url(path), folder_.Path() + "/big.mp4")) << path;
+  }
+  EXPECT_EQ(TreeOf(folder_.Path()), std::set<std::string>{"主图_1.jpg"});
+}
+
+TEST_F(CurlDownloaderTest, StopFlagEndsARunningTransfer) {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  CurlDownloader stoppable(QuickLimits(), stop);
+  std::future<bool> done =
+      std::async(std::launch::async, [&] { return stoppable.Download(Url("/trickle"), Target()); });
+  // Stop once the body is being written.
+  bool writing = false;
+  for (int i = 0; i < 1000 && !writing; ++i) {
+    std::this_thread::sleep_for(10ms);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      if (entry.file_size() > 0) writing = true;
+    }
+  }
+  ASSERT_TRUE(writing);
+  stop->store(true);
+  EXPECT_FALSE(done.get());
+  EXPECT_TRUE(TreeOf(folder_.Path()).empty());
+}
 
 TEST_F(CurlDownloaderTest, ConnectionRefusedFails) {
   EXPECT_FALSE(downloader_.Download("http://127.0.0.1:1/x.jpg", Target()));

@@ -3,12 +3,9 @@
 #include <ostream>
 
 #include "settings/DownloadSettingLayout.h"
+#include "tests/support/RectPrinting.h"
 
 namespace trawlbox {
-
-void PrintTo(const Rect& r, std::ostream* os) {
-  *os << "(" << r.left << ", " << r.top << ") " << r.Width() << " x " << r.Height();
-}
 
 namespace {
 

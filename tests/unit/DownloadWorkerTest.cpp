@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <thread>
 
 #include "base/TemporaryFiles.h"
 #include "capture/CurlDownloader.h"
@@ -71,7 +72,8 @@ class RecordingMessages : public MessageBoxHost {
 // The real downloader, with a record of the addresses asked for.
 class RecordingDownloader : public Downloader {
  public:
-  explicit RecordingDownloader(DownloadLimits limits) : real_(std::move(limits)) {}
+  RecordingDownloader(DownloadLimits limits, std::shared_ptr<const std::atomic<bool>> stop)
+      : real_(std::move(limits), std::move(stop)) {}
   bool Download(const std::string& address, const std::string& path) override {
     fetched.push_back(address);
     return real_.Download(address, path);
@@ -143,11 +145,7 @@ class DownloadWorkerTest : public testing::Test {
     job.folder = folder_.Path();
     job.qrScript = "getTmallQrCode()";
     for (std::string& segment : segments) job.videoSegments.push_back(Served(segment));
-    job.mainPictures = options.mainPictures;
-    job.skuPictures = options.skuPictures;
-    job.detailPictures = options.detailPictures;
-    job.mainVideo = options.mainVideo;
-    job.specParameters = options.specParameters;
+    job.options = options;
     RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
   }
 
@@ -160,7 +158,7 @@ class DownloadWorkerTest : public testing::Test {
   EventLog log_;
   RecordingProgress progress_{log_};
   RecordingMessages messages_{log_};
-  RecordingDownloader downloader_{QuickLimits()};
+  RecordingDownloader downloader_{QuickLimits(), log_.stop};
   std::shared_ptr<RecordingQrRunner> qr_ = std::make_shared<RecordingQrRunner>();
 };
 FixtureHttpServer* DownloadWorkerTest::server_ = nullptr;
@@ -362,6 +360,16 @@ INSTANTIATE_TEST_SUITE_P(
             {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
             {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
             {{"主图视频/主图视频.mp4", Data("s0", 70000) + Data("s1", 30000) + Data("s2", 5)}}},
+        CaptureCase{
+            "SegmentLinesEndingInCrLf",
+            "{}",
+            {.video = true},
+            {"@/data/10/s0\r", "@/data/5/s1 \r"},
+            {},
+            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+            {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+            {{"主图视频/主图视频.mp4", Data("s0") + Data("s1", 5)}},
+            {"@/data/10/s0", "@/data/5/s1"}},
         CaptureCase{"SecondOfThreeSegmentsFails",
                     "{}",
                     {.video = true},
@@ -439,6 +447,32 @@ TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietl
   EXPECT_EQ(TreeOf(folder_.Path()),
             (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
   EXPECT_FALSE(log_.busy->load());  // a new capture can start
+}
+
+// The user stops while a server trickles an endless picture: the transfer ends, no failure is
+// reported, nothing is kept under the picture's name and a new capture can start.
+TEST_F(DownloadWorkerTest, StopDuringATransferEndsTheCaptureQuietly) {
+  const std::string pictures = folder_.Path() + "/主图";
+  std::thread user([&] {
+    for (int i = 0; i < 1000; ++i) {
+      std::this_thread::sleep_for(10ms);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
+        // Once the first picture is in place, the file in progress is the trickled one.
+        if (entry.path().filename().string().starts_with(".") && entry.file_size(error) > 0 &&
+            std::filesystem::exists(pictures + "/主图_1.jpg")) {
+          log_.stop->store(true);
+          return;
+        }
+      }
+    }
+  });
+  Run(R"({"mainPics":["@/data/10/a","@/trickle","@/data/10/c"]})", {.main = true});
+  user.join();
+  EXPECT_EQ(log_.events, (Events{"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5"}));
+  EXPECT_EQ(TreeOf(folder_.Path()),
+            (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_FALSE(log_.busy->load());
 }
 
 TEST_F(DownloadWorkerTest, StopAtTheLastStepShowsNoCompletion) {
@@ -562,7 +596,7 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   job.site = ShopSite::Taobao;
   job.record = ProductRecord(
       nlohmann::json::parse(Served(R"({"mainPics":["@/data/10/a","@/stall","@/data/10/c"]})")));
-  job.mainPictures = true;
+  job.options.mainPictures = true;
   job.totalCount = 5;
   job.folder = folder_.Path();
 
@@ -576,7 +610,11 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
     std::this_thread::sleep_for(10ms);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
-      if (entry.path().filename().string().starts_with(".主图_2.jpg")) inProgress = true;
+      // A file in progress once the first picture is in place is the stalled second one.
+      if (entry.path().filename().string().starts_with(".") &&
+          std::filesystem::exists(pictures + "/主图_1.jpg")) {
+        inProgress = true;
+      }
     }
   }
   ASSERT_TRUE(inProgress);

@@ -124,6 +124,16 @@ TEST_F(IniStoreTest, FailedWriteChangesNothingAndLeavesNoTemporaryFile) {
             1);
 }
 
+TEST_F(IniStoreTest, LineBreaksCannotBeStoredAndChangeNothing) {
+  WriteFileBytes(File(), "[s]\nk=old\n");
+  for (const char* value : {"/home/u/a\nb", "/home/u/a\r", "\n[x]\ny=1"}) {
+    EXPECT_FALSE(Store().WriteString("s", "k", value)) << value;
+  }
+  EXPECT_FALSE(Store().WriteString("s\n", "k", "v"));
+  EXPECT_FALSE(Store().WriteString("s", "k\r\nz", "v"));
+  EXPECT_EQ(ReadFileBytes(File()), "[s]\nk=old\n");
+}
+
 TEST_F(IniStoreTest, WriteKeepsTheFileMode) {
   WriteFileBytes(File(), "[s]\nk=old\n");
   ::chmod(File().c_str(), 0640);

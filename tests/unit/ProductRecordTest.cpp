@@ -28,6 +28,11 @@ const UsableCase kUsableCases[] = {
     {"bare_number", "42", true},
     {"lone_surrogate_escape", "{\"title\":\"\\ud800\"}", false},
     {"invalid_utf8_byte", "{\"title\":\"\xff\"}", false},
+    // Copying a record into a capture recurses once per level of nesting.
+    {"nested_at_the_limit", "{\"mainPics\":" + std::string(511, '[') + std::string(511, ']') + "}",
+     true},
+    {"nested_past_the_limit",
+     "{\"mainPics\":" + std::string(200000, '[') + std::string(200000, ']') + "}", false},
 };
 
 class UsableResultTest : public testing::TestWithParam<UsableCase> {};

@@ -55,6 +55,11 @@ std::string JsonOfLength(std::size_t units, const std::string& filler = "x",
   return text + "\"}";
 }
 
+// `levels` arrays, one inside the other, around `inner`.
+std::string Nested(std::size_t levels, const std::string& inner = "") {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
 const std::string k150 = JsonOfLength(150);
 const std::string k151 = JsonOfLength(151);
 // 150 UTF-16 units although far more bytes: each emoji counts 2.
@@ -258,6 +263,15 @@ const std::vector<ObserverCase> kCases = {
      {"window.tmall_review_page = JSON.parse(decodeURIComponent("
       "\"%7B%7D\\\"));alert(document.cookie);//\"))\n"},
      {}},
+    // Deeply nested answers are refused before anything recurses over them.
+    {"AnswerNestedDeeperThanTheLimitIsIgnored",
+     {Respond(Answer(kJd, Nested(200000))), Respond(Answer(kTaobaoItem, Nested(513, k151)))},
+     {},
+     {}},
+    {"AnswerNestedAtTheLimitIsInjected",
+     {Respond(Answer(kJd, Nested(512)))},
+     {"jingdong_config=" + Nested(512) + ";void 0"},
+     {}},
     {"CommentListBackslashCannotEscapeTheQuote",
      {Respond(Answer(kTmallCommentsWithoutData + "&data=x\\", std::nullopt, ""))},
      {"window.tmall_review_page = JSON.parse(decodeURIComponent(\"x\\\\\"))\n"},
@@ -291,6 +305,17 @@ TEST_P(ResponseObserverTable, RunsTheExpectedScriptsAndKeepsTheSegments) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResponseObserverTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });
+
+TEST(ResponseObserver, AnswerLongerThanTheBodyLimitIsIgnored) {
+  FakeBrowserHost host;
+  ResponseObserver observer(host, nullptr);
+  const std::string fits = JsonOfLength(kMaxBodyBytes);
+  host.Replay(Answer(kJd, JsonOfLength(kMaxBodyBytes + 1)));
+  host.Replay(Answer(kWeidianDesc, fits));
+  host.RunPending();
+  ASSERT_EQ(host.scripts.size(), 1u);
+  EXPECT_TRUE(host.scripts[0].starts_with("weidian_item_config=")) << host.scripts[0].substr(0, 40);
+}
 
 // --- What the injected scripts mean in the page.
 

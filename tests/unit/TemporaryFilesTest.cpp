@@ -52,5 +52,16 @@ TEST(TemporaryFilesTest, ReleasedFilesStayAndUnreleasedOnesAreRemoved) {
   EXPECT_TRUE(ReplaceFileContent(dir / "c", "x")) << "writes after an earlier clean-up still work";
 }
 
+TEST(TemporaryFilesTest, TheLongestLegalNameCanBeWritten) {
+  TempDir dir;
+  std::string name;
+  for (int i = 0; i < 85; ++i) name += "颜";  // 255 bytes, the longest name a folder holds
+  ASSERT_TRUE(ReplaceFileContent(dir / name, "variant picture"));
+  EXPECT_EQ(test::ReadFileBytes(dir / name), "variant picture");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 }  // namespace
 }  // namespace trawlbox

@@ -90,7 +90,8 @@ e2e_start_display() {
   for attempt in $(seq 10); do
     number=$((200 + RANDOM % 700))
     [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
-    Xvfb ":$number" -screen 0 1600x1000x24 -nolisten tcp 2> "$E2E_TMP/xvfb.log" &
+    # -noreset: no reset when the display check's connection leaves just before the program's.
+    Xvfb ":$number" -screen 0 1600x1000x24 -nolisten tcp -noreset 2> "$E2E_TMP/xvfb.log" &
     E2E_XVFB_PID=$!
     if e2e_wait_for 10 env DISPLAY=":$number" xdotool getdisplaygeometry >/dev/null 2>&1 &&
       kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
@@ -150,6 +151,19 @@ e2e_wait_message() {
   local text=$1 limit=${2:-60}
   e2e_wait_for "$limit" grep -q -F -- "] $text" "$E2E_TMP/app.stderr" ||
     e2e_fail "no message \"$text\" within ${limit}s"
+}
+
+# e2e_wait_page_loaded: waits until the main window's page has finished loading (the
+# toolbar's "刷新" can then be pressed).
+e2e_wait_page_loaded() {
+  e2e_ui wait-enabled "刷新" || e2e_fail "the page never finished loading"
+}
+
+# e2e_wait_answer_in_page: waits until the program has re-created the shop's data answer in
+# the fixture product page, which then ends its title with " [answer]".
+e2e_wait_answer_in_page() {
+  e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name ' \[answer\]\$' >/dev/null 2>&1" ||
+    e2e_fail "the data answer never reached the page"
 }
 
 # The top-level window whose title is exactly $1.

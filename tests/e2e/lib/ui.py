@@ -5,6 +5,7 @@ desktop's accessibility interface.
     ui.py press <label> [times]         press the button with this label (again at once)
     ui.py answer <window title> <label> press a button of the window (message box) so titled
     ui.py wait-window <title>           wait until a window so titled is shown
+    ui.py wait-enabled <label>          wait until the button with this label can be pressed
     ui.py no-window <title>             succeed when no window so titled is shown
 
 Waits up to 30 s for what it looks for; exit status 1 when it never appears.
@@ -59,6 +60,13 @@ def find_button(node, label):
     return None
 
 
+def enabled(node):
+    try:
+        return node.get_state_set().contains(Atspi.StateType.SENSITIVE)
+    except Exception:
+        return False
+
+
 def press(button):
     button.do_action(0)
 
@@ -103,6 +111,10 @@ def main(argv):
         return 0
     if command == "wait-window":
         return 0 if until(lambda: next((w for w in windows() if w.get_name() == argv[2]), None)) else 1
+    if command == "wait-enabled":
+        label = argv[2]
+        return 0 if until(lambda: any(
+            (b := find_button(w, label)) and enabled(b) for w in windows())) else 1
     if command == "no-window":
         return 0 if not any(w.get_name() == argv[2] for w in windows()) else 1
     print(__doc__, file=sys.stderr)

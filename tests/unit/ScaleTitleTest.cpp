@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/ScaleTitle.h"
-#include "app/browser/ViewComponent.h"
 
 namespace trawlbox {
 namespace {

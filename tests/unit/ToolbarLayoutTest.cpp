@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ToolbarLayout.h"
-#include "tests/gui/WindowTestSupport.h"
+#include "tests/support/RectPrinting.h"
 
 namespace trawlbox {
 namespace {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "base/MessageBox.h"
+#include "capture/CaptureJob.h"
+#include "capture/DownloadWorker.h"
+
+namespace trawlbox {
+
+// What surrounds one download worker on its thread: the progress sink and the message box
+// host it reports to.
+class WorkerSurroundings {
+ public:
+  virtual ~WorkerSurroundings() = default;
+  virtual ProgressSink& Progress() = 0;
+  virtual MessageBoxHost& Messages() = 0;
+};
+
+// Surroundings that only refer to a sink and a host living elsewhere (longer than the run).
+class BorrowedSurroundings final : public WorkerSurroundings {
+ public:
+  BorrowedSurroundings(ProgressSink& progress, MessageBoxHost& messages)
+      : progress_(progress), messages_(messages) {}
+  ProgressSink& Progress() override { return progress_; }
+  MessageBoxHost& Messages() override { return messages_; }
+
+ private:
+  ProgressSink& progress_;
+  MessageBoxHost& messages_;
+};
+
+// Runs the download worker for `job` on a thread of its own with real downloads (libcurl).
+// On that thread `surround` first makes the worker's surroundings, then the worker runs; its
+// downloader and then its surroundings are destroyed, and last `ended` (when given) is called,
+// still on the worker thread. Nobody joins the thread: it ends by itself, and the window that
+// started it may close before it does. False when no thread could be created.
+bool StartWorkerThread(CaptureJob job,
+                       std::function<std::unique_ptr<WorkerSurroundings>()> surround,
+                       std::function<void()> ended = nullptr);
+
+}  // namespace trawlbox
