@@ -27,9 +27,9 @@ std::multiset<std::string>& Registry() {
 constexpr std::string_view kPartMark = ".part-";
 constexpr std::size_t kRandomLength = 6;  // the XXXXXX of mkostemp
 
-// ".<name>.part-XXXXXX"
+// A name CreateTemporaryBeside gives: a leading dot and ".part-XXXXXX" at the end.
 bool IsTemporaryName(std::string_view name) {
-  if (name.size() < 1 + kPartMark.size() + kRandomLength || name.front() != '.') return false;
+  if (name.size() < kPartMark.size() + kRandomLength || name.front() != '.') return false;
   return name.substr(name.size() - kRandomLength - kPartMark.size(), kPartMark.size()) == kPartMark;
 }
 

@@ -44,7 +44,7 @@ wait_slow_download() {
   e2e_wait_for 60 bash -c "(( \$(grep -c 'img.alicdn.com/slow/b.jpg' '$E2E_TMP/proxy.log') > $before ))" ||
     e2e_fail "the slow page never downloaded"
 }
-partial_files() { find "$E2E_TMP/$1" -name '.*.part-*' | wc -l; }
+partial_files() { find "$E2E_TMP/$1" -name '.*part-*' | wc -l; }
 # report_check <report> <expected objects>: JSON Lines, one object per page, the members.
 report_check() {
   python3 - "$1" "$2" <<'PY' || e2e_fail "report $1"

@@ -63,5 +63,21 @@ TEST(TemporaryFilesTest, TheLongestLegalNameCanBeWritten) {
             1);
 }
 
+TEST(TemporaryFilesTest, LeftoversOfAKilledCaptureAreRemovedAndNothingElse) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "主图");
+  int fd = -1;
+  const std::string leftover = CreateTemporaryBeside(dir / "主图/主图_2.jpg", fd);
+  ASSERT_FALSE(leftover.empty());
+  ::close(fd);
+  for (const char* name : {"主图/主图_1.jpg", ".hidden", "notes.part-abcdef", ".part-short"}) {
+    test::WriteFileBytes(dir / name, "kept");
+  }
+  RemoveLeftoverTemporaryFiles(dir.Path());
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_EQ(test::TreeOf(dir.Path()), (std::set<std::string>{"主图", "主图/主图_1.jpg", ".hidden",
+                                                             "notes.part-abcdef", ".part-short"}));
+}
+
 }  // namespace
 }  // namespace trawlbox
