@@ -52,7 +52,7 @@ void ViewComponent::SetBounds(const Rect& bounds) {
 }
 
 void ViewComponent::DownloadWindowPlace(int& x, int& y) const {
-  GtkWidget* view = GTK_WIDGET(view_);
+  GtkWidget* view = GTK_WIDGET(view_.get());
   GtkWidget* top = gtk_widget_get_toplevel(view);
   int inX = 0;
   int inY = 0;
