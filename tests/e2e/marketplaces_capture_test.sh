@@ -234,7 +234,7 @@ e2e_wait_for 60 grep -q 'cbu01.alicdn.com/img/ibank/main_2.jpg' "$E2E_TMP/proxy.
 press_and_expect() {
   e2e_ui press "$1" || e2e_fail "cannot press $1"
   e2e_wait_message "$2" 90
-  e2e_ui answer "提示" "OK" || e2e_fail "could not dismiss \"$2\""
+  e2e_ui answer "提示" "确定" || e2e_fail "could not dismiss \"$2\""
 }
 press_and_expect "采集商品信息" "商品信息采集完毕"
 folder="$out/612345678901_高阳县洁柔毛巾厂"

@@ -65,7 +65,7 @@ press_and_expect() {
   e2e_ui press "$1" || e2e_fail "cannot press $1"
   e2e_wait_for 90 bash -c "[[ \$(grep -c -F -- '] $2' '$E2E_TMP/app.stderr') -gt $before ]]" ||
     e2e_fail "pressing $1 did not give \"$2\""
-  e2e_ui answer "提示" "${3:-OK}" || e2e_fail "could not dismiss \"$2\""
+  e2e_ui answer "提示" "${3:-确定}" || e2e_fail "could not dismiss \"$2\""
 }
 
 same_file() { cmp -s "$1" "$2" || e2e_fail "$2 differs from the served $1"; }
@@ -126,9 +126,9 @@ SKU图=1
 # 2. A second press while the first capture's script still runs is refused.
 e2e_ui press "采集商品信息" 2
 e2e_wait_message "还在采集中！" 60
-e2e_ui answer "提示" "OK"
+e2e_ui answer "提示" "确定"
 e2e_wait_message "商品信息采集完毕" 60
-e2e_ui answer "提示" "OK"
+e2e_ui answer "提示" "确定"
 close_program
 
 # 3. The subfolder switch off: the product goes into the save location itself.
@@ -171,9 +171,9 @@ e2e_ui press "采集商品信息"
 e2e_wait_for 30 bash -c "xdotool search --onlyvisible --name '^下载进度$' >/dev/null 2>&1" ||
   e2e_fail "no progress dialog"
 python3 "$E2E_LIB/close_window.py" "$(xdotool search --onlyvisible --name '^下载进度$' | head -n1)"
-e2e_ui answer "操作确认" "Yes" || e2e_fail "no stop question"
+e2e_ui answer "操作确认" "是" || e2e_fail "no stop question"
 e2e_wait_for 30 bash -c "! xdotool search --onlyvisible --name '^下载进度$' >/dev/null 2>&1" ||
-  e2e_fail "the dialog stayed after Yes"
+  e2e_fail "the dialog stayed after 是"
 # The stopped worker ends at its next stop check, which nothing outside the program shows:
 # this is the one wait for an absence (no completion, no further picture).
 sleep 3

@@ -73,7 +73,7 @@ press_until() {
     e2e_wait_for 90 bash -c "[[ \$(grep -c -F -- '] $done' '$E2E_TMP/app.stderr') -gt $before_done ||
       \$(grep -c -F -- '] $early' '$E2E_TMP/app.stderr') -gt $before_early ]]" ||
       e2e_fail "pressing $button gave neither \"$done\" nor \"$early\""
-    e2e_ui answer "提示" OK || e2e_fail "could not dismiss the message"
+    e2e_ui answer "提示" 确定 || e2e_fail "could not dismiss the message"
     [[ $(e2e_message_count "] $done") -gt $before_done ]] && return 0
   done
   e2e_fail "pressing $button never gave \"$done\""
