@@ -131,6 +131,9 @@ class BatchCollector::Lane final : public MessageBoxHost {
     abandoned_ = false;
     pageStart_ = owner_.Now();
     owner_.Print(address + ": opening");
+    // Opening a page of the list is the run's "go": a playlist recorded on an earlier page
+    // must not become this page's main video.
+    if (ports_.observer) ports_.observer->ClearSegments();
     if (!ports_.browser.Navigate(address)) {
       Refuse("not a valid page address");
       Print(address + ": not a valid page address");

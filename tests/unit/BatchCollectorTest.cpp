@@ -44,12 +44,19 @@ class BatchTest : public ::testing::Test {
     FakeControls panel;
     std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
     std::size_t navigated = 0;
+    // The view's response observer and the segment list each product command found.
+    std::unique_ptr<ResponseObserver> observer;
+    std::vector<std::vector<std::string>> segmentsAtCapture;
   };
 
   void Run(CollectOptions options, int lanes = 1, CollectRecords records = {}) {
     collector_.reset();  // its lanes use the fake browsers of the last run
     lanes_.clear();
-    for (int i = 0; i < lanes; ++i) lanes_.push_back(std::make_unique<FakeLane>());
+    for (int i = 0; i < lanes; ++i) {
+      lanes_.push_back(std::make_unique<FakeLane>());
+      lanes_.back()->observer = std::make_unique<ResponseObserver>(lanes_.back()->browser, nullptr);
+      if (beforeRun_) beforeRun_(*lanes_.back());
+    }
     exitStatus_ = -1;
     collector_ = std::make_unique<BatchCollector>(
         BatchCollectorPorts{
@@ -77,7 +84,7 @@ class BatchTest : public ::testing::Test {
       };
       collector_->AddLane(CollectLanePorts{
           .browser = lane.browser,
-          .observer = nullptr,
+          .observer = lane.observer.get(),
           .panel = lane.panel,
           .collectProduct = [this, i] { CollectProduct(static_cast<std::size_t>(i)); },
           .collectComments =
@@ -124,6 +131,7 @@ class BatchTest : public ::testing::Test {
   // The product command as the controller runs it.
   void CollectProduct(std::size_t lane) {
     FakeLane& fake = *lanes_[lane];
+    fake.segmentsAtCapture.push_back(fake.observer->Segments());
     const std::string address = fake.browser.documentAddress;
     if (address == kElsewhere) {
       collector_->Messages(lane).Show({"当前网页暂不支持", "提示", MessageIcon::Warning});
@@ -202,6 +210,7 @@ class BatchTest : public ::testing::Test {
   int downloadMs_ = 0;
   std::vector<std::string> lines_;
   std::unique_ptr<BatchCollector> collector_;
+  std::function<void(FakeLane&)> beforeRun_;  // what each view has seen before the run
   int now_ = 0;
   int order_ = 0;
   int exitStatus_ = -1;
@@ -241,6 +250,30 @@ TEST_F(BatchTest, CapturesEachPageInOrderAndSummarises) {
   EXPECT_TRUE(Printed("    folder: " + (dir_ / "2")));
   EXPECT_GE(now_, 3000) << "the late page was waited for";
   EXPECT_LT(now_, 3000 + 1000) << "the late page was taken within the fallback check";
+}
+
+// A main video playlist recorded before a page of the list was opened (on the page shown
+// before the run, or on the list's previous page) is not that page's main video.
+TEST_F(BatchTest, OpeningAPageOfTheListForgetsTheRecordedPlaylist) {
+  beforeRun_ = [](FakeLane& lane) {
+    testing::RecordedResponse playlist{
+        "https://cloud.video.taobao.com/play/main.m3u8?auth_key=1-0-0-a",
+        200,
+        {{"Content-Type", "application/vnd.apple.mpegurl"}},
+        "#EXTM3U\nseg1.ts?auth_key=1\n"};
+    lane.browser.Replay(playlist);
+    lane.browser.RunPending();
+    ASSERT_EQ(lane.observer->Segments().size(), 1u);
+  };
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB};
+  options.saveLocation = dir_.Path();
+  options.subfolderRule = "{id}";
+  Run(options);
+
+  ASSERT_EQ(lanes_[0]->segmentsAtCapture.size(), 2u);
+  EXPECT_TRUE(lanes_[0]->segmentsAtCapture[0].empty());
+  EXPECT_TRUE(lanes_[0]->segmentsAtCapture[1].empty());
 }
 
 TEST_F(BatchTest, AllCapturedGivesZeroAndAFailedItemGivesOne) {
