@@ -41,21 +41,10 @@ data_answer_served() { grep -q 'h5api.m.taobao.com/h5/mtop.taobao.pcdetail.data.
 # open_program <address>: starts the program on the page and waits until it is usable.
 open_program() {
   : > "$E2E_TMP/proxy.log.mark"
-  e2e_start_program "--initialUri=$1"
+  e2e_open_window "--initialUri=$1"
   e2e_ui wait-window "Trawlbox" >/dev/null 2>&1 || true
-  e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox' >/dev/null 2>&1" ||
-    e2e_fail "no main window"
 }
 
-close_program() {
-  local id
-  id=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
-  [[ -n "$id" ]] && python3 "$E2E_LIB/close_window.py" "$id" || true
-  e2e_wait_for 30 bash -c "! kill -0 $E2E_APP_PID 2>/dev/null || grep -q '^State:.*Z' /proc/$E2E_APP_PID/status" ||
-    e2e_fail "the program did not end"
-  wait "$E2E_APP_PID" 2>/dev/null || true
-  E2E_APP_PID=
-}
 
 # press_and_expect <button> <message> [box button]: presses a panel button, waits for the
 # message and dismisses its box.
@@ -129,7 +118,7 @@ e2e_wait_message "还在采集中！" 60
 e2e_ui answer "提示" "确定"
 e2e_wait_message "商品信息采集完毕" 60
 e2e_ui answer "提示" "确定"
-close_program
+e2e_close_window
 
 # 3. The subfolder switch off: the product goes into the save location itself.
 rm -rf "$out" && mkdir -p "$out"
@@ -140,7 +129,7 @@ e2e_wait_page_loaded
 e2e_wait_answer_in_page
 press_and_expect "采集商品信息" "商品信息采集完毕"
 check_product_folder "$out"
-close_program
+e2e_close_window
 
 # 4. An unsupported page still rewrites config.ini, then refuses. (Blanks around "=" are
 # read fine and vanish when the program writes the file.)
@@ -151,14 +140,14 @@ e2e_wait_page_loaded
 press_and_expect "采集商品信息" "当前网页暂不支持"
 grep -q '^主图=0$' "$E2E_APP_DIR/config.ini" && grep -q '^保存到子文件夹=1$' "$E2E_APP_DIR/config.ini" ||
   e2e_fail "config.ini was not rewritten on an unsupported page"
-close_program
+e2e_close_window
 
 # 5. A product page whose data answer never came.
 open_program "https://item.taobao.com/item.htm?answer=none"
 e2e_wait_for 60 grep -q 'data.get/none/' "$E2E_TMP/proxy.log" || e2e_fail "the page never asked"
 e2e_wait_page_loaded
 press_and_expect "采集商品信息" "该网站资源未加载完全或者暂不支持该网站！"
-close_program
+e2e_close_window
 
 # 6. Stopped in the progress dialog (slow pictures), then started again to the end.
 rm -rf "$out" && mkdir -p "$out"
@@ -185,7 +174,7 @@ press_and_expect "采集商品信息" "商品信息采集完毕"
 pictures=$(find "$out/680123456789/主图" -type f | wc -l)
 ((pictures == 4)) || e2e_fail "the second capture saved $pictures of 4 pictures"
 [[ $(e2e_message_count "商品信息采集完毕") -eq 1 ]] || e2e_fail "the stopped capture announced completion later"
-close_program
+e2e_close_window
 
 # 7. Comments: page 2 of the list, a page without pager, and a page without comments.
 rm -rf "$out" && mkdir -p "$out"
@@ -200,18 +189,18 @@ comments="$out/680123456789_陶瓷马克杯 大容量 😀/评论"
 printf '第1条评论：\n很好用，容量大 推荐\n\n\n第2条评论：\n颜色漂亮 😀\n\n' > "$E2E_TMP/expected_comments"
 cmp "$E2E_TMP/expected_comments" "$comments/评论_第2页.txt" || e2e_fail "评论_第2页.txt differs"
 cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "the comment capture changed config.ini"
-close_program
+e2e_close_window
 open_program "https://item.taobao.com/comments.htm?view=nopager"
 e2e_wait_page_loaded
 press_and_expect "采集评论" "采集评论完毕"
 [[ -s "$comments/评论_第1页.txt" ]] || e2e_fail "no 评论_第1页.txt for a page without pager"
-close_program
+e2e_close_window
 open_program "https://item.taobao.com/comments.htm?view=empty"
 e2e_wait_page_loaded
 rm -f "$comments/评论_第1页.txt"
 press_and_expect "采集评论" "未加载评论"
 [[ -f "$comments/评论_第1页.txt" && ! -s "$comments/评论_第1页.txt" ]] ||
   e2e_fail "an empty comment list must leave an empty file"
-close_program
+e2e_close_window
 
 e2e_log "PASS"

@@ -102,5 +102,5 @@ cmp "$E2E_TMP/expected_comments" "$folder/评论/评论_第2页.txt" || e2e_fail
 same_entries "$folder" 元数据.txt 商品二维码.jpg 主图 主图/主图_1.jpg 主图/主图_2.jpg \
   SKU图 SKU图/雾蓝.jpg SKU图/米白_奶油.jpg 详情图片和视频 详情图片和视频/详情图_1.jpg \
   主图视频 主图视频/主图视频.mp4 规格参数.txt 评论 评论/评论_第2页.txt
-close_window
+e2e_close_window
 e2e_log "PASS"

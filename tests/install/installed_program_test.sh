@@ -83,22 +83,9 @@ mkdir -p "$XDG_CONFIG_HOME/trawlbox"
 printf '[保存设置]\n保存路径=%s\n' "$out" > "$XDG_CONFIG_HOME/trawlbox/config.ini"
 
 E2E_APP=$prefix/bin/trawlbox
-start_and_wait() {
-  e2e_start_program "$@"
-  e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox' >/dev/null 2>&1" ||
-    e2e_fail "no main window"
-}
-close_program() {
-  local id
-  id=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
-  [[ -n "$id" ]] && python3 "$E2E_LIB/close_window.py" "$id" || true
-  e2e_wait_for 30 bash -c "! kill -0 $E2E_APP_PID 2>/dev/null || grep -q '^State:.*Z' /proc/$E2E_APP_PID/status" ||
-    e2e_fail "the program did not end"
-  wait "$E2E_APP_PID" 2>/dev/null || true
-  E2E_APP_PID=
-}
 
-start_and_wait
+
+e2e_open_window
 e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox - .* $marker\$' >/dev/null 2>&1" ||
   e2e_fail "the start page from share/trawlbox was not shown"
 window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
@@ -121,7 +108,7 @@ folder_uri=$(python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_
 # The desktop gives a local folder to its application as a path or as a file address.
 e2e_wait_for 30 grep -q -x -F -e "$out" -e "$folder_uri" "$opened" ||
   e2e_fail "the folder was not given to the desktop's application: $(cat "$opened")"
-close_program
+e2e_close_window
 
 # The browser's data went to the user's data and cache folders.
 [[ -d "$XDG_DATA_HOME/trawlbox" && -d "$XDG_CACHE_HOME/trawlbox" ]] ||
@@ -140,7 +127,7 @@ a+a{background:#edc}</style></head>
 <script>setTimeout(() => { location.href = "x-trawlbox-test:by-the-page"; }, 0);</script>
 </body></html>
 HTML
-start_and_wait "--initialUri=file://$E2E_TMP/links.html"
+e2e_open_window "--initialUri=file://$E2E_TMP/links.html"
 e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox - links\$' >/dev/null 2>&1" ||
   e2e_fail "the page of links was not shown"
 window=$(xdotool search --onlyvisible --name '^Trawlbox - links$' | head -n1)
@@ -155,5 +142,5 @@ click_at 100 $((HEIGHT * 85 / 100))
 e2e_wait_message "没有设置打开这种链接的默认程序，无法打开：\nx-trawlbox-unregistered:clicked"
 e2e_ui answer "提示" "确定" || e2e_answer_box "提示" Return
 ! grep -q 'by-the-page' "$opened" || e2e_fail "a page started another program without a click"
-close_program
+e2e_close_window
 e2e_log "PASS"

@@ -133,6 +133,24 @@ e2e_start_program() {
   E2E_APP_PID=$!
 }
 
+# e2e_open_window [program options...]: starts the program and waits for its main window.
+e2e_open_window() {
+  e2e_start_program "$@"
+  e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox' >/dev/null 2>&1" ||
+    e2e_fail "no main window"
+}
+
+# e2e_close_window: closes the main window as a person would and waits for the program's end.
+e2e_close_window() {
+  local id
+  id=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+  [[ -n "$id" ]] && python3 "$E2E_LIB/close_window.py" "$id" || true
+  e2e_wait_for 30 bash -c "! kill -0 $E2E_APP_PID 2>/dev/null || grep -q '^State:.*Z' /proc/$E2E_APP_PID/status" ||
+    e2e_fail "the program did not end"
+  wait "$E2E_APP_PID" 2>/dev/null || true
+  E2E_APP_PID=
+}
+
 # e2e_wait_for <seconds> <command...>: polls until the command succeeds.
 e2e_wait_for() {
   local limit=$1 deadline

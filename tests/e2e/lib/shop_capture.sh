@@ -45,21 +45,8 @@ is_jpeg() {
 # The window, as a person uses it.
 
 # open_window <address>: starts the program on the page and waits for its main window.
-open_window() {
-  e2e_start_program "--initialUri=$1"
-  e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox' >/dev/null 2>&1" ||
-    e2e_fail "no main window"
-}
+open_window() { e2e_open_window "--initialUri=$1"; }
 
-close_window() {
-  local id
-  id=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
-  [[ -n "$id" ]] && python3 "$E2E_LIB/close_window.py" "$id" || true
-  e2e_wait_for 30 bash -c "! kill -0 $E2E_APP_PID 2>/dev/null || grep -q '^State:.*Z' /proc/$E2E_APP_PID/status" ||
-    e2e_fail "the program did not end"
-  wait "$E2E_APP_PID" 2>/dev/null || true
-  E2E_APP_PID=
-}
 
 # press_until <button> <message when done> <message while the page is not ready>: presses the
 # panel button, dismisses the message box, and presses again while the page is not ready yet
