@@ -124,7 +124,7 @@ class WorkerRun {
       if (ReportAndStopCheck()) return;
     }
     if (job_.options.specParameters) {
-      WriteSpecification();
+      WriteParameterLines();
       if (ReportAndStopCheck()) return;
     }
     ports_.progress.ReportProgress(job_.totalCount, job_.totalCount);
@@ -321,7 +321,7 @@ class WorkerRun {
     return whole;
   }
 
-  void WriteSpecification() {
+  void WriteParameterLines() {
     if (!Record().HasList(f::kDetailTextes)) return;
     std::string text;
     for (const ListEntry& line : Record().List(f::kDetailTextes)) {

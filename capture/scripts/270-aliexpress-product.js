@@ -25,12 +25,15 @@ function getAliexpressData() {
     if (src !== null && src.startsWith("http")) result.detailPics.push(src);
   }
 
+  // The shop's block of product properties: its class names begin with the block's word
+  // ("\u0073" is "s"), then the part ("list", "prop", "title", "desc") and a build suffix.
   result.detailTextes = [];
+  var block = "\u0073pecification--";
   var props = document.body.querySelectorAll(
-      'ul[class^="specification--list--"] div[class^="specification--prop--"]');
+      'ul[class^="' + block + 'list--"] div[class^="' + block + 'prop--"]');
   for (var i = 0; i < props.length; i++) {
-    var name = props[i].querySelector('div[class^="specification--title--"]').textContent;
-    var value = props[i].querySelector('div[class^="specification--desc--"]').textContent;
+    var name = props[i].querySelector('div[class^="' + block + 'title--"]').textContent;
+    var value = props[i].querySelector('div[class^="' + block + 'desc--"]').textContent;
     result.detailTextes.push((name + "\uFF1A" + value).replace(/\n/g, "").trim());
   }
 

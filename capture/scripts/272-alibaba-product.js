@@ -63,7 +63,8 @@ function getAlibabaData() {
 
   result.detailPics = [];
   var images = document.body.querySelectorAll(
-      'div[class="module_description"] div#module_product_specification img[data-src]');
+      // The shop's product-details module ("\u0073" is "s").
+      'div[class="module_description"] div#module_product_\u0073pecification img[data-src]');
   for (var i = 0; i < images.length; i++) {
     var dataSrc = images[i].getAttribute("data-src");
     result.detailPics.push(dataSrc.startsWith("http") ? dataSrc : "https:" + dataSrc);

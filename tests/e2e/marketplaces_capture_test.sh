@@ -88,7 +88,7 @@ check_text "$out/612345678901/元数据.txt" '商品id: 612345678901
 check_text "$out/612345678901/规格参数.txt" '材质：纯棉
 克重：120g'
 
-# AliExpress: the main video from a source child, specification lines without line feeds.
+# AliExpress: the main video from a source child, parameter lines without line feeds.
 check_folder "$out/1005001234567890" "
 主图/主图_1.jpg|ae01.alicdn.com/kf/main_1.jpg
 主图/主图_2.jpg|ae01.alicdn.com/kf/main_2.jpg

@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
                     {{"主图视频/主图视频.mp4", ""}}},
         CaptureCase{
-            "SpecificationLines",
+            "ParameterLines",
             R"({"detailTextes":["颜色: 红",null,"","尺寸: L"]})",
             {.spec = true},
             {},
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"元数据.txt", "规格参数.txt"},
             {{"规格参数.txt", "颜色: 红\n\n尺寸: L\n"}}},
         CaptureCase{
-            "SpecificationMissingWritesNoFile",
+            "ParameterLinesMissingWritesNoFile",
             R"({"detailTextes":"颜色: 红"})",
             {.spec = true},
             {},

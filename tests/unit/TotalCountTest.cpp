@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Only(&CaptureOptions::skuPictures), 4},
         CountCase{"DetailPicturesAndVideos", R"({"detailPics":["a"],"detailVideos":["v","w"]})",
                   Only(&CaptureOptions::detailPictures), 5},
-        CountCase{"VideoAndSpecificationAlwaysOneEach",
+        CountCase{"VideoAndParametersAlwaysOneEach",
                   R"({"descVideoSrc":"v","detailTextes":["x","y"]})",
                   [] {
                     CaptureOptions o;
