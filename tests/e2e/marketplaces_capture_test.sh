@@ -6,6 +6,7 @@
 # command path; one last start presses the buttons as a person would.
 # Usage: marketplaces_capture_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/shop_capture.sh"
 
 program=$(realpath "$1")
 e2e_enter_sandbox "$@"
@@ -17,13 +18,6 @@ mkdir -p "$out"
 printf '[保存设置]\n保存路径=/nowhere\n保存到子文件夹=0\n子文件夹名称=\n[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n' \
   > "$E2E_APP_DIR/config.ini"
 
-# run_collect <arguments...>: runs the program to its end; status in $status, output in run.log.
-run_collect() {
-  status=0
-  timeout 300 "$E2E_APP" "$@" > "$E2E_TMP/run.out" 2> "$E2E_TMP/run.log" || status=$?
-  grep -v -e WebKit -e '^$' -e 'GL video sink' "$E2E_TMP/run.log" >&2 || true
-}
-has_line() { grep -q -x -F -- "$1" "$E2E_TMP/run.log" || e2e_fail "no line: $1"; }
 
 # check_folder <folder> <expected file list>: the folder holds exactly these files; each line
 # of the list is "<path in the folder>|<fixture file it must equal>".
@@ -58,7 +52,7 @@ https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html
 https://www.amazon.com/dp/B0C1234567
 https://www.amazon.com/dp/B0C7654321
 LIST
-run_collect --collect=product "--from=$E2E_TMP/products.txt" "--save-location=$out" \
+collect --collect=product "--from=$E2E_TMP/products.txt" "--save-location=$out" \
   "--subfolder-rule={id}" --categories=main,sku,detail,video,spec --timeout=30
 # One description picture of the Alibaba page is gone from its server.
 [[ $status -eq 1 ]] || e2e_fail "exit status $status, expected 1 for the failed picture"
@@ -66,7 +60,7 @@ has_line "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html:
 [[ $(grep -c '下载失败' "$E2E_TMP/run.log") -eq 1 ]] || e2e_fail "other downloads failed"
 
 # 1688: variants with pictures only, the first module with a video, lazy pictures.
-check_folder "$out/612345678901" "
+files_1688="
 主图/主图_1.jpg|cbu01.alicdn.com/img/ibank/main_1.jpg
 主图/主图_2.jpg|cbu01.alicdn.com/img/ibank/main_2.jpg
 SKU图/米白.jpg|cbu01.alicdn.com/img/ibank/sku_white.jpg
@@ -75,6 +69,7 @@ SKU图/墨绿.jpg|cbu01.alicdn.com/img/ibank/sku_green.jpg
 详情图片和视频/详情图_2.jpg|cbu01.alicdn.com/img/ibank/detail_2.jpg
 详情图片和视频/详情视频_1.mp4|cloud.video.taobao.com/play/1688_detail.mp4
 主图视频/主图视频.mp4|cloud.video.taobao.com/play/1688_main.mp4"
+check_folder "$out/612345678901" "$files_1688"
 check_text "$out/612345678901/元数据.txt" '商品id: 612345678901
 商品名称: 加厚纯棉毛巾 批发
 商品网站: https://detail.1688.com/offer/612345678901.html
@@ -180,7 +175,7 @@ https://www.amazon.com/product-reviews/B0C1234567?pageNumber=1
 https://www.amazon.com/product-reviews/B0C1234567?pageNumber=5
 https://mobile.yangkeduo.com/goods_comments.html?goods_id=424242
 LIST
-run_collect --collect=comments "--from=$E2E_TMP/comments.txt" "--save-location=$out" \
+collect --collect=comments "--from=$E2E_TMP/comments.txt" "--save-location=$out" \
   "--subfolder-rule={id}" --timeout=30
 [[ $status -eq 0 ]] || e2e_fail "comments run ended with $status"
 
@@ -209,7 +204,7 @@ check_comments "$out/424242/评论/评论.txt" \
   '第1条评论：\n王**\n杯子保温效果很好\xc2\xa0一整天都是热的 😀\n\n第2条评论：\n匿名用户\n盖子有点紧\n\n第3条评论：\n\n\n'
 
 # 3. AliExpress without its pop-up: the cards shown on the page itself.
-run_collect --collect=comments "https://www.aliexpress.com/item/1005001234567890.html" \
+collect --collect=comments "https://www.aliexpress.com/item/1005001234567890.html" \
   "--save-location=$out" "--subfolder-rule={id}" --timeout=30
 [[ $status -eq 0 ]] || e2e_fail "AliExpress comments without the pop-up ended with $status"
 check_comments "$out/1005001234567890/评论/评论.txt" \
@@ -238,15 +233,7 @@ press_and_expect() {
 }
 press_and_expect "采集商品信息" "商品信息采集完毕"
 folder="$out/612345678901_高阳县洁柔毛巾厂"
-check_folder "$folder" "
-主图/主图_1.jpg|cbu01.alicdn.com/img/ibank/main_1.jpg
-主图/主图_2.jpg|cbu01.alicdn.com/img/ibank/main_2.jpg
-SKU图/米白.jpg|cbu01.alicdn.com/img/ibank/sku_white.jpg
-SKU图/墨绿.jpg|cbu01.alicdn.com/img/ibank/sku_green.jpg
-详情图片和视频/详情图_1.jpg|cbu01.alicdn.com/img/ibank/detail_1.jpg
-详情图片和视频/详情图_2.jpg|cbu01.alicdn.com/img/ibank/detail_2.jpg
-详情图片和视频/详情视频_1.mp4|cloud.video.taobao.com/play/1688_detail.mp4
-主图视频/主图视频.mp4|cloud.video.taobao.com/play/1688_main.mp4"
+check_folder "$folder" "$files_1688"
 press_and_expect "采集评论" "采集评论完毕"
 check_comments "$folder/评论/评论_第2页.txt" "$comments_1688"
 [[ $(find "$folder" -type f | wc -l) -eq 11 ]] || e2e_fail "the comment capture wrote more than its file"

@@ -6,6 +6,7 @@
 # Everything runs through the real WebKitGTK view and real downloads from the fixture shop.
 # Usage: taobao_capture_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/shop_capture.sh"
 
 program=$(realpath "$1")
 artifacts=$(cd "$(dirname "$program")/.." && pwd)/test-artifacts
@@ -57,7 +58,6 @@ press_and_expect() {
   e2e_ui answer "提示" "${3:-确定}" || e2e_fail "could not dismiss \"$2\""
 }
 
-same_file() { cmp -s "$1" "$2" || e2e_fail "$2 differs from the served $1"; }
 
 expected_metadata='商品id: 680123456789
 商品名称: 陶瓷马克杯 大容量 😀

@@ -6,6 +6,7 @@
 # files; config.ini is never changed; unusable arguments end with status 2 and the usage.
 # Usage: unattended_collection_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
+source "$(dirname "$0")/lib/shop_capture.sh"
 
 program=$(realpath "$1")
 e2e_enter_sandbox "$@"
@@ -17,13 +18,6 @@ printf '[保存设置]\n保存路径=/nowhere\n保存到子文件夹=0\n子文�
   > "$E2E_APP_DIR/config.ini"
 cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/config.before"
 
-# run_collect <arguments...>: runs the program to its end; status in $status, output in run.log.
-run_collect() {
-  status=0
-  timeout 300 "$E2E_APP" "$@" > "$E2E_TMP/run.out" 2> "$E2E_TMP/run.log" || status=$?
-  cat "$E2E_TMP/run.log" | grep -v -e WebKit -e '^$' -e 'GL video sink' >&2 || true
-}
-has_line() { grep -q -x -F -- "$1" "$E2E_TMP/run.log" || e2e_fail "no line: $1"; }
 
 # 1. Three addresses from a file.
 cat > "$E2E_TMP/pages.txt" <<LIST
@@ -33,7 +27,7 @@ https://item.taobao.com/item.htm?id=680123456789
 https://mobile.yangkeduo.com/goods.html?goods_id=424242
 https://img.alicdn.com/imgextra/main_red.jpg
 LIST
-run_collect --collect=product "--from=$E2E_TMP/pages.txt" "--save-location=$out" \
+collect --collect=product "--from=$E2E_TMP/pages.txt" "--save-location=$out" \
   "--subfolder-rule={id}" --categories=main,sku,detail,video,spec --timeout=30
 [[ $status -eq 1 ]] || e2e_fail "exit status $status, expected 1"
 cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "config.ini was changed"
@@ -55,25 +49,25 @@ grep -q -E '^https://item.taobao.com/item.htm\?id=680123456789: [0-9]+% \(item [
 
 # 2. A late data answer is waited for; a page that never becomes ready ends at the time-out.
 rm -rf "$out" && mkdir -p "$out"
-run_collect --collect=product https://item.taobao.com/item.htm?answer=3.0 "--save-location=$out" \
+collect --collect=product https://item.taobao.com/item.htm?answer=3.0 "--save-location=$out" \
   --subfolder-rule= --categories=main --timeout=30
 [[ $status -eq 0 ]] || e2e_fail "the late page: exit status $status, expected 0"
 cmp -s "$img/main_red.jpg" "$out/主图/主图_1.jpg" || e2e_fail "the late page was not captured"
-run_collect --collect=product https://item.taobao.com/item.htm?answer=none "--save-location=$out" --timeout=3
+collect --collect=product https://item.taobao.com/item.htm?answer=none "--save-location=$out" --timeout=3
 has_line "https://item.taobao.com/item.htm?answer=none: the page was not ready after 3 s; trying it as it is"
 has_line "https://item.taobao.com/item.htm?answer=none: [提示] 该网站资源未加载完全或者暂不支持该网站！"
 [[ $status -eq 1 ]] || e2e_fail "exit status $status, expected 1"
 
 # 3. Comments mode.
 rm -rf "$out" && mkdir -p "$out"
-run_collect --collect=comments https://item.taobao.com/comments.htm "--save-location=$out" \
+collect --collect=comments https://item.taobao.com/comments.htm "--save-location=$out" \
   "--subfolder-rule={id}"
 [[ $status -eq 0 ]] || e2e_fail "comments run ended with $status"
 [[ -s "$out/680123456789/评论/评论_第2页.txt" ]] || e2e_fail "no comment file"
 cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "config.ini was changed"
 
 # 4. Unusable arguments and the usage.
-run_collect --collect=everything https://item.taobao.com/item.htm
+collect --collect=everything https://item.taobao.com/item.htm
 [[ $status -eq 2 ]] || e2e_fail "unusable arguments gave $status"
 grep -q -- '--collect=product' "$E2E_TMP/run.log" || e2e_fail "no usage text"
 "$E2E_APP" --help | grep -q -- '--from=FILE' || e2e_fail "--help does not show the options"
