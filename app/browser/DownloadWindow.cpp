@@ -2,10 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/GObjectPtr.h"
+
 namespace trawlbox {
 
 struct DownloadWindow::Row {
-  WebKitDownload* download = nullptr;
+  GObjectPtr<WebKitDownload> download;
   GtkWidget* box = nullptr;
   GtkWidget* name = nullptr;
   GtkWidget* progress = nullptr;
@@ -25,7 +27,7 @@ struct DownloadWindow::Row {
     gtk_widget_set_sensitive(cancel, FALSE);
   }
   void Disconnect() {
-    g_signal_handlers_disconnect_by_data(download, this);
+    g_signal_handlers_disconnect_by_data(download.get(), this);
     g_signal_handlers_disconnect_by_data(cancel, this);
   }
 };
@@ -35,7 +37,6 @@ DownloadWindow::DownloadWindow(GtkWindow* owner) : owner_(owner) {}
 DownloadWindow::~DownloadWindow() {
   for (auto& row : rows_) {
     row->Disconnect();
-    g_object_unref(row->download);
   }
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
 }
@@ -63,7 +64,7 @@ void DownloadWindow::Add(WebKitDownload* download, int x, int y) {
   }
 
   auto row = std::make_unique<Row>();
-  row->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+  row->download.reset(WEBKIT_DOWNLOAD(g_object_ref(download)));
   const char* destination = webkit_download_get_destination(download);
   gchar* path = destination ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
   gchar* base = g_path_get_basename(path ? path : (destination ? destination : ""));
@@ -95,7 +96,7 @@ void DownloadWindow::Add(WebKitDownload* download, int x, int y) {
   Row* r = row.get();
   g_signal_connect(r->cancel, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
                      auto* row = static_cast<Row*>(data);
-                     if (!row->ended) webkit_download_cancel(row->download);
+                     if (!row->ended) webkit_download_cancel(row->download.get());
                    }),
                    r);
   g_signal_connect(download, "notify::estimated-progress",
@@ -137,7 +138,7 @@ void DownloadWindow::Add(WebKitDownload* download, int x, int y) {
 
 void DownloadWindow::CancelAll() {
   for (auto& row : rows_) {
-    if (!row->ended) webkit_download_cancel(row->download);
+    if (!row->ended) webkit_download_cancel(row->download.get());
   }
 }
 
@@ -149,7 +150,6 @@ void DownloadWindow::Forget(bool endedOnly) {
     }
     (*it)->Disconnect();
     gtk_widget_destroy((*it)->box);
-    g_object_unref((*it)->download);
     it = rows_.erase(it);
   }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/AppWindow.h"
+#include "app/GObjectPtr.h"
 #include "app/browser/DownloadWindow.h"
 #include "app/browser/ViewComponent.h"
 
@@ -18,13 +19,12 @@ namespace {
 struct PendingDownload {
   explicit PendingDownload(WebKitDownload* d) : download(WEBKIT_DOWNLOAD(g_object_ref(d))) {}
   ~PendingDownload() {
-    if (!placed) webkit_download_cancel(download);
-    g_object_unref(download);
+    if (!placed) webkit_download_cancel(download.get());
   }
   PendingDownload(const PendingDownload&) = delete;
   PendingDownload& operator=(const PendingDownload&) = delete;
 
-  WebKitDownload* download;
+  GObjectPtr<WebKitDownload> download;
   bool placed = false;
 };
 
@@ -57,14 +57,14 @@ PageDownloads::PageDownloads(AppWindow& window, WebKitWebView* view)
     : window_(window),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
       context_(WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_view_get_context(view)))) {
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(&OnDecidePolicy), this);
+  g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&OnDecidePolicy), this);
   // The context is shared by the windows of one profile: each takes the downloads of its
   // own view.
   g_signal_connect(
-      context_, "download-started",
+      context_.get(), "download-started",
       G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
         auto* self = static_cast<PageDownloads*>(data);
-        if (webkit_download_get_web_view(download) != self->view_) return;
+        if (webkit_download_get_web_view(download) != self->view_.get()) return;
         // The window stays (as an object) until the download is gone.
         self->window_.AddRef();
         g_signal_connect_data(
@@ -78,11 +78,11 @@ PageDownloads::PageDownloads(AppWindow& window, WebKitWebView* view)
                 gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
                 if (uri == nullptr) return;
                 // The save dialog asked before replacing a file.
-                webkit_download_set_allow_overwrite(pending->download, TRUE);
-                webkit_download_set_destination(pending->download, uri);
+                webkit_download_set_allow_overwrite(pending->download.get(), TRUE);
+                webkit_download_set_destination(pending->download.get(), uri);
                 g_free(uri);
                 pending->placed = true;
-                window.ShowDownload(pending->download);
+                window.ShowDownload(pending->download.get());
               });
               // The place is given later, from the queue.
               return TRUE;
@@ -95,10 +95,8 @@ PageDownloads::PageDownloads(AppWindow& window, WebKitWebView* view)
 }
 
 PageDownloads::~PageDownloads() {
-  g_signal_handlers_disconnect_by_data(view_, this);
-  g_signal_handlers_disconnect_by_data(context_, this);
-  g_object_unref(context_);
-  g_object_unref(view_);
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(context_.get(), this);
 }
 
 std::string PageDownloads::DownloadFolder() {

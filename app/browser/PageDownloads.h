@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/GObjectPtr.h"
+
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 
@@ -46,8 +48,8 @@ class PageDownloads {
 
  private:
   AppWindow& window_;
-  WebKitWebView* view_;
-  WebKitWebContext* context_;
+  GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<WebKitWebContext> context_;
 };
 
 }  // namespace trawlbox
