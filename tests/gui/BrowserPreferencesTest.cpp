@@ -17,6 +17,7 @@
 #include "app/capture/ControlComponent.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/HeaderEchoSite.h"
+#include "tests/gui/HeldWindow.h"
 #include "tests/gui/InputDialogDriver.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -27,11 +28,14 @@ using testing::HeaderEchoSite;
 using testing::OtherWindowWithView;
 using testing::ViewIn;
 using windowtest::Answer;
+using windowtest::CloseHeldWindow;
 using windowtest::DialogAnswerer;
 using windowtest::FieldText;
 using windowtest::InputAnswer;
 using windowtest::InputDialogDriver;
+using windowtest::MainWindowOptions;
 using windowtest::MessageDialogText;
+using windowtest::OpenHeldWindow;
 using windowtest::RunUntil;
 using windowtest::SetFieldText;
 using windowtest::TempFolder;
@@ -42,22 +46,11 @@ constexpr const char* kLanguageTitle = "设置浏览器首选语言";
 
 class BrowserPreferencesTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (window_ == nullptr) return;
-    if (!window_->IsClosed()) window_->CloseMainWindow();
-    EXPECT_TRUE(RunUntil([] { return AppWindow::LiveWindowCount() == 0; }));
-    window_->Release();
-  }
+  void TearDown() override { CloseHeldWindow(window_); }
 
   // Opens a window whose views open `path` of the site first, and waits for that request.
   void Open(const std::string& path) {
-    AppWindowOptions options;
-    options.isMainWindow = true;
-    options.initialUri = site_.Address(path);
-    options.userDataFolder = folder_.Path() + "/browser";
-    options.settingsStore = IniStore(folder_.Path() + "/config.ini", true);
-    window_ = AppWindow::Open(std::move(options));
-    window_->AddRef();
+    window_ = OpenHeldWindow(MainWindowOptions(folder_, site_.Address(path)));
     ASSERT_TRUE(WaitForRequest(0));
   }
   // Waits until the site has seen more than `before` requests and the view ended its load.
@@ -278,12 +271,9 @@ TEST(BrowserPreferencesWithoutView, ClearCommandsDoNothing) {
   AppWindowOptions options;
   options.settingsStore = IniStore(folder.Path() + "/config.ini", true);
   options.startBrowser = false;
-  AppWindow* window = AppWindow::Open(std::move(options));
-  window->AddRef();
+  AppWindow* window = OpenHeldWindow(std::move(options));
   EXPECT_FALSE(BrowsingDataClearer::Start(*window, kCommandClearAll));
-  window->CloseMainWindow();
-  EXPECT_TRUE(RunUntil([] { return AppWindow::LiveWindowCount() == 0; }));
-  window->Release();
+  CloseHeldWindow(window);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/browser/BrowserProfile.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/HeaderEchoSite.h"
+#include "tests/gui/HeldWindow.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -23,7 +24,9 @@ namespace {
 using testing::HeaderEchoSite;
 using testing::OtherWindowWithView;
 using testing::ViewIn;
+using windowtest::MainWindowOptions;
 using windowtest::MessageBoxRecorder;
+using windowtest::OpenHeldWindow;
 using windowtest::RunUntil;
 using windowtest::SendKey;
 using windowtest::TempFolder;
@@ -44,15 +47,11 @@ class BrowserProfileTest : public ::testing::Test {
   // Opens a main window on a user data folder ("" for the default profile, which the test
   // keeps in its own folder) whose first view loads `path` of the site, and waits for it.
   void Open(const std::string& userDataFolder, const std::string& path) {
-    AppWindowOptions options;
-    options.isMainWindow = true;
-    options.initialUri = site_.Address(path);
+    AppWindowOptions options = MainWindowOptions(folder_, site_.Address(path));
     options.userDataFolder = userDataFolder;
     options.defaultProfile = ProfileFoldersIn(folder_.Path() + "/default");
-    options.settingsStore = IniStore(folder_.Path() + "/config.ini", true);
     const int before = site_.Last().requests;
-    window_ = AppWindow::Open(std::move(options));
-    window_->AddRef();
+    window_ = OpenHeldWindow(std::move(options));
     ASSERT_TRUE(WaitForRequest(before, [this] { return window_->BrowserView(); }));
   }
   void CloseWindow() {

@@ -18,6 +18,7 @@
 #include "app/browser/SettingsComponent.h"
 #include "app/browser/ViewComponent.h"
 #include "app/capture/ControlComponent.h"
+#include "tests/gui/HeldWindow.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -25,8 +26,11 @@ namespace trawlbox {
 namespace {
 
 using testing::LoopbackSite;
+using windowtest::CloseHeldWindow;
 using windowtest::DialogAnswerer;
+using windowtest::MainWindowOptions;
 using windowtest::MessageBoxRecorder;
+using windowtest::OpenHeldWindow;
 using windowtest::RunFor;
 using windowtest::RunUntil;
 using windowtest::SeenMessageBox;
@@ -63,25 +67,15 @@ class BrowserViewTest : public ::testing::Test {
     site_.Serve("/b", {"text/html", Page("Page B")});
     site_.Serve("/c", {"text/html", Page("Page C")});
   }
-  void TearDown() override {
-    if (window_ == nullptr) return;
-    if (!window_->IsClosed()) window_->CloseMainWindow();
-    EXPECT_TRUE(RunUntil([] { return AppWindow::LiveWindowCount() == 0; }));
-    window_->Release();
-  }
+  void TearDown() override { CloseHeldWindow(window_); }
 
   // Opens the window and waits until its view exists.
   void Open(std::string initialUri = "", CreationMode mode = CreationMode::Windowed,
             std::string userDataFolder = "") {
-    AppWindowOptions options;
-    options.isMainWindow = true;
+    AppWindowOptions options = MainWindowOptions(folder_, std::move(initialUri));
     options.creationMode = mode;
-    options.initialUri = std::move(initialUri);
-    options.userDataFolder =
-        userDataFolder.empty() ? folder_.Path() + "/browser" : std::move(userDataFolder);
-    options.settingsStore = IniStore(folder_.Path() + "/config.ini", true);
-    window_ = AppWindow::Open(std::move(options));
-    window_->AddRef();
+    if (!userDataFolder.empty()) options.userDataFolder = std::move(userDataFolder);
+    window_ = OpenHeldWindow(std::move(options));
   }
   bool WaitForView() {
     return RunUntil([&] { return window_->FindComponent<ControlComponent>() != nullptr; });

@@ -12,12 +12,16 @@
 #include "app/AppWindow.h"
 #include "app/GtkMessageBox.h"
 #include "app/InterfaceLanguage.h"
+#include "tests/gui/HeldWindow.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
 namespace {
 
+using windowtest::CloseHeldWindow;
 using windowtest::DialogAnswerer;
+using windowtest::MainWindowOptions;
+using windowtest::OpenHeldWindow;
 using windowtest::RunUntil;
 using windowtest::TempFolder;
 
@@ -136,20 +140,9 @@ bool Uniform(GdkPixbuf* picture) {
 // The main window on a test folder, the view made.
 class MainWindowLook : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (window_ == nullptr) return;
-    if (!window_->IsClosed()) window_->CloseMainWindow();
-    EXPECT_TRUE(RunUntil([] { return AppWindow::LiveWindowCount() == 0; }));
-    window_->Release();
-  }
+  void TearDown() override { CloseHeldWindow(window_); }
   void Open(std::string initialUri) {
-    AppWindowOptions options;
-    options.isMainWindow = true;
-    options.initialUri = std::move(initialUri);
-    options.userDataFolder = folder_.Path() + "/browser";
-    options.settingsStore = IniStore(folder_.Path() + "/config.ini", true);
-    window_ = AppWindow::Open(std::move(options));
-    window_->AddRef();
+    window_ = OpenHeldWindow(MainWindowOptions(folder_, std::move(initialUri)));
     ASSERT_TRUE(RunUntil([&] { return window_->BrowserView() != nullptr; }, kPageTimeout));
   }
   // What the screen shows of a rectangle of the window's client area.

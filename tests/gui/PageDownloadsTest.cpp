@@ -15,6 +15,7 @@
 #include "app/browser/DownloadWindow.h"
 #include "app/browser/PageDownloads.h"
 #include "app/browser/ViewComponent.h"
+#include "tests/gui/HeldWindow.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"
 
@@ -22,7 +23,10 @@ namespace trawlbox {
 namespace {
 
 using testing::LoopbackSite;
+using windowtest::CloseHeldWindow;
 using windowtest::DialogAnswerer;
+using windowtest::MainWindowOptions;
+using windowtest::OpenHeldWindow;
 using windowtest::RunUntil;
 using windowtest::TempFolder;
 
@@ -111,13 +115,7 @@ class PageDownloadsTest : public ::testing::Test {
     site_.Serve("/archive.bin", {"application/octet-stream", kBinary});
     std::filesystem::create_directory(Target());
 
-    AppWindowOptions options;
-    options.isMainWindow = true;
-    options.initialUri = site_.Address("/page");
-    options.userDataFolder = folder_.Path() + "/browser";
-    options.settingsStore = IniStore(folder_.Path() + "/config.ini", true);
-    window_ = AppWindow::Open(std::move(options));
-    window_->AddRef();
+    window_ = OpenHeldWindow(MainWindowOptions(folder_, site_.Address("/page")));
     ASSERT_TRUE(RunUntil(
         [&] {
           WebKitWebView* view = window_->BrowserView();
@@ -144,9 +142,7 @@ class PageDownloadsTest : public ::testing::Test {
       g_signal_handlers_disconnect_by_data(d, this);
       g_object_unref(d);
     }
-    if (!window_->IsClosed()) window_->CloseMainWindow();
-    EXPECT_TRUE(RunUntil([] { return AppWindow::LiveWindowCount() == 0; }));
-    window_->Release();
+    CloseHeldWindow(window_);
   }
 
   std::string Target() const { return folder_.Path() + "/target"; }
