@@ -18,19 +18,6 @@ class WorkerSurroundings {
   virtual MessageBoxHost& Messages() = 0;
 };
 
-// Surroundings that only refer to a sink and a host living elsewhere (longer than the run).
-class BorrowedSurroundings final : public WorkerSurroundings {
- public:
-  BorrowedSurroundings(ProgressSink& progress, MessageBoxHost& messages)
-      : progress_(progress), messages_(messages) {}
-  ProgressSink& Progress() override { return progress_; }
-  MessageBoxHost& Messages() override { return messages_; }
-
- private:
-  ProgressSink& progress_;
-  MessageBoxHost& messages_;
-};
-
 // Runs the download worker for `job` on a thread of its own with real downloads (libcurl).
 // On that thread `surround` first makes the worker's surroundings, then the worker runs; its
 // downloader and then its surroundings are destroyed, and last `ended` (when given) is called,
