@@ -20,9 +20,6 @@ struct PageOutcome {
   std::vector<std::string> failedItems;  // the message of each item that failed
   std::string refusal;                   // why the page was not captured; empty when it was
   double seconds = 0;                    // from opening the page to its end
-
-  // Done: skipped, or captured without a failed item.
-  bool Done() const { return skipped || (captured && failedItems.empty()); }
 };
 
 }  // namespace trawlbox
