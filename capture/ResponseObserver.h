@@ -58,6 +58,10 @@ std::optional<std::string> CommentListScript(std::string_view requestAddress);
 // The segment addresses of a playlist: every line containing ".ts?auth_key=", prefixed with
 // the playlist's address up to and including its last "/".
 std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body);
+// The one script that runs the scripts of one batch in order: a lone script unchanged; several
+// each in a try block of its own (a script that throws in the page keeps none of the others
+// from running), the whole ending in a value that costs nothing to send back.
+std::string BatchScript(const std::vector<std::string>& scripts);
 // The value of `key` in the address's query, undecoded: the text after the first "?" cut at
 // every "&", each pair split at its first "=", pairs without "=" ignored, the last pair of a
 // key winning.
@@ -70,14 +74,17 @@ std::optional<std::string> QueryParameter(std::string_view address, std::string_
 // longer than `kMaxBodyBytes` is ignored like an unusable answer, with a line on standard
 // error.
 //
+// Injections are batched: the scripts of the answers that arrive in the same turn of the main
+// loop go to the page as one script, in the order of the answers, once that turn is over.
+//
 // Main thread only, like the host. Registers its response handler at construction and
 // removes it at destruction; body fetches and injections still pending then do nothing.
 // The host must outlive the observer.
 class ResponseObserver {
  public:
-  // Receives the result of an injection the browser could not run (error code not 0). The
-  // owner shows the failure report `kInjectionFailedText` for it; a script that merely fails
-  // inside the page is not reported.
+  // Receives the result of an injection (a batch) the browser could not run (error code not
+  // 0). The owner shows the failure report `kInjectionFailedText` for it; a script that merely
+  // fails inside the page is not reported.
   using InjectionFailureHandler = std::function<void(const ScriptResult& result)>;
 
   ResponseObserver(BrowserHost& host, InjectionFailureHandler onInjectionFailed,
@@ -91,7 +98,7 @@ class ResponseObserver {
   const std::vector<std::string>& Segments() const { return segments_; }
   void ClearSegments() { segments_.clear(); }
 
-  // Runs each time a data answer has been re-created in the page (its script ran), so that
+  // Runs each time data answers have been re-created in the page (their batch ran), so that
   // whoever waits for the page's data can look again at once. Replaces an earlier handler.
   void SetAnswerInjectedHandler(std::function<void()> handler) { onInjected_ = std::move(handler); }
 
@@ -99,13 +106,15 @@ class ResponseObserver {
   void OnResponse(BrowserResponse& response);
   void OnBody(const AnswerRule& rule, const std::string& address,
               const std::optional<std::string>& body);
-  void Inject(const std::string& script);
+  void Inject(std::string script);
+  void InjectBatch();
 
   BrowserHost& host_;
   InjectionFailureHandler onInjectionFailed_;
   std::function<void()> onInjected_;
   std::vector<AnswerRule> rules_;
   std::vector<std::string> segments_;
+  std::vector<std::string> batch_;  // scripts waiting for the end of the loop's turn
   BrowserHost::HandlerId handlerId_ = 0;
   // Pending callbacks hold a weak reference and do nothing once the observer is gone.
   std::shared_ptr<ResponseObserver*> self_;
