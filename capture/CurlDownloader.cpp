@@ -82,9 +82,11 @@ class CurlDownloader::Run {
       if (firstOpen_ >= wanted_) return;  // every wanted transfer was told of
       int active = 0;
       curl_multi_perform(multi_, &active);
+      const std::size_t endedBefore = ended_;
       TakeEndedTransfers();
       if (firstOpen_ >= wanted_ || owner_.Stopped()) break;
-      curl_multi_poll(multi_, nullptr, 0, PollTimeout(), nullptr);
+      // A transfer that ended makes room: the next ones start before any wait.
+      if (ended_ == endedBefore) curl_multi_poll(multi_, nullptr, 0, PollTimeout(), nullptr);
     }
     AbandonFrom(0);
   }
@@ -205,8 +207,7 @@ class CurlDownloader::Run {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(limits_.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(limits_.lowSpeedTime.count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Trawlbox/1.0");
     // HTTP/2 where the server offers it (over TLS, where the handshake tells), and there a new
     // transfer waits for a connection that can carry it rather than open one more. Plain http
@@ -234,6 +235,7 @@ class CurlDownloader::Run {
       const std::size_t i = item->index;
       const bool refused = item->refused;
       Release(*item);
+      ++ended_;
       if (code == CURLE_OK && status < 400) {
         End(i, true);
       } else if (refused) {
@@ -310,6 +312,7 @@ class CurlDownloader::Run {
   std::size_t next_ = 0;       // the first transfer never started
   std::size_t firstOpen_ = 0;  // the first transfer not yet ended
   int running_ = 0;
+  std::size_t ended_ = 0;  // attempts that have ended
   std::map<std::string, int> perHost_;
 };
 
