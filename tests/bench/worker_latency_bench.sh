@@ -53,7 +53,7 @@ for round in $(seq "$rounds"); do
   worker_seconds=$(run_worker 6)
   rm -rf "$work/curl"
   mkdir -p "$work/curl"
-  curl_seconds=$(seconds_of curl -s -f --parallel --parallel-max 4 -K "$config")
+  curl_seconds=$(seconds_of curl -s -f --no-progress-meter --parallel --parallel-max 4 -K "$config")
   single_seconds=$(run_worker 1)
   printf 'round %d: worker %.3f s, curl --parallel-max 4 %.3f s, worker one at a time %.3f s\n' \
     "$round" "$worker_seconds" "$curl_seconds" "$single_seconds"
