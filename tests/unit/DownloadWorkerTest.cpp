@@ -574,6 +574,29 @@ TEST_F(DownloadWorkerTest, StopDuringConcurrentTransfersLeavesNoPartialFile) {
   EXPECT_FALSE(log_.busy->load());
 }
 
+// The user stops while a segment trickles into the video and the one after it has come: no
+// video is left, whole or partial.
+TEST_F(DownloadWorkerTest, StopDuringConcurrentSegmentsLeavesNoVideo) {
+  const std::string videoFolder = folder_.Path() + "/主图视频";
+  std::thread user([&] {
+    for (int i = 0; i < 1000; ++i) {
+      std::this_thread::sleep_for(10ms);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(videoFolder, error)) {
+        if (entry.file_size(error) > 10 + 2048) {  // the first segment and trickled data
+          log_.stop->store(true);
+          return;
+        }
+      }
+    }
+  });
+  Run("{}", {.video = true}, {"@/data/10/s0", "@/trickle", "@/data/10/s2"});
+  user.join();
+  EXPECT_EQ(log_.events, (Events{"progress 1/3", "progress 2/3", "progress 3/3"}));
+  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图视频"}));
+  EXPECT_FALSE(log_.busy->load());
+}
+
 TEST_F(DownloadWorkerTest, StopAtTheLastStepShowsNoCompletion) {
   progress_.stopAtReport = 2;
   Run("{}", {});
