@@ -43,7 +43,8 @@ function get1688Data() {
       var module = modules[key];
       if (module.componentType == "@ali/tdmod-od-pc-attribute-new") {
         for (var i = 0; i < module.data.length; i++) {
-          result.detailTextes.push(trawlbox.nameValueLine(module.data[i].name, module.data[i].value));
+          var attribute = module.data[i];
+          result.detailTextes.push(trawlbox.nameValueLine(attribute.name, attribute.value));
         }
       } else if (module.componentType == "@ali/tdmod-od-pc-offer-price") {
         result.price = trawlbox.shownText(module.data?.priceModel?.currentPrices[0]?.price);
