@@ -14,9 +14,10 @@ namespace trawlbox {
 // recognised, its extraction scripts, the data interfaces whose answers become page
 // variables, its name on the start page and the folders of its end-to-end fixture shop.
 // Adding a shop means adding its ShopSite value, one row here, its script files under
-// capture/scripts/ ("<id>-<key>-<kind>.js") and its fixture folders under
-// tests/e2e/fixtures/; the classifier, the script table, the response observer, the start
-// page's list and the tests over the registry follow from the row.
+// capture/scripts/ ("<id>-<key>-<kind>.js", and "<key>-shared.js" for what its scripts
+// share), its fixture folders under tests/e2e/fixtures/ and an end-to-end test of its
+// captures; the classifier, the script table, the response observer, the start page's list
+// and the tests over the registry follow from the row.
 
 // What a script reads from the page.
 enum class ScriptKind { Product, QrCode, Comments };

@@ -1,7 +1,9 @@
 // The extraction scripts run through the real browser host in small pages of their own, for
 // what an end-to-end capture cannot tell apart: a member that is absent, null, 0 or the text
 // "undefined", a script that throws, an event the page receives. Each case is a page under
-// tests/gui/script_pages/ (<case>.html) and the script's expected result (<case>.json).
+// tests/gui/script_pages/ (<case>.html) and the script's expected result (<case>.json). The
+// script run is the text the program embeds: the shared prelude, the shop's shared file and
+// the script.
 // Runs under Xvfb.
 
 #include <gtest/gtest.h>

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,30 @@ TEST_P(ShopRegistryTest, ItsScriptFilesAndFixtureFoldersExist) {
   for (std::string_view folder : shop.fixtureFolders) {
     const std::filesystem::path path = kSourceDir / "tests/e2e/fixtures" / folder;
     EXPECT_TRUE(std::filesystem::is_directory(path)) << path;
+  }
+}
+
+std::string ReadSource(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What the program runs for a script is the shared prelude, the shop's shared file when it
+// has one, and the script file, as they are in the source tree.
+TEST_P(ShopRegistryTest, EachScriptIsEmbeddedAfterThePreludeAndTheShopsSharedFile) {
+  const Shop& shop = GetParam();
+  const std::filesystem::path folder = kSourceDir / "capture/scripts";
+  std::string front = ReadSource(folder / "prelude.js");
+  ASSERT_FALSE(front.empty());
+  const std::filesystem::path shared = folder / (std::string(shop.key) + "-shared.js");
+  if (std::filesystem::exists(shared)) front += ReadSource(shared);
+  for (const ShopScript& script : shop.scripts) {
+    const EmbeddedScript* embedded = FindEmbeddedScriptEntry(script.id);
+    ASSERT_NE(embedded, nullptr) << script.id;
+    EXPECT_EQ(embedded->text, front + ReadSource(folder / ScriptFileName(shop, script)))
+        << script.id;
   }
 }
 
