@@ -3,7 +3,8 @@
 #
 # Run from anywhere, with a configured build folder (it builds the benchmark's target,
 # worker_bench, which the default build leaves out):
-#   tests/bench/worker_bench.sh [<build dir> [<rounds>]]        (default: build, 9)
+#   tests/bench/worker_bench.sh [<build dir> [<rounds> [<transfers at once>]]]
+#   (default: build, 9, the program's limits; 1 shows the worker fetching one item at a time)
 #
 # It serves, from the loopback fixture server, a product of 60 main pictures of 200 KB and a
 # main video of 100 playlist segments of 500 KB. Alternating, round after round, it runs the
@@ -18,6 +19,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 rounds=${2:-9}
+transfers=${3:-}
 case $build in /*) ;; *) build=$root/$build ;; esac
 work=$(mktemp -d)
 trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -52,7 +54,7 @@ done
 worker_times=()
 curl_times=()
 for round in $(seq "$rounds"); do
-  worker_seconds=$(run_worker 100 "$work/product" 60 | awk '/seconds/ {print $2}')
+  worker_seconds=$(run_worker 100 "$work/product" 60 $transfers | awk '/seconds/ {print $2}')
   rm -rf "$work/curl"
   mkdir -p "$work/curl"
   curl_seconds=$(seconds_of sh -c 'curl -s -f -K "$1" >"$2"' curl "$config" "$work/curl/video.mp4")

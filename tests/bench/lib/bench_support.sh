@@ -5,7 +5,7 @@
 start_fixture_server() {  # work folder, delay ms
   python3 "$root/tests/support/fixture_http_server.py" --delay-ms "$2" >"$1/server.out" &
   server_pid=$!
-  for _ in $(seq 50); do grep -q PORT "$1/server.out" && break; sleep 0.1; done
+  for _ in $(seq 50); do grep -qs PORT "$1/server.out" && break; sleep 0.1; done
   base="http://127.0.0.1:$(awk '/PORT/ {print $2}' "$1/server.out")"
 }
 
