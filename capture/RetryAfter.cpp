@@ -55,18 +55,17 @@ class Fields {
 
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 7> kDays = {"Mon", "Tue", "Wed", "Thu",
-                                                   "Fri", "Sat", "Sun"};
+constexpr std::array<std::string_view, 7> kDays = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr std::array<std::string_view, 7> kLongDays = {
     "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 // Seconds, so that any four-digit year fits.
 using Seconds = std::chrono::sys_seconds;
 
-std::optional<Seconds> TimeOf(int year, int month, int day, int hour,
-                                               int minute, int second) {
+std::optional<Seconds> TimeOf(int year, int month, int day, int hour, int minute, int second) {
   using namespace std::chrono;
-  const year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+  const year_month_day date{std::chrono::year(year),
+                            std::chrono::month(static_cast<unsigned>(month)),
                             std::chrono::day(static_cast<unsigned>(day))};
   // 60: a leap second.
   if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
@@ -114,8 +113,8 @@ std::optional<Seconds> ParseHttpDate(std::string_view text) {
       const auto month = f.Name(kMonths);
       if (!month || !f.Literal("-")) return std::nullopt;
       const auto shortYear = f.Number(2);
-      if (!shortYear || !f.Literal(" ") || !Clock(f, hour, minute, second) ||
-          !f.Literal(" GMT") || !f.AtEnd()) {
+      if (!shortYear || !f.Literal(" ") || !Clock(f, hour, minute, second) || !f.Literal(" GMT") ||
+          !f.AtEnd()) {
         return std::nullopt;
       }
       // Two-digit years: 70 to 99 are 1970 to 1999, the rest this century.

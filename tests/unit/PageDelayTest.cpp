@@ -1,8 +1,8 @@
-#include "capture/PageDelay.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "capture/PageDelay.h"
 
 namespace trawlbox {
 namespace {
@@ -37,9 +37,7 @@ const DelayCase kDelayCases[] = {
 
 class PageDelayParseTest : public ::testing::TestWithParam<DelayCase> {};
 
-TEST_P(PageDelayParseTest, Reads) {
-  EXPECT_EQ(ParsePageDelay(GetParam().text), GetParam().range);
-}
+TEST_P(PageDelayParseTest, Reads) { EXPECT_EQ(ParsePageDelay(GetParam().text), GetParam().range); }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PageDelayParseTest, ::testing::ValuesIn(kDelayCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
-#include "capture/RetryAfter.h"
-
 #include <gtest/gtest.h>
+
+#include "capture/RetryAfter.h"
 
 namespace trawlbox {
 namespace {
