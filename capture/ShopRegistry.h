@@ -60,6 +60,16 @@ struct DataInterface {
   std::string_view variable;
 };
 
+// A login or verification page of a shop, where a person must act before the shop shows its
+// pages again. `host`: the whole host name; starting with ".": that domain and any host under
+// it; ending with ".": any host beginning so (every country domain). `part`: a text the path
+// and query contain ("" for every page of the host). Both compare case-sensitively, the host
+// in lower case.
+struct WallPage {
+  std::string_view host;
+  std::string_view part;
+};
+
 struct Shop {
   ShopSite site;
   std::string_view key;  // names the shop's script files
@@ -67,6 +77,9 @@ struct Shop {
   std::span<const ShopScript> scripts;  // in loading order
   std::span<const DataInterface> interfaces;
   std::string_view exampleAddress;  // a product page address of the shop
+  // The shop's login and verification pages: an unattended run that lands on one waits for
+  // a person there.
+  std::span<const WallPage> walls;
 };
 
 namespace shop_rows {
@@ -141,49 +154,76 @@ inline constexpr AddressRule kPinduoduoAddresses[] = {
     {BeginsWith, FullHost, "mobile.yangkeduo.com", ""}};
 inline constexpr ShopScript kPinduoduoScripts[] = {{276, Product, "getPinduoduoData"},
                                                    {277, Comments, "getPinduoduoComment"}};
+// The slider check that Alibaba's shops put in front of a page they think automated.
+inline constexpr std::string_view kSliderCheckPart = "/_____tmd_____/punish";
+
+inline constexpr WallPage kTaobaoWalls[] = {
+    {"login.taobao.com", ""}, {".taobao.com", kSliderCheckPart}, {"sec.taobao.com", "/query.htm"}};
+inline constexpr WallPage kTmallWalls[] = {
+    {"login.tmall.com", ""}, {"login.taobao.com", ""}, {".tmall.com", kSliderCheckPart}};
+inline constexpr WallPage kWeidianWalls[] = {{"sso.weidian.com", ""}, {"weidian.com", "/login"}};
+inline constexpr WallPage kJdWalls[] = {{"passport.jd.com", ""},
+                                        {"cfe.m.jd.com", "/privatedomain/risk_handler/"}};
+inline constexpr WallPage k1688Walls[] = {
+    {"login.1688.com", ""}, {"login.taobao.com", ""}, {".1688.com", kSliderCheckPart}};
+inline constexpr WallPage kAliExpressWalls[] = {{"login.aliexpress.com", ""},
+                                                {".aliexpress.com", kSliderCheckPart}};
+inline constexpr WallPage kAlibabaWalls[] = {
+    {"login.alibaba.com", ""}, {"passport.alibaba.com", ""}, {".alibaba.com", kSliderCheckPart}};
+inline constexpr WallPage kAmazonWalls[] = {{"www.amazon.", "/ap/signin"},
+                                            {"www.amazon.", "/errors/validateCaptcha"}};
+inline constexpr WallPage kPinduoduoWalls[] = {{"mobile.yangkeduo.com", "/login.html"}};
 }  // namespace shop_rows
 
 // The shops in loading order. Address tests are applied shop by shop in this order, and the
 // first passing test decides.
 inline constexpr Shop kShops[] = {
     {ShopSite::Taobao, "taobao", shop_rows::kTaobaoAddresses, shop_rows::kTaobaoScripts,
-     shop_rows::kTaobaoInterfaces, "https://item.taobao.com/item.htm?id=680123456789"},
+     shop_rows::kTaobaoInterfaces, "https://item.taobao.com/item.htm?id=680123456789",
+     shop_rows::kTaobaoWalls},
     {ShopSite::Tmall, "tmall", shop_rows::kTmallAddresses, shop_rows::kTmallScripts,
-     shop_rows::kTmallInterfaces, "https://detail.tmall.com/item.htm?id=700123456789"},
+     shop_rows::kTmallInterfaces, "https://detail.tmall.com/item.htm?id=700123456789",
+     shop_rows::kTmallWalls},
     {ShopSite::Weidian, "weidian", shop_rows::kWeidianAddresses, shop_rows::kWeidianScripts,
-     shop_rows::kWeidianInterfaces, "https://shop1234.weidian.com/item.html?itemID=5123456789"},
+     shop_rows::kWeidianInterfaces, "https://shop1234.weidian.com/item.html?itemID=5123456789",
+     shop_rows::kWeidianWalls},
     {ShopSite::JD, "jd", shop_rows::kJdAddresses, shop_rows::kJdScripts, shop_rows::kJdInterfaces,
-     "https://item.jd.com/100012345678.html"},
+     "https://item.jd.com/100012345678.html", shop_rows::kJdWalls},
     {ShopSite::Site1688,
      "1688",
      shop_rows::k1688Addresses,
      shop_rows::k1688Scripts,
      {},
-     "https://detail.1688.com/offer/612345678901.html"},
+     "https://detail.1688.com/offer/612345678901.html",
+     shop_rows::k1688Walls},
     {ShopSite::AliExpress,
      "aliexpress",
      shop_rows::kAliExpressAddresses,
      shop_rows::kAliExpressScripts,
      {},
-     "https://www.aliexpress.com/item/1005001234567890.html"},
+     "https://www.aliexpress.com/item/1005001234567890.html",
+     shop_rows::kAliExpressWalls},
     {ShopSite::Alibaba,
      "alibaba",
      shop_rows::kAlibabaAddresses,
      shop_rows::kAlibabaScripts,
      {},
-     "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html"},
+     "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html",
+     shop_rows::kAlibabaWalls},
     {ShopSite::Amazon,
      "amazon",
      shop_rows::kAmazonAddresses,
      shop_rows::kAmazonScripts,
      {},
-     "https://www.amazon.com/dp/B0C1234567"},
+     "https://www.amazon.com/dp/B0C1234567",
+     shop_rows::kAmazonWalls},
     {ShopSite::Pinduoduo,
      "pinduoduo",
      shop_rows::kPinduoduoAddresses,
      shop_rows::kPinduoduoScripts,
      {},
-     "https://mobile.yangkeduo.com/goods.html?goods_id=9"},
+     "https://mobile.yangkeduo.com/goods.html?goods_id=9",
+     shop_rows::kPinduoduoWalls},
 };
 
 // The row of a shop; null for Unsupported.
