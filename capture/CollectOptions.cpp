@@ -252,9 +252,9 @@ Unattended collection:
                            asks for (at most 120 s)
   --wait-for-person=SECONDS
                            when a page lands on a shop's login or verification page
-                           (the shops' rows list them), every window waits, the page's
-                           window is raised and a line asks to log in or pass the check
-                           there; once the window leaves that page, its page is opened
+                           (the shops' rows list them), no window opens a new page,
+                           the page's window is raised and a line asks to log in or pass
+                           the check there; once the window leaves that page, its page is opened
                            again (the login stays in the shared browser profile) and the
                            run goes on. SECONDS bounds the wait of each page (default
                            600); after it, or at once with 0 (for runs nobody watches),
