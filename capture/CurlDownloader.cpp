@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "capture/RetryAfter.h"
 
 namespace trawlbox {
 
@@ -48,6 +51,32 @@ bool IsTransient(CURLcode code) {
 }
 
 bool IsTransientStatus(long status) { return status == 429 || (status >= 500 && status <= 599); }
+
+// Keeps the Retry-After header of the last answer (a redirect's answer is followed by the
+// next one's headers, which start with their status line).
+std::size_t KeepRetryAfter(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* retryAfter = static_cast<std::optional<std::string>*>(user);
+  const std::string_view line(data, size * count);
+  constexpr std::string_view kName = "retry-after:";
+  if (line.starts_with("HTTP/")) {
+    retryAfter->reset();
+  } else if (line.size() >= kName.size()) {
+    bool same = true;
+    for (std::size_t i = 0; i < kName.size() && same; ++i) {
+      char c = line[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == kName[i];
+    }
+    if (same) {
+      std::string_view value = line.substr(kName.size());
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
+        value.remove_suffix(1);
+      }
+      *retryAfter = std::string(value);
+    }
+  }
+  return size * count;
+}
 
 }  // namespace
 
@@ -99,8 +128,9 @@ class CurlDownloader::Run {
     std::size_t index = 0;
     State state = State::Waiting;
     std::size_t address = 0;  // which of the transfer's addresses is tried
-    std::size_t attempt = 0;  // further attempts made at that address
+    RetryState retries;       // what the attempts at that address have used
     Clock::time_point retryAt;
+    std::optional<std::string> retryAfter;  // the last answer's Retry-After header
     EasyPtr easy;
     std::string host;
     std::int64_t left = 0;  // bytes the size limit still allows
@@ -220,6 +250,9 @@ class CurlDownloader::Run {
                      static_cast<curl_off_t>(limits_.maxFileBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Run::OnData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &item);
+    item.retryAfter.reset();
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &KeepRetryAfter);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &item.retryAfter);
   }
 
   void TakeEndedTransfers() {
@@ -243,7 +276,10 @@ class CurlDownloader::Run {
       } else if (code != CURLE_OK) {
         Failed(i, IsTransient(code));
       } else {
-        Failed(i, IsTransientStatus(status));  // an error page is never stored as a picture
+        // An error page is never stored as a picture.
+        const std::optional<std::string> header = items_[i].retryAfter;
+        Failed(i, IsTransientStatus(status),
+               RetryAfterWait(status, header, std::chrono::system_clock::now()));
       }
     }
   }
@@ -260,16 +296,20 @@ class CurlDownloader::Run {
     item.state = State::Waiting;
   }
 
-  // An attempt failed: the same address again after its pause when the failure may pass,
-  // else the next address at once, else the transfer has failed.
-  void Failed(std::size_t i, bool transient) {
+  // An attempt failed: the same address again after its pause when the failure may pass
+  // (NextRetryPause: the plain pauses, or once the wait a Retry-After asked for), else the
+  // next address at once, else the transfer has failed.
+  void Failed(std::size_t i, bool transient,
+              std::optional<std::chrono::seconds> retryAfter = std::nullopt) {
     Item& item = items_[i];
-    if (transient && item.attempt < limits_.retryPauses.size()) {
+    const std::optional<std::chrono::milliseconds> pause =
+        transient ? NextRetryPause(item.retries, limits_.retryPauses, retryAfter) : std::nullopt;
+    if (pause) {
       item.state = State::Retrying;
-      item.retryAt = Clock::now() + limits_.retryPauses[item.attempt++];
+      item.retryAt = Clock::now() + *pause;
     } else if (item.address + 1 < transfers_[i].addresses.size()) {
       ++item.address;
-      item.attempt = 0;
+      item.retries = RetryState{};
       item.state = State::Retrying;
       item.retryAt = Clock::now();
     } else {

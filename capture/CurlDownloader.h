@@ -25,7 +25,9 @@ struct DownloadLimits {
   // disk with one endless answer.
   std::int64_t maxFileBytes = std::int64_t{4} << 30;
   // Pauses before the further attempts after a transient failure (time-out, reset, HTTP 429
-  // or 5xx); one attempt more than pauses in all.
+  // or 5xx); one attempt more than pauses in all. An answer 429 or 503 with Retry-After
+  // replaces the next pause by the wait it asks for (at most kMaxRetryAfter), once per item,
+  // also when the pauses are used up (NextRetryPause).
   std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(1000),
                                                      std::chrono::milliseconds(2000)};
   // Transfers at once, in all and to one host (as a browser fetches a page's pictures).
@@ -39,8 +41,9 @@ struct DownloadLimits {
 // is fewer than maxTransfers places behind the first one still running, so what waits to be
 // stored stays bounded. Only http and https addresses are fetched, also across redirects; a
 // status of 400 or more is a failure. Proxies come from the environment (http_proxy,
-// https_proxy, no_proxy), as libcurl does. Once `stopFlag` is set, Fetch abandons its
-// transfers and returns within about a second.
+// https_proxy, no_proxy), as libcurl does. A transfer that waits before a further attempt
+// does not hold the others. Once `stopFlag` is set, Fetch abandons its transfers (also those
+// waiting for a further attempt) and returns within about a second.
 // Not thread-safe: one object per worker thread.
 class CurlDownloader final : public Downloader {
  public:
