@@ -1,4 +1,4 @@
-#include "app/capture/WorkerThread.h"
+#include "capture/WorkerThread.h"
 
 #include <system_error>
 #include <thread>

@@ -1,24 +1,25 @@
 #pragma once
 
-#include "app/ComponentBase.h"
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/window/ComponentBase.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace trawlbox {
 
-// The view's file tools. Of these the program uses one thing: the page's title becomes the
-// window's document title (replacing any scale suffix). Printing and the screenshot are not
-// offered; the component takes no message.
-class FileComponent : public ComponentBase {
+class WindowServices;
+
+// The page's title becomes the window's document title (replacing any scale suffix) whenever
+// the view's title changes. Takes no window message. UI thread only.
+class PageTitleComponent : public ComponentBase {
  public:
-  FileComponent(AppWindow& window, WebKitWebView* view);
-  ~FileComponent() override;
-  FileComponent(const FileComponent&) = delete;
-  FileComponent& operator=(const FileComponent&) = delete;
+  PageTitleComponent(WindowServices& window, WebKitWebView* view);
+  ~PageTitleComponent() override;
+  PageTitleComponent(const PageTitleComponent&) = delete;
+  PageTitleComponent& operator=(const PageTitleComponent&) = delete;
 
  private:
-  AppWindow& window_;
+  WindowServices& window_;
   GObjectPtr<WebKitWebView> view_;
   unsigned long titleHandler_ = 0;
 };

@@ -1,10 +1,10 @@
-#include "app/CheckFailure.h"
+#include "app/dialogs/CheckFailure.h"
 
 #include <glib.h>
 
 #include <cstdlib>
 
-#include "app/GtkMessageBox.h"
+#include "app/dialogs/GtkMessageBox.h"
 #include "capture/FailureReport.h"
 
 namespace trawlbox {

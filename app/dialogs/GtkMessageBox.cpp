@@ -1,8 +1,8 @@
-#include "app/GtkMessageBox.h"
+#include "app/dialogs/GtkMessageBox.h"
 
 #include <cstdio>
 
-#include "app/MainThreadCall.h"
+#include "app/gtk/MainThreadCall.h"
 
 namespace trawlbox {
 

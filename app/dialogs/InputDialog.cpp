@@ -1,10 +1,10 @@
-#include "app/InputDialog.h"
+#include "app/dialogs/InputDialog.h"
 
 #include <cmath>
 #include <utility>
 
-#include "app/ControlHost.h"
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/window/ControlHost.h"
 
 namespace trawlbox {
 

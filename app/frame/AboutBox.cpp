@@ -1,7 +1,7 @@
-#include "app/AboutBox.h"
+#include "app/frame/AboutBox.h"
 
-#include "app/AppIcon.h"
-#include "app/GObjectPtr.h"
+#include "app/frame/AppIcon.h"
+#include "app/gtk/GObjectPtr.h"
 
 namespace trawlbox {
 

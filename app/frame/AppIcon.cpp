@@ -1,4 +1,4 @@
-#include "app/AppIcon.h"
+#include "app/frame/AppIcon.h"
 
 #include <cairo.h>
 #include <gdk/gdk.h>

@@ -1,31 +1,31 @@
-#include "app/AppWindow.h"
+#include "app/frame/AppWindow.h"
 
 #include <errno.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "app/AboutBox.h"
-#include "app/AppIcon.h"
-#include "app/CheckFailure.h"
-#include "app/ClientArea.h"
-#include "app/DesktopLauncher.h"
-#include "app/GtkMessageBox.h"
-#include "app/InputDialog.h"
-#include "app/MainMenu.h"
-#include "app/ScriptComponent.h"
-#include "app/SplashPicture.h"
 #include "app/browser/AssetScheme.h"
 #include "app/browser/BrowserProfile.h"
 #include "app/browser/BrowserView.h"
 #include "app/browser/BrowsingDataClearer.h"
 #include "app/browser/DownloadWindow.h"
-#include "app/browser/FileComponent.h"
 #include "app/browser/PageDownloads.h"
+#include "app/browser/PageTitleComponent.h"
 #include "app/browser/ProcessComponent.h"
 #include "app/browser/SettingsComponent.h"
 #include "app/browser/ViewComponent.h"
+#include "app/browser/WebKitBrowserHost.h"
 #include "app/capture/ControlComponent.h"
+#include "app/dialogs/CheckFailure.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/dialogs/InputDialog.h"
+#include "app/frame/AboutBox.h"
+#include "app/frame/AppIcon.h"
+#include "app/frame/ClientArea.h"
+#include "app/frame/MainMenu.h"
+#include "app/frame/SplashPicture.h"
+#include "app/gtk/DesktopLauncher.h"
 
 namespace trawlbox {
 
@@ -143,6 +143,7 @@ AppWindow::AppWindow(AppWindowOptions options)
 }
 
 AppWindow::~AppWindow() {
+  DeleteComponents();
   ReleaseView();
   downloads_.reset();
   retainedSettings_.reset();
@@ -391,12 +392,12 @@ void AppWindow::CreateBrowser() {
   gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
   gtk_widget_show(GTK_WIDGET(view_));
 
-  AddComponent(std::make_unique<FileComponent>(*this, view_));
+  browserHost_ = std::make_unique<WebKitBrowserHost>(view_);
+  AddComponent(std::make_unique<PageTitleComponent>(*this, view_));
   AddComponent(std::make_unique<ProcessComponent>(*this, view_));
-  AddComponent(std::make_unique<ScriptComponent>());
   AddComponent(std::make_unique<SettingsComponent>(*this, view_, std::move(retainedSettings_)));
   AddComponent(std::make_unique<ViewComponent>(*this, view_));
-  AddComponent(std::make_unique<ControlComponent>(*this, view_, options_.control));
+  AddComponent(std::make_unique<ControlComponent>(*this, *browserHost_, options_.control));
 
   // A page's element in fullscreen: the window goes fullscreen without menu and toolbar.
   g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
@@ -428,8 +429,7 @@ void AppWindow::CreateBrowser() {
   const std::string& initial = options_.initialUri;
   if (initial == "none") return;
   const std::string address = initial.empty() ? StartPageAddress() : initial;
-  auto* control = FindComponent<ControlComponent>();
-  if (control != nullptr && !control->Browser().Navigate(address)) {
+  if (browserHost_ != nullptr && !browserHost_->Navigate(address)) {
     CheckResult(kResultInvalidArgument);
   }
 }
@@ -460,8 +460,12 @@ void AppWindow::ShowDownload(WebKitDownload* download) {
   downloads_->Add(download, x, y);
 }
 
+BrowserHost* AppWindow::Browser() const { return browserHost_.get(); }
+
 void AppWindow::ReleaseView() {
   pageDownloads_.reset();
+  // The components that used the seam are gone by now.
+  browserHost_.reset();
   if (view_ == nullptr) return;
   const GObjectPtr<WebKitWebView> view(std::exchange(view_, nullptr));
   g_signal_handlers_disconnect_by_data(view.get(), this);

@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "app/ComponentBase.h"
-#include "app/ControlHost.h"
-#include "app/DeferredCallQueue.h"
-#include "app/DesktopTextScale.h"
-#include "app/GObjectPtr.h"
-#include "app/KeyCommand.h"
-#include "app/KeyRepeatFilter.h"
-#include "app/StartupOptions.h"
-#include "app/Toolbar.h"
 #include "app/browser/BrowserProfile.h"
 #include "app/capture/ControlComponentOptions.h"
+#include "app/frame/DesktopTextScale.h"
+#include "app/frame/Toolbar.h"
+#include "app/gtk/DeferredCallQueue.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/logic/KeyCommand.h"
+#include "app/logic/KeyRepeatFilter.h"
+#include "app/logic/StartupOptions.h"
 #include "app/settings/DownloadSetting.h"
+#include "app/window/ComponentBase.h"
+#include "app/window/ControlHost.h"
+#include "app/window/WindowServices.h"
 #include "settings/IniStore.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -28,9 +29,11 @@ typedef struct _WebKitDownload WebKitDownload;
 
 namespace trawlbox {
 
+class BrowserHost;
 class DownloadWindow;
 class PageDownloads;
 class SettingsComponent;
+class WebKitBrowserHost;
 
 // What a new main window is made with.
 struct AppWindowOptions {
@@ -61,6 +64,9 @@ struct AppWindowOptions {
 // download settings panel at the right and the view area in the rest (showing the splash
 // picture while there is no browser view).
 //
+// Components see the window only as WindowServices; the window builds the browser seam
+// (WebKitBrowserHost) over each view and hands it to the capture component.
+//
 // Messages: widget signals (menu items, buttons, keys, size changes, the close box) become
 // WindowMessages, offered to the components in order (OnWindowMessage) and handled by the
 // window itself only when none took them.
@@ -74,7 +80,7 @@ struct AppWindowOptions {
 // Threads: everything runs on the UI thread, except PostDeferredCall, ShowMessageLater,
 // DeferredCalls, AddRef, Release, IsClosed and the capture busy flag, which any thread may
 // use.
-class AppWindow : public ControlHost {
+class AppWindow : public ControlHost, public WindowServices {
  public:
   static constexpr const char* kApplicationTitle = "Trawlbox";
   static constexpr int kMinimumWidth = 800;
@@ -85,13 +91,15 @@ class AppWindow : public ControlHost {
   // Main windows whose native window still exists (the program ends when it reaches 0).
   static int LiveWindowCount();
 
-  void AddRef();
-  void Release();
+  void AddRef() override;
+  void Release() override;
 
-  GtkWindow* Window() const { return window_; }
+  GtkWindow* Window() const override { return window_; }
   GtkWidget* MenuBar() const { return menuBar_; }
   Toolbar& GetToolbar() { return toolbar_; }
   DownloadSetting& GetDownloadSetting() { return panel_; }
+  ToolbarControls& GetToolbarControls() override { return toolbar_; }
+  PanelControls& GetPanelControls() override { return panel_; }
   // The container the controls and the browser view are placed on (a GtkLayout filling the
   // client area below the menu bar).
   GtkWidget* ClientArea() const { return clientArea_; }
@@ -128,11 +136,13 @@ class AppWindow : public ControlHost {
   void DispatchCommand(int commandId) override;
 
   // Queue work for the UI thread (see DeferredCallQueue); never runs once the window is gone.
-  void PostDeferredCall(std::function<void()> call);
+  void PostDeferredCall(std::function<void()> call) override;
   // The queue itself, for workers that may outlive the window.
-  std::shared_ptr<DeferredCallQueue> DeferredCalls() const { return deferred_; }
+  std::shared_ptr<DeferredCallQueue> DeferredCalls() const override { return deferred_; }
   // Through the deferred-call queue: a message box owned by the window, with OK.
-  void ShowMessageLater(std::string text, std::string caption);
+  void ShowMessageLater(std::string text, std::string caption) override;
+  // The message host the window was made with (options().control.messages), or null.
+  MessageBoxHost* UnattendedMessages() const override { return options_.control.messages; }
 
   // The action of a key pressed with the given modifiers (Ctrl+N, Q, S, T, W), or an empty
   // function when the key has none.
@@ -144,8 +154,8 @@ class AppWindow : public ControlHost {
 
   // Title: "Trawlbox", then " - " and the profile name if any, then " - " and the document
   // title if any.
-  void SetDocumentTitle(std::string title);
-  const std::string& DocumentTitle() const { return documentTitle_; }
+  void SetDocumentTitle(std::string title) override;
+  const std::string& DocumentTitle() const override { return documentTitle_; }
   void SetProfileName(std::string name);
   const std::string& ProfileName() const { return profileName_; }
   std::string Title() const;
@@ -177,7 +187,9 @@ class AppWindow : public ControlHost {
   // The address of the start page "AppStartPage.html" of the assets folder.
   static std::string StartPageAddress();
   // The current view, or null while there is none.
-  WebKitWebView* BrowserView() const { return view_; }
+  WebKitWebView* BrowserView() const override { return view_; }
+  // The browser seam over the current view, or null while there is none.
+  BrowserHost* Browser() const;
   // The browser context of the window's profile (shared by the windows of its user data
   // folder, BrowserProfile), taken with its first view, or null.
   WebKitWebContext* WebContext() const { return webContext_.get(); }
@@ -191,21 +203,22 @@ class AppWindow : public ControlHost {
   void PromptPreferredLanguage();
   // Shows a page's download, its destination chosen, in the window's download window, placed
   // 50 pixels right of and 130 pixels below the view's top-left corner.
-  void ShowDownload(WebKitDownload* download);
+  void ShowDownload(WebKitDownload* download) override;
   // The download window, or null before the first download.
   DownloadWindow* Downloads() const { return downloads_.get(); }
   // "切换置顶": keeps the window above other windows, or back in the normal band. Not stored.
   void ToggleAlwaysOnTop();
   bool IsAlwaysOnTop() const { return alwaysOnTop_; }
 
-  bool IsClosed() const { return closed_.load(); }
+  bool IsClosed() const override { return closed_.load(); }
   // Set while a product capture runs.
   std::atomic<bool>& CaptureBusy() { return *captureBusy_; }
   // The same flag, shared with capture workers that may outlive the window.
-  std::shared_ptr<std::atomic<bool>> CaptureBusyFlag() const { return captureBusy_; }
+  std::shared_ptr<std::atomic<bool>> CaptureBusyFlag() const override { return captureBusy_; }
 
   // What the window was made with.
   const AppWindowOptions& Options() const { return options_; }
+  const IniStore& SettingsStore() const override { return options_.settingsStore; }
 
  private:
   explicit AppWindow(AppWindowOptions options);
@@ -254,23 +267,13 @@ class AppWindow : public ControlHost {
   bool fullscreen_ = false;
   GObjectPtr<WebKitWebContext> webContext_;
   WebKitWebView* view_ = nullptr;
+  // The browser seam over view_: made with the view, gone with it, after the components.
+  std::unique_ptr<WebKitBrowserHost> browserHost_;
   std::unique_ptr<PageDownloads> pageDownloads_;
   std::unique_ptr<DownloadWindow> downloads_;
   std::unique_ptr<SettingsComponent> retainedSettings_;
   std::string preferredLanguage_;
   bool alwaysOnTop_ = false;
-};
-
-// Keeps a window object alive for a scope, for code that may close the window on the way.
-class WindowRef {
- public:
-  explicit WindowRef(AppWindow* window) : window_(window) { window_->AddRef(); }
-  ~WindowRef() { window_->Release(); }
-  WindowRef(const WindowRef&) = delete;
-  WindowRef& operator=(const WindowRef&) = delete;
-
- private:
-  AppWindow* window_;
 };
 
 }  // namespace trawlbox

@@ -1,4 +1,4 @@
-#include "app/ClientArea.h"
+#include "app/frame/ClientArea.h"
 
 #include <utility>
 

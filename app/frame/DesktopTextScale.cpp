@@ -1,4 +1,4 @@
-#include "app/DesktopTextScale.h"
+#include "app/frame/DesktopTextScale.h"
 
 #include <gtk/gtk.h>
 

@@ -1,6 +1,6 @@
-#include "app/MainMenu.h"
+#include "app/frame/MainMenu.h"
 
-#include "app/ControlHost.h"
+#include "app/window/ControlHost.h"
 
 namespace trawlbox {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CommandIds.h"
+#include "app/window/CommandIds.h"
 
 namespace trawlbox {
 

@@ -1,11 +1,11 @@
-#include "app/SplashPicture.h"
+#include "app/frame/SplashPicture.h"
 
 #include <pango/pangocairo.h>
 
 #include <cmath>
 
-#include "app/GObjectPtr.h"
-#include "app/InterfaceLanguage.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/gtk/InterfaceLanguage.h"
 
 namespace trawlbox {
 

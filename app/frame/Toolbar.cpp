@@ -1,6 +1,6 @@
-#include "app/Toolbar.h"
+#include "app/frame/Toolbar.h"
 
-#include "app/SystemFont.h"
+#include "app/gtk/SystemFont.h"
 
 namespace trawlbox {
 

@@ -5,10 +5,11 @@
 #include <array>
 #include <string>
 
-#include "app/CommandIds.h"
-#include "app/ControlHost.h"
-#include "app/GObjectPtr.h"
-#include "app/ToolbarLayout.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/logic/ToolbarLayout.h"
+#include "app/window/CommandIds.h"
+#include "app/window/ControlHost.h"
+#include "app/window/ToolbarControls.h"
 
 namespace trawlbox {
 
@@ -18,13 +19,6 @@ struct ToolbarItemSpec {
   int commandId;
 };
 
-// Item indexes, in their order on screen and in the tab list.
-inline constexpr int kAddressEditIndex = 0;
-inline constexpr int kGoItem = 1;
-inline constexpr int kReloadItem = 2;
-inline constexpr int kBackItem = 3;
-inline constexpr int kForwardItem = 4;
-inline constexpr int kCancelItem = 5;
 // The items in their order on screen and in the tab list.
 inline constexpr std::array<ToolbarItemSpec, kToolbarItemCount> kToolbarItems = {{
     {"", kCommandAddressEdit},
@@ -40,10 +34,10 @@ inline constexpr std::array<ToolbarItemSpec, kToolbarItemCount> kToolbarItems = 
 // text scale × DPI scale); what the items do and when they are enabled is decided by the
 // capture engine's window component. Buttons send their command id to the owner's command
 // dispatch. UI thread only.
-class Toolbar {
+class Toolbar : public ToolbarControls {
  public:
   Toolbar() = default;
-  ~Toolbar();
+  ~Toolbar() override;
   Toolbar(const Toolbar&) = delete;
   Toolbar& operator=(const Toolbar&) = delete;
 
@@ -54,16 +48,16 @@ class Toolbar {
 
   // Places the items along the top of `client` and returns the area below them.
   Rect Resize(const Rect& client);
-  void EnableItem(int index, bool enabled);
+  void EnableItem(int index, bool enabled) override;
   // The control of an item; index 0 is the address edit (a GtkEntry).
-  GtkWidget* Item(int index) const { return items_[index]; }
+  GtkWidget* Item(int index) const override { return items_[index]; }
   // Builds the font again from the current DPI and text scale and gives it to every item.
   void UpdateFont();
   // The font's character height in pixels.
   int FontPixelHeight() const { return fontPixelHeight_; }
 
-  std::string AddressText() const;
-  void SetAddressText(const std::string& text);
+  std::string AddressText() const override;
+  void SetAddressText(const std::string& text) override;
   // Shows or hides every item (hidden while a page shows an element in fullscreen).
   void SetVisible(bool visible);
 

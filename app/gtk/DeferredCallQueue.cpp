@@ -1,4 +1,4 @@
-#include "app/DeferredCallQueue.h"
+#include "app/gtk/DeferredCallQueue.h"
 
 #include <glib.h>
 

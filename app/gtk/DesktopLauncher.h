@@ -23,11 +23,6 @@ class DesktopLauncher {
   // Returns whether the desktop took it.
   static bool OpenFolder(const std::string& path, MessageBoxHost& messages);
   static bool OpenLink(const std::string& uri, MessageBoxHost& messages);
-
-  // Whether the browser view leaves an address to the desktop: any address with a scheme
-  // other than the web's own (http, https, about, data, blob, javascript, file) and the
-  // program's pages scheme. A text without a scheme is not such an address.
-  static bool IsLinkForTheDesktop(std::string_view uri);
 };
 
 }  // namespace trawlbox

@@ -1,4 +1,4 @@
-#include "app/InterfaceLanguage.h"
+#include "app/gtk/InterfaceLanguage.h"
 
 #include <gtk/gtk.h>
 

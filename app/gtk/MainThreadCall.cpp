@@ -1,4 +1,4 @@
-#include "app/MainThreadCall.h"
+#include "app/gtk/MainThreadCall.h"
 
 #include <glib.h>
 

@@ -1,10 +1,10 @@
-#include "app/SystemFont.h"
+#include "app/gtk/SystemFont.h"
 
 #include <pango/pangocairo.h>
 
 #include <cmath>
 
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
 
 namespace trawlbox {
 

@@ -1,4 +1,4 @@
-#include "app/AddressBarFallback.h"
+#include "app/logic/AddressBarFallback.h"
 
 namespace trawlbox {
 

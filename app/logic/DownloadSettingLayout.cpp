@@ -1,4 +1,4 @@
-#include "settings/DownloadSettingLayout.h"
+#include "app/logic/DownloadSettingLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/KeyCommand.h"
+#include "app/logic/KeyCommand.h"
 
 namespace trawlbox {
 

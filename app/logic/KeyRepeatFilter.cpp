@@ -1,4 +1,4 @@
-#include "app/KeyRepeatFilter.h"
+#include "app/logic/KeyRepeatFilter.h"
 
 namespace trawlbox {
 

@@ -1,4 +1,4 @@
-#include "app/ScaleTitle.h"
+#include "app/logic/ScaleTitle.h"
 
 #include <cmath>
 #include <iterator>

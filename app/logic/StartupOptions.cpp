@@ -1,4 +1,4 @@
-#include "app/StartupOptions.h"
+#include "app/logic/StartupOptions.h"
 
 #include <array>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ViewCreateOptions.h"
+#include "app/logic/ViewCreateOptions.h"
 
 namespace trawlbox {
 

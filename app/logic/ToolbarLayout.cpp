@@ -1,4 +1,4 @@
-#include "app/ToolbarLayout.h"
+#include "app/logic/ToolbarLayout.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 namespace trawlbox {
 
 // Every command id of the program in one place: buttons, menu items and keys send them to the
-// main window's command dispatch (AppWindow::DispatchCommand), which hands each to the window
+// main window's command dispatch (ControlHost::DispatchCommand), which hands each to the window
 // itself or to the component that takes it.
 
 // Toolbar (Toolbar.h): the address edit and its five buttons.

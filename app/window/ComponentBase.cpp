@@ -1,8 +1,8 @@
-#include "app/ComponentBase.h"
+#include "app/window/ComponentBase.h"
 
 namespace trawlbox {
 
-bool ComponentBase::OnWindowMessage(AppWindow& /*window*/, const WindowMessage& /*message*/) {
+bool ComponentBase::OnWindowMessage(WindowServices& /*window*/, const WindowMessage& /*message*/) {
   return false;
 }
 

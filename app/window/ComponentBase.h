@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/WindowMessage.h"
+#include "app/window/WindowMessage.h"
 
 namespace trawlbox {
 
-class AppWindow;
+class WindowServices;
 
-// The base of the parts a main window owns while a view exists (file, process, script,
+// The base of the parts a main window owns while a view exists (page title, process,
 // settings, view and capture control). The window offers every message to its components in
 // the order they were added; the first that returns true has taken it, and neither later
 // components nor the window see it. The window deletes its components last first.
@@ -15,7 +15,7 @@ class ComponentBase {
  public:
   virtual ~ComponentBase() = default;
   // Returns true when the component handled the message. The base takes nothing.
-  virtual bool OnWindowMessage(AppWindow& window, const WindowMessage& message);
+  virtual bool OnWindowMessage(WindowServices& window, const WindowMessage& message);
 };
 
 }  // namespace trawlbox

@@ -1,10 +1,10 @@
-#include "app/ControlHost.h"
+#include "app/window/ControlHost.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/SystemFont.h"
+#include "app/gtk/SystemFont.h"
 
 namespace trawlbox {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
-#include "app/MainMenu.h"
-#include "app/SplashPicture.h"
-#include "app/SystemFont.h"
-#include "settings/DownloadSettingLayout.h"
+#include "app/frame/AppWindow.h"
+#include "app/frame/MainMenu.h"
+#include "app/frame/SplashPicture.h"
+#include "app/gtk/SystemFont.h"
+#include "app/logic/DownloadSettingLayout.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -31,7 +31,7 @@ class RecordingComponent : public ComponentBase {
       : name_(std::move(name)), log_(log), takes_(std::move(takes)) {}
   ~RecordingComponent() override { log_.push_back(name_ + " deleted"); }
 
-  bool OnWindowMessage(AppWindow&, const WindowMessage& message) override {
+  bool OnWindowMessage(WindowServices&, const WindowMessage& message) override {
     if (message.kind != WindowMessageKind::Command) return false;
     log_.push_back(name_ + " saw " + std::to_string(message.commandId));
     return std::find(takes_.begin(), takes_.end(), message.commandId) != takes_.end();
@@ -88,13 +88,21 @@ class AppWindowTest : public testing::Test {
     window_->Release();
   }
 
-  // Lets the layout settle: the client area's last layout is in place.
+  // Lets the layout settle: the last layout was made for the client area's current size, and
+  // the toolbar and the panel's first and last controls have the places it gave them.
   void Settle() {
     RunUntil([&] {
-      GtkWidget* first = window_->GetDownloadSetting().Controls()[0];
-      return AllocatedRect(first) == PlacedRect(window_->ClientArea(), first);
+      GtkAllocation client;
+      gtk_widget_get_allocation(window_->ClientArea(), &client);
+      const Rect view = window_->ViewArea();
+      GtkWidget* area = window_->ClientArea();
+      const DownloadSetting& panel = window_->GetDownloadSetting();
+      for (GtkWidget* control :
+           {panel.Controls().front(), panel.Controls().back(), window_->GetToolbar().Item(0)}) {
+        if (AllocatedRect(control) != PlacedRect(area, control)) return false;
+      }
+      return view.bottom == client.height && view.right > 0 && view.right < client.width;
     });
-    RunFor(std::chrono::milliseconds(50));
   }
 
   TempFolder folder_;
@@ -493,6 +501,7 @@ TEST_F(AppWindowTest, ThePanelButtonsDoNothingWithoutAView) {
         if (ControlId(control) == id) gtk_button_clicked(GTK_BUTTON(control));
       }
     }
+    // Nothing may open: a short run of the loop gives a dialog the chance to show.
     RunFor(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(dialogs, 0);

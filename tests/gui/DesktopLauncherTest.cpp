@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DesktopLauncher.h"
+#include "app/gtk/DesktopLauncher.h"
+#include "app/logic/LinkScheme.h"
 
 namespace trawlbox {
 namespace {
@@ -20,7 +21,7 @@ void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 class LinkKinds : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkKinds, TheViewKeepsTheWebsLinksAndLeavesTheRestToTheDesktop) {
-  EXPECT_EQ(DesktopLauncher::IsLinkForTheDesktop(GetParam().uri), GetParam().forTheDesktop);
+  EXPECT_EQ(IsLinkForTheDesktop(GetParam().uri), GetParam().forTheDesktop);
 }
 
 INSTANTIATE_TEST_SUITE_P(

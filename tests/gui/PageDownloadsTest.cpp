@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
 #include "app/browser/DownloadWindow.h"
 #include "app/browser/PageDownloads.h"
 #include "app/browser/ViewComponent.h"
+#include "app/frame/AppWindow.h"
 #include "tests/gui/HeldWindow.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"

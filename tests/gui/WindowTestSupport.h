@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlHost.h"
+#include "app/window/ControlHost.h"
 #include "base/Rect.h"
 #include "tests/support/RectPrinting.h"
 
