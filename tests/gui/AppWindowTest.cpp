@@ -20,6 +20,7 @@ using windowtest::AllocatedRect;
 using windowtest::DialogAnswerer;
 using windowtest::MessageBoxRecorder;
 using windowtest::RunFor;
+using windowtest::RunFrames;
 using windowtest::RunUntil;
 using windowtest::SendKey;
 using windowtest::TempFolder;
@@ -88,21 +89,34 @@ class AppWindowTest : public testing::Test {
     window_->Release();
   }
 
-  // Lets the layout settle: the last layout was made for the client area's current size, and
-  // the toolbar and the panel's first and last controls have the places it gave them.
+  // Lets the layout settle: the window has the size the desktop gave it, the client area spans
+  // it, the last layout was made for the client area's current size, and every control of the
+  // toolbar and the panel has the place that layout gave it.
   void Settle() {
     RunUntil([&] {
-      GtkAllocation client;
-      gtk_widget_get_allocation(window_->ClientArea(), &client);
-      const Rect view = window_->ViewArea();
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(window_->Window(), &width, &height);
+      GtkWidget* top = GTK_WIDGET(window_->Window());
       GtkWidget* area = window_->ClientArea();
-      const DownloadSetting& panel = window_->GetDownloadSetting();
-      for (GtkWidget* control :
-           {panel.Controls().front(), panel.Controls().back(), window_->GetToolbar().Item(0)}) {
+      if (gtk_widget_get_allocated_width(top) != width ||
+          gtk_widget_get_allocated_height(top) != height ||
+          gtk_widget_get_allocated_width(area) != width) {
+        return false;
+      }
+      std::vector<GtkWidget*> controls(window_->GetDownloadSetting().Controls().begin(),
+                                       window_->GetDownloadSetting().Controls().end());
+      for (int i = 0; i < kToolbarItemCount; ++i) controls.push_back(window_->GetToolbar().Item(i));
+      for (GtkWidget* control : controls) {
         if (AllocatedRect(control) != PlacedRect(area, control)) return false;
       }
-      return view.bottom == client.height && view.right > 0 && view.right < client.width;
+      const Rect view = window_->ViewArea();
+      return view.bottom == gtk_widget_get_allocated_height(area) && view.right > 0 &&
+             view.right < width;
     });
+    // Placing the controls queued their allocation: two whole frames (layout, then paint)
+    // carry it out.
+    RunFrames(GTK_WIDGET(window_->Window()), 2);
   }
 
   TempFolder folder_;

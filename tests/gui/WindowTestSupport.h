@@ -33,6 +33,26 @@ inline bool RunUntil(const std::function<bool()>& done,
   return true;
 }
 
+// Runs the main loop until the frame clock of `widget`'s window has painted `frames` frames
+// (each one after the layout that came before it); false when that took longer than `timeout`.
+inline bool RunFrames(GtkWidget* widget, int frames,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (clock == nullptr) return false;
+  int painted = 0;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  const bool done = RunUntil(
+      [&] {
+        if (painted >= frames) return true;
+        gtk_widget_queue_draw(widget);
+        return false;
+      },
+      timeout);
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
+
 // Lets the main loop run for a while, e.g. to see that nothing more arrives.
 inline void RunFor(std::chrono::milliseconds span) {
   RunUntil([] { return false; }, span);
