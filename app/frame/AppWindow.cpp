@@ -63,7 +63,7 @@ constexpr const char* kWinCompCaption = "Create with Windowless WinComp Visual F
 constexpr const char* kAccessDeniedText = "Unable to create user data folder, Access Denied.";
 constexpr const char* kFileExistsText =
     "User data folder cannot be created because a file with the same name already exists.";
-constexpr const char* kEnvironmentFailedText = "Failed to create WebView2 environment";
+constexpr const char* kEnvironmentFailedText = "Failed to create the browser environment";
 
 }  // namespace
 
