@@ -13,6 +13,7 @@
 #                             own folder, never the frame (app/frame/, AppWindow.h) nor one
 #                             another
 #   app/frame/, app/*.cpp     the window and the program: everything
+#   tools/ (build-time tools) may include base/, settings/, capture/, tools/
 # and that WebKitGTK (<webkit2/...>, <JavaScriptCore/...>, <jsc/...>) is included only in
 # app/browser/. No GTK, GLib or other GUI header below app/ nor in app/logic/ either. Prints
 # every offending include and fails when any layer has one.
@@ -35,6 +36,7 @@ check() {
 check base 'base'
 check settings 'base|settings'
 check capture 'base|settings|capture'
+check tools 'base|settings|capture|tools'
 check app/logic 'base|settings|app/logic'
 shared='base|settings|capture|app/logic|app/window|app/dialogs|app/gtk'
 check app/window "$shared"
@@ -63,7 +65,7 @@ for folder in app/*/; do
 done
 
 gui_below=$(grep -rnE '^\s*#\s*include\s+<(gtk|gdk|glib|gio|webkit2|JavaScriptCore|jsc|libsoup)' \
-  --include='*.h' --include='*.cpp' base settings capture app/logic || true)
+  --include='*.h' --include='*.cpp' base settings capture tools app/logic || true)
 if [[ -n "$gui_below" ]]; then
   echo "GUI headers below app/ or in app/logic/:"
   echo "$gui_below"
