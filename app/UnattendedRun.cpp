@@ -14,6 +14,7 @@
 #include "app/capture/WorkerThread.h"
 #include "app/settings/DownloadSetting.h"
 #include "base/TemporaryFiles.h"
+#include "base/TextUnits.h"
 #include "capture/BatchCollector.h"
 
 namespace trawlbox {
@@ -22,7 +23,7 @@ namespace {
 void PrintLine(const std::string& line) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", PrintableText(line).c_str());
   std::fflush(stderr);
 }
 
