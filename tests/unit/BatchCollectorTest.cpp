@@ -212,7 +212,7 @@ class BatchTest : public ::testing::Test {
   std::map<std::string, int> readyAt_;
   std::map<std::string, std::string> ids_;
   std::map<std::string, std::string> folders_;  // where the rule puts a page; else <dir>/<id>
-  std::map<std::string, std::string> walls_;  // page -> its login page before the login
+  std::map<std::string, std::string> walls_;    // page -> its login page before the login
   bool loggedIn_ = false;
   std::set<std::string> failFolders_;
   std::map<std::string, int> running_;
