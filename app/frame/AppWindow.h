@@ -58,6 +58,12 @@ struct AppWindowOptions {
   bool startBrowser = true;
   // How the capture engine's component of each view is made (messages, capture start).
   ControlComponentOptions control;
+
+  // The browser profile the window's views use: a named user data folder holds the profile's
+  // data and cache folders; without one, the default profile.
+  ProfileFolders Profile() const {
+    return userDataFolder.empty() ? defaultProfile : ProfileFoldersIn(userDataFolder);
+  }
 };
 
 // The program's top-level window: menu bar, toolbar with the address edit along the top, the
