@@ -23,6 +23,8 @@
 
 namespace trawlbox {
 
+class CollectLane;
+
 // One browser view the run captures pages in (a window of its own). The referenced objects
 // outlive the lane, or the lane is told they are gone (BatchCollector::LaneGone).
 struct CollectLanePorts {
@@ -113,12 +115,13 @@ class BatchCollector {
   const std::vector<PageOutcome>& Outcomes() const { return outcomes_; }
 
  private:
-  class Lane;
+  // The lanes work on the collector's state (outcomes, folders, ports) directly.
+  friend class CollectLane;
 
-  void Feed(Lane& lane);
-  void PageEnded(Lane& lane);
+  void Feed(CollectLane& lane);
+  void PageEnded(CollectLane& lane);
   void FolderFreed(const std::string& folder);
-  bool Admit(Lane& lane, CaptureJob& job);
+  bool Admit(CollectLane& lane, CaptureJob& job);
   void Record(const PageOutcome& outcome);
   void FinishIfIdle();
   void PrintSummary();
@@ -131,7 +134,7 @@ class BatchCollector {
   CollectOptions options_;
   const ScriptTable& scripts_;
   CollectRecords records_;
-  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::vector<std::unique_ptr<CollectLane>> lanes_;
   std::shared_ptr<BatchCollector*> self_;
 
   std::size_t next_ = 0;  // the next address to hand out
