@@ -55,6 +55,9 @@ struct AppWindowOptions {
   bool startBrowser = true;
   // How the capture engine's component of each view is made (messages, capture start).
   ControlComponentOptions control;
+  // Set: downloads a page starts are refused (cancelled) and their addresses handed here,
+  // instead of a save dialog being opened for them.
+  std::function<void(const std::string& address)> onPageDownloadRefused;
 };
 
 // The program's top-level window: menu bar, toolbar with the address edit along the top, the

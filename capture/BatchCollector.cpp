@@ -9,6 +9,9 @@
 namespace trawlbox {
 namespace {
 
+// How long after a stop a page may still wait for its command before it is given up on.
+constexpr int kStopGraceMs = 4000;
+
 // The record's product id: its text, or a number's digits.
 std::string ProductIdOf(const ProductRecord& record) {
   if (record.HasText(product_field::kItemId)) return record.Text(product_field::kItemId);
@@ -80,7 +83,7 @@ void BatchCollector::Feed(CollectLane& lane) {
 }
 
 bool BatchCollector::StartCapture(std::size_t lane, CaptureJob job) {
-  return Admit(*lanes_.at(lane), job);
+  return lanes_.at(lane)->StartCapture(std::move(job));
 }
 
 bool BatchCollector::Admit(CollectLane& lane, CaptureJob& job) {
@@ -181,6 +184,12 @@ void BatchCollector::Stop(int exitStatus) {
   stopStatus_ = exitStatus;
   Print("trawlbox: stopping; captures in progress end after their current item");
   for (auto& lane : lanes_) lane->Stop();
+  // Downloads stop within a second; a script that does not answer is not waited for long.
+  ports_.schedule(kStopGraceMs, [weak = std::weak_ptr(self_)] {
+    const auto self = weak.lock();
+    if (!self || !*self || (*self)->finished_) return;
+    for (auto& lane : (*self)->lanes_) lane->StopNow();
+  });
   FinishIfIdle();
 }
 

@@ -1,10 +1,13 @@
 #include "capture/CollectLane.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "base/TemporaryFiles.h"
 #include "capture/CommentCapture.h"
+#include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
 
 namespace trawlbox {
@@ -16,6 +19,53 @@ constexpr int kFallbackCheckMs = 500;
 // The product command's refusals clear the busy flag right after their message; this is
 // the fallback for a command that ends without one.
 constexpr int kBusyPollMs = 200;
+
+// The panel's category box of the main video (see kCategoryKeys).
+constexpr int kMainVideoCategory = 3;
+
+// A page of a product run that asks for the main video is settled once it has started no
+// request and had none pending for this long since its load ended and its last data answer
+// arrived (players are often built from that data and ask for their playlist a moment
+// later)...
+constexpr int kQuietMs = 1000;
+// ... and is taken as it is this long after its first usable script result at the latest.
+constexpr std::chrono::seconds kSettleBound{10};
+// A product or comment script that has not answered by then ends its page as failed.
+constexpr std::chrono::seconds kScriptBound{30};
+constexpr const char* kScriptUnansweredRefusal = "the shop's script did not answer within 30 s";
+constexpr const char* kNoMainVideoItem = "主视频: none found on the page";
+
+// How long a page whose download has ended still waits for the answer of the QR script its
+// download asked for (which the download does not wait for), so that a QR failure counts.
+constexpr std::chrono::seconds kQrAnswerBound{5};
+constexpr int kQrPollMs = 100;
+
+// Counts the QR script requests of one download whose completion has not run yet.
+class CountingQrRunner final : public QrScriptRunner {
+ public:
+  CountingQrRunner(std::shared_ptr<QrScriptRunner> inner, std::shared_ptr<std::atomic<int>> pending)
+      : inner_(std::move(inner)), pending_(std::move(pending)) {}
+  void RunQrScript(const std::string& script, Completion completion) override {
+    ++*pending_;
+    inner_->RunQrScript(script, [completion = std::move(completion), pending = pending_](
+                                    const ScriptResult& result, MessageBoxHost& messages) {
+      completion(result, messages);
+      --*pending;
+    });
+  }
+
+ private:
+  std::shared_ptr<QrScriptRunner> inner_;
+  std::shared_ptr<std::atomic<int>> pending_;
+};
+
+// Whether the script result names the main video's address itself.
+bool NamesMainVideo(const std::string& json) {
+  const nlohmann::json value = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!value.is_object()) return false;
+  const auto it = value.find(product_field::kDescVideoSrc);
+  return it != value.end() && it->is_string() && !it->get<std::string>().empty();
+}
 
 int CountFiles(const std::string& folder) {
   std::error_code error;
@@ -62,16 +112,30 @@ CollectLane::CollectLane(BatchCollector& owner, std::size_t number, CollectLaneP
   handlers_.push_back(ports_.browser.AddResponseHandler([this](BrowserResponse&) {
     if (page_ && loaded_) ScheduleCheck();
   }));
+  // The page still works while its requests start and end after its load.
+  handlers_.push_back(ports_.browser.AddRequestActivityHandler([this] {
+    if (!page_ || !loaded_ || commandRan_) return;
+    lastActivity_ = owner_.Now();
+    if (ports_.browser.PendingRequestCount() == 0 && firstUsable_) {
+      Later(kQuietMs, generation_, [](CollectLane& lane) { lane.Check(lane.generation_); });
+    }
+  }));
   if (ports_.observer) {
     ports_.observer->SetAnswerInjectedHandler([this] {
-      if (page_) ScheduleCheck();
+      if (!page_) return;
+      // The page's data arrived: what the page builds from it (a player) may ask for more.
+      if (!commandRan_) lastActivity_ = owner_.Now();
+      ScheduleCheck();
     });
   }
 }
 
-CollectLane::~CollectLane() {
+CollectLane::~CollectLane() { LeaveView(); }
+
+void CollectLane::LeaveView() {
   if (gone_) return;
   for (const BrowserHost::HandlerId id : handlers_) ports_.browser.RemoveHandler(id);
+  handlers_.clear();
   if (ports_.observer) ports_.observer->SetAnswerInjectedHandler(nullptr);
 }
 
@@ -109,6 +173,9 @@ void CollectLane::Open(std::size_t index) {
   checkScheduled_ = false;
   workerStarted_ = false;
   abandoned_ = false;
+  command_ = 0;
+  firstUsable_.reset();
+  lastActivity_.reset();
   pageStart_ = owner_.Now();
   owner_.Print(address + ": opening");
   // Opening a page of the list is the run's "go": a playlist recorded on an earlier page
@@ -127,6 +194,8 @@ void CollectLane::Open(std::size_t index) {
 bool CollectLane::StartWorker(CaptureJob& job) {
   RemoveLeftoverTemporaryFiles(job.folder);
   folder_ = job.folder;
+  qrPending_ = std::make_shared<std::atomic<int>>(0);
+  if (job.view) job.view = std::make_shared<CountingQrRunner>(std::move(job.view), qrPending_);
   owner_.busyFolders_[folder_] = number_;
   stopFlag_ = job.stopFlag;
   {
@@ -135,12 +204,14 @@ bool CollectLane::StartWorker(CaptureJob& job) {
   }
   workerStarted_ = true;
   workerRunning_ = true;
-  const std::uint64_t generation = generation_;
-  auto ended = [weak = std::weak_ptr(owner_.self_), number = number_, generation] {
+  // The worker's end always counts, also after the view is gone or the run stopped: only it
+  // ends the page and frees the folder.
+  const std::uint64_t worker = ++workers_;
+  auto ended = [weak = std::weak_ptr(owner_.self_), number = number_, worker] {
     const auto self = weak.lock();
     if (!self || !*self) return;
     CollectLane& lane = *(*self)->lanes_[number];
-    if (lane.generation_ == generation) lane.WorkerEnded();
+    if (lane.workerRunning_ && lane.workers_ == worker) lane.WorkerEnded();
   };
   if (owner_.ports_.startWorker(std::move(job), *this, progress_, std::move(ended))) return true;
   owner_.busyFolders_.erase(folder_);
@@ -183,7 +254,23 @@ void CollectLane::Stop() {
     ports_.browser.Stop();
     Abandon();
   }
-  // A command in flight ends by itself (StartCapture refuses new downloads now).
+  // A command in flight ends by itself (StartCapture refuses new downloads now), or at the
+  // latest with StopNow.
+}
+
+void CollectLane::StopNow() {
+  // A download, or the wait for its QR answer, ends by itself.
+  if (!page_ || workerRunning_ || !folder_.empty()) return;
+  Print(address_ + ": the page's script had not answered; ended without it");
+  ForgetCommand();
+  Abandon();
+}
+
+void CollectLane::ForgetCommand() {
+  // A late answer of the command is ignored (StartCapture), and the view's busy flag is
+  // clear for the next page's command.
+  command_ = 0;
+  if (commandRan_ && !workerStarted_) ports_.busy->store(false);
 }
 
 void CollectLane::Abandon() {
@@ -193,11 +280,28 @@ void CollectLane::Abandon() {
 }
 
 void CollectLane::MarkGone() {
+  if (gone_) return;
+  // The view's host and observer are about to be freed: nothing of them is used again.
+  LeaveView();
   gone_ = true;
   ++generation_;  // nothing of the old view's answers counts any more
-  if (!page_ || workerRunning_) return;
-  if (waitingJob_) waitingJob_.reset();
-  Refuse("the window was closed");
+  if (!page_) return;
+  Print(address_ + ": the window was closed; the page is not captured");
+  Refuse(kWindowClosedRefusal);
+  if (workerRunning_) {
+    // The download stops after its current item; its end ends the page and frees the folder.
+    if (stopFlag_) stopFlag_->store(true);
+    return;
+  }
+  if (!folder_.empty()) {
+    EndAfterQrAnswer();  // the download has ended: the page ends now, its folder is freed
+    return;
+  }
+  if (waitingJob_) {
+    waitingJob_->busyFlag->store(false);
+    waitingJob_.reset();
+  }
+  command_ = 0;
   End();
 }
 
@@ -254,9 +358,17 @@ bool CollectLane::PastDeadline() const {
   return owner_.Now() - pageStart_ >= std::chrono::seconds(owner_.options_.timeoutSeconds);
 }
 
-// The fallback timer: looks again, and gives up waiting at the time-out.
+// The fallback timer: looks again, and gives up waiting at the bounds.
 void CollectLane::Tick(std::uint64_t generation) {
   if (generation != generation_ || commandRan_ || gone_) return;
+  if (checking_ && owner_.Now() - scriptStart_ >= kScriptBound) {
+    FailUnanswered();
+    return;
+  }
+  if (firstUsable_ && (PastDeadline() || owner_.Now() - *firstUsable_ >= kSettleBound)) {
+    SettleBoundReached(generation);
+    return;
+  }
   if (PastDeadline()) {
     Print(address_ + ": the page was not ready after " +
           std::to_string(owner_.options_.timeoutSeconds) + " s; trying it as it is");
@@ -265,6 +377,42 @@ void CollectLane::Tick(std::uint64_t generation) {
   }
   Check(generation);
   ScheduleTick(generation);
+}
+
+bool CollectLane::VideoAsked() const {
+  const CollectOptions& options = owner_.options_;
+  if (options.kind != CollectKind::Product) return false;
+  return options.categories ? (*options.categories)[kMainVideoCategory]
+                            : ports_.panel.IsCategoryChecked(kMainVideoCategory);
+}
+
+bool CollectLane::Quiet() const {
+  return ports_.browser.PendingRequestCount() == 0 &&
+         (!lastActivity_ || owner_.Now() - *lastActivity_ >= std::chrono::milliseconds(kQuietMs));
+}
+
+bool CollectLane::Settled(const std::string& json) const {
+  if (!VideoAsked() || NamesMainVideo(json)) return true;
+  if (ports_.observer && !ports_.observer->Segments().empty()) return true;
+  return Quiet();
+}
+
+void CollectLane::SettleBoundReached(std::uint64_t generation) {
+  const bool videoFound = ports_.observer && !ports_.observer->Segments().empty();
+  if (VideoAsked() && !videoFound) {
+    Print(address_ + ": no main video found while the page kept working; captured without it");
+    std::lock_guard lock(owner_.mutex_);
+    if (page_) owner_.outcomes_[*page_].failedItems.push_back(kNoMainVideoItem);
+  }
+  RunCommand(generation);
+}
+
+void CollectLane::FailUnanswered() {
+  Print(address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
+  Refuse(kScriptUnansweredRefusal);
+  ForgetCommand();
+  ports_.browser.Stop();
+  End();
 }
 
 // Runs the shop's script once the page has loaded; a usable result starts the command.
@@ -283,6 +431,7 @@ void CollectLane::Check(std::uint64_t generation) {
   const int script =
       options.kind == CollectKind::Product ? ProductScriptId(site) : CommentScriptId(site);
   checking_ = true;
+  scriptStart_ = owner_.Now();
   ports_.browser.RunScript(
       owner_.scripts_.Text(script),
       [weak = std::weak_ptr(owner_.self_), number = number_, generation](ScriptResult result) {
@@ -293,8 +442,23 @@ void CollectLane::Check(std::uint64_t generation) {
         lane.checking_ = false;
         if (lane.commandRan_) return;
         if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
-          lane.RunCommand(generation);
-        } else if (lane.checkAgain_) {
+          if (lane.Settled(result.json)) {
+            lane.RunCommand(generation);
+            return;
+          }
+          // Usable, but the page may still bring its main video: looked at again at every
+          // event and tick until it settles or the bound runs out.
+          if (!lane.firstUsable_) lane.firstUsable_ = lane.owner_.Now();
+          if (lane.ports_.browser.PendingRequestCount() == 0 && lane.lastActivity_) {
+            // Looked at again when the quiet time will have passed.
+            const auto quietFor = std::chrono::duration_cast<std::chrono::milliseconds>(
+                lane.owner_.Now() - *lane.lastActivity_);
+            const int left = kQuietMs - static_cast<int>(quietFor.count());
+            lane.Later(std::max(left, 0) + 1, generation,
+                       [](CollectLane& l) { l.Check(l.generation_); });
+          }
+        }
+        if (lane.checkAgain_) {
           lane.checkAgain_ = false;
           lane.Check(generation);
         }
@@ -307,7 +471,11 @@ void CollectLane::RunCommand(std::uint64_t generation) {
     std::lock_guard lock(owner_.mutex_);
     commandRan_ = true;
   }
+  commandStart_ = owner_.Now();
+  Print(address_ + ": capturing");
   if (owner_.options_.kind == CollectKind::Comments) {
+    Later(static_cast<int>(std::chrono::milliseconds(kScriptBound).count()), generation,
+          [](CollectLane& lane) { lane.FailUnanswered(); });
     ports_.collectComments([weak = std::weak_ptr(owner_.self_), number = number_, generation] {
       const auto self = weak.lock();
       if (!self || !*self) return;
@@ -316,8 +484,18 @@ void CollectLane::RunCommand(std::uint64_t generation) {
     });
     return;
   }
-  ports_.collectProduct();
+  command_ = ++commands_;
+  ports_.collectProduct(command_);
   WatchProduct(generation);
+}
+
+bool CollectLane::StartCapture(CaptureJob job) {
+  if (command_ == 0 || job.command != command_) {
+    // The late answer of a command the lane gave up on: it belongs to no page any more.
+    Print("trawlbox: ignored the late answer of a product script given up on");
+    return true;
+  }
+  return owner_.Admit(*this, job);
 }
 
 // Refused before a download started: the busy flag is clear again. Once the capture was
@@ -328,11 +506,26 @@ void CollectLane::WatchProduct(std::uint64_t generation) {
     End();
     return;
   }
+  if (owner_.Now() - commandStart_ >= kScriptBound) {
+    FailUnanswered();
+    return;
+  }
   Later(kBusyPollMs, generation, [](CollectLane& lane) { lane.WatchProduct(lane.generation_); });
 }
 
 void CollectLane::WorkerEnded() {
   workerRunning_ = false;
+  workerEnd_ = owner_.Now();
+  EndAfterQrAnswer();
+}
+
+void CollectLane::EndAfterQrAnswer() {
+  // A failure of the QR step still counts as a failed item of the page while it waits.
+  if (!gone_ && qrPending_ && qrPending_->load() > 0 &&
+      owner_.Now() - workerEnd_ < kQrAnswerBound) {
+    Later(kQrPollMs, generation_, [](CollectLane& lane) { lane.EndAfterQrAnswer(); });
+    return;
+  }
   const std::string folder = std::move(folder_);
   folder_.clear();
   End();
@@ -366,6 +559,10 @@ void CollectLane::End() {
         outcome.refusal = lastMessage_.empty() ? "the capture did not finish" : lastMessage_;
       } else if (completedMessage_) {
         outcome.refusal.clear();
+      }
+      if (gone_) {
+        outcome.captured = false;
+        outcome.refusal = kWindowClosedRefusal;
       }
     }
     downloading_ = false;

@@ -18,6 +18,8 @@ namespace trawlbox {
 
 // The refusal of a page that the run's stop ended before it was captured.
 inline constexpr const char* kStoppedRefusal = "stopped before the page was captured";
+// The refusal of a page whose window (view) was closed before it was captured.
+inline constexpr const char* kWindowClosedRefusal = "the window was closed";
 
 // The text on one line: line feeds and carriage returns become spaces.
 std::string OneLine(std::string text);
@@ -70,8 +72,9 @@ class CollectLane final : public MessageBoxHost {
   // Starts on page `index` of the list.
   void Open(std::size_t index);
 
-  // The product command wants to download `job`.
-  bool StartCapture(CaptureJob job) { return owner_.Admit(*this, job); }
+  // The product command wants to download `job`. A job of a command the lane gave up on
+  // (a late script answer) is dropped.
+  bool StartCapture(CaptureJob job);
 
   // Starts the worker for `job` into its folder, which no other download writes into.
   bool StartWorker(CaptureJob& job);
@@ -89,6 +92,8 @@ class CollectLane final : public MessageBoxHost {
   // a command in flight ends by itself.
   void Stop();
   void Abandon();
+  // The run's stop did not end the page in time: a command still in flight is given up on.
+  void StopNow();
 
   // The view is gone: no more pages; the page in progress ends as refused unless its download
   // runs, which ends on its own.
@@ -116,6 +121,22 @@ class CollectLane final : public MessageBoxHost {
   void Later(int milliseconds, std::uint64_t generation, F call);
 
   void Print(const std::string& line) { owner_.Print(line); }
+  // Removes the lane's handlers from the view's host and observer; idempotent.
+  void LeaveView();
+  // Whether the run asks for the main video.
+  bool VideoAsked() const;
+  // The page has started no request and has none pending for the quiet time since its load
+  // and its last data answer.
+  bool Quiet() const;
+  // Whether a usable script result can be taken now (see BatchCollector).
+  bool Settled(const std::string& json) const;
+  // The wait for the page to settle ran out: the capture goes ahead, the main video counted
+  // as failed when it was asked for and not found.
+  void SettleBoundReached(std::uint64_t generation);
+  // The shop's script has not answered within its bound: the page ends as failed.
+  void FailUnanswered();
+  // The product command in flight no longer counts; its busy flag is cleared.
+  void ForgetCommand();
   void ScheduleCheck();
   void ScheduleTick(std::uint64_t generation);
   bool PastDeadline() const;
@@ -124,6 +145,7 @@ class CollectLane final : public MessageBoxHost {
   void RunCommand(std::uint64_t generation);
   void WatchProduct(std::uint64_t generation);
   void WorkerEnded();
+  void EndAfterQrAnswer();
   void Refuse(const std::string& reason);
   void EndLater();
   void End();
@@ -145,6 +167,18 @@ class CollectLane final : public MessageBoxHost {
   bool workerStarted_ = false;
   bool workerRunning_ = false;
   bool abandoned_ = false;
+  std::chrono::steady_clock::time_point scriptStart_;   // of the readiness script in flight
+  std::chrono::steady_clock::time_point commandStart_;  // of the page's command
+  // The first usable script result of the page, and the last request started or ended
+  // after its load.
+  std::optional<std::chrono::steady_clock::time_point> firstUsable_;
+  std::optional<std::chrono::steady_clock::time_point> lastActivity_;
+  std::uint64_t commands_ = 0;  // product commands run by the lane
+  std::uint64_t command_ = 0;   // the one whose job the page takes; 0: none
+  std::uint64_t workers_ = 0;   // download workers started by the lane
+  std::chrono::steady_clock::time_point workerEnd_;
+  // The QR script requests of the download whose answer has not come yet.
+  std::shared_ptr<std::atomic<int>> qrPending_;
   std::optional<CaptureJob> waitingJob_;
   std::string folder_;
   std::shared_ptr<std::atomic<bool>> stopFlag_;

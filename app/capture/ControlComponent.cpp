@@ -38,7 +38,10 @@ bool IsEnabled(GtkWidget* control) {
 
 ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
                                    ControlComponentOptions options)
-    : window_(window), toolbar_(window.GetToolbar()), panel_(window.GetDownloadSetting()) {
+    : window_(window),
+      toolbar_(window.GetToolbar()),
+      panel_(window.GetDownloadSetting()),
+      onClosing_(std::move(options.onClosing)) {
   host_ = std::make_unique<WebKitBrowserHost>(view);
 
   toolbar_.EnableItem(kAddressEditIndex, true);
@@ -87,7 +90,10 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
       };
     }
     if (!options.qrRunner) {
-      options.qrRunner = [capture = interactive_.get()] { return capture->QrRunner(); };
+      // The QR step's messages go where the capture commands' messages go.
+      options.qrRunner = [capture = interactive_.get(), messages = options.messages] {
+        return capture->QrRunner(messages);
+      };
     }
   }
   CaptureControllerPorts ports{
@@ -107,6 +113,8 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
 }
 
 ControlComponent::~ControlComponent() {
+  // Told first, while the host and the observer still exist.
+  if (onClosing_) onClosing_();
   for (BrowserHost::HandlerId id : handlers_) host_->RemoveHandler(id);
   controller_.reset();
   observer_.reset();
