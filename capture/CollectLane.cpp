@@ -102,6 +102,7 @@ CollectLane::CollectLane(BatchCollector& owner, std::size_t number, CollectLaneP
   // Only the end of a load that started after the lane's own navigation counts: the end
   // of an earlier one must not make the lane read the previous page.
   handlers_.push_back(ports_.browser.AddNavigationStartedHandler([this] {
+    pendingSeen_ = 0;  // a new document forgets the requests of the one before
     if (page_) navigationStarted_ = true;
   }));
   handlers_.push_back(ports_.browser.AddNavigationCompletedHandler([this](bool) {
@@ -112,13 +113,14 @@ CollectLane::CollectLane(BatchCollector& owner, std::size_t number, CollectLaneP
   handlers_.push_back(ports_.browser.AddResponseHandler([this](BrowserResponse&) {
     if (page_ && loaded_) ScheduleCheck();
   }));
-  // The page still works while its requests start and end after its load.
+  // The page still works while it starts requests after its load, and until they end.
   handlers_.push_back(ports_.browser.AddRequestActivityHandler([this] {
+    const std::size_t pending = ports_.browser.PendingRequestCount();
+    const bool started = pending > pendingSeen_;
+    pendingSeen_ = pending;
     if (!page_ || !loaded_ || commandRan_) return;
-    lastActivity_ = owner_.Now();
-    if (ports_.browser.PendingRequestCount() == 0 && firstUsable_) {
-      Later(kQuietMs, generation_, [](CollectLane& lane) { lane.Check(lane.generation_); });
-    }
+    if (started) lastActivity_ = owner_.Now();
+    if (pending == 0 && firstUsable_) ScheduleQuietCheck();
   }));
   if (ports_.observer) {
     ports_.observer->SetAnswerInjectedHandler([this] {
@@ -391,6 +393,16 @@ bool CollectLane::Quiet() const {
          (!lastActivity_ || owner_.Now() - *lastActivity_ >= std::chrono::milliseconds(kQuietMs));
 }
 
+void CollectLane::ScheduleQuietCheck() {
+  if (!lastActivity_) return;
+  // Looked at again when the quiet time will have passed.
+  const auto quietFor =
+      std::chrono::duration_cast<std::chrono::milliseconds>(owner_.Now() - *lastActivity_);
+  const int left = kQuietMs - static_cast<int>(quietFor.count());
+  Later(std::max(left, 0) + 1, generation_,
+        [](CollectLane& lane) { lane.Check(lane.generation_); });
+}
+
 bool CollectLane::Settled(const std::string& json) const {
   if (!VideoAsked() || NamesMainVideo(json)) return true;
   if (ports_.observer && !ports_.observer->Segments().empty()) return true;
@@ -449,14 +461,7 @@ void CollectLane::Check(std::uint64_t generation) {
           // Usable, but the page may still bring its main video: looked at again at every
           // event and tick until it settles or the bound runs out.
           if (!lane.firstUsable_) lane.firstUsable_ = lane.owner_.Now();
-          if (lane.ports_.browser.PendingRequestCount() == 0 && lane.lastActivity_) {
-            // Looked at again when the quiet time will have passed.
-            const auto quietFor = std::chrono::duration_cast<std::chrono::milliseconds>(
-                lane.owner_.Now() - *lane.lastActivity_);
-            const int left = kQuietMs - static_cast<int>(quietFor.count());
-            lane.Later(std::max(left, 0) + 1, generation,
-                       [](CollectLane& l) { l.Check(l.generation_); });
-          }
+          if (lane.ports_.browser.PendingRequestCount() == 0) lane.ScheduleQuietCheck();
         }
         if (lane.checkAgain_) {
           lane.checkAgain_ = false;

@@ -130,6 +130,8 @@ class CollectLane final : public MessageBoxHost {
   bool Quiet() const;
   // Whether a usable script result can be taken now (see BatchCollector).
   bool Settled(const std::string& json) const;
+  // Checks the page again once the quiet time since the last request started has passed.
+  void ScheduleQuietCheck();
   // The wait for the page to settle ran out: the capture goes ahead, the main video counted
   // as failed when it was asked for and not found.
   void SettleBoundReached(std::uint64_t generation);
@@ -169,13 +171,14 @@ class CollectLane final : public MessageBoxHost {
   bool abandoned_ = false;
   std::chrono::steady_clock::time_point scriptStart_;   // of the readiness script in flight
   std::chrono::steady_clock::time_point commandStart_;  // of the page's command
-  // The first usable script result of the page, and the last request started or ended
-  // after its load.
+  // The first usable script result of the page, and the last request started after its load
+  // or data answer injected (the page still working).
   std::optional<std::chrono::steady_clock::time_point> firstUsable_;
   std::optional<std::chrono::steady_clock::time_point> lastActivity_;
-  std::uint64_t commands_ = 0;  // product commands run by the lane
-  std::uint64_t command_ = 0;   // the one whose job the page takes; 0: none
-  std::uint64_t workers_ = 0;   // download workers started by the lane
+  std::size_t pendingSeen_ = 0;  // the host's pending requests at its last activity event
+  std::uint64_t commands_ = 0;   // product commands run by the lane
+  std::uint64_t command_ = 0;    // the one whose job the page takes; 0: none
+  std::uint64_t workers_ = 0;    // download workers started by the lane
   std::chrono::steady_clock::time_point workerEnd_;
   // The QR script requests of the download whose answer has not come yet.
   std::shared_ptr<std::atomic<int>> qrPending_;

@@ -158,7 +158,10 @@ window=$(xdotool search --onlyvisible --name '淘宝网' | head -n1)
 [[ -n $window ]] || e2e_fail "no window shows the slow page"
 python3 "$E2E_LIB/close_window.py" "$window"
 ended() { ! kill -0 "$run_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$run_pid/status"; }
-e2e_wait_for 120 ended || e2e_fail "the run did not end after one of its windows was closed"
+e2e_wait_for 120 ended || {
+  kill -KILL "$run_pid"
+  e2e_fail "the run did not end after one of its windows was closed"
+}
 finish_collect
 [[ $status -eq 1 ]] || e2e_fail "closing a window of the run gave status $status"
 grep -q -x -F "$slow: the window was closed; the page is not captured" "$E2E_TMP/closed.log" ||

@@ -100,12 +100,15 @@ waiting="https://item.taobao.com/item.htm?answer=none"
 "$E2E_APP" --collect=product "$waiting" "--save-location=$out" --timeout=120 \
   > /dev/null 2> "$E2E_TMP/ctrlw.log" &
 run_pid=$!
-e2e_wait_for 60 grep -q -x -F "$waiting: opening" "$E2E_TMP/ctrlw.log" || e2e_fail "the page never opened"
+e2e_wait_for 60 grep -q -x -F "$waiting: opening" "$E2E_TMP/ctrlw.log" || {
+  kill -KILL "$run_pid"
+  e2e_fail "the page never opened"
+}
 window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
 [[ -n $window ]] || e2e_fail "no window of the run"
 xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+w
 ended() { ! kill -0 "$run_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$run_pid/status"; }
-e2e_wait_for 60 ended || e2e_fail "the run did not end after Ctrl+W"
+e2e_wait_for 60 ended || { kill -KILL "$run_pid"; e2e_fail "the run did not end after Ctrl+W"; }
 status=0
 wait "$run_pid" || status=$?
 [[ $status -eq 1 ]] || e2e_fail "Ctrl+W: exit status $status, expected 1"
@@ -120,11 +123,16 @@ stalled="https://detail.tmall.com/item.htm?id=700123456789&stall=second"
 "$E2E_APP" --collect=product "$stalled" "--save-location=$out" --categories=main \
   > /dev/null 2> "$E2E_TMP/stall.log" &
 run_pid=$!
-e2e_wait_for 60 grep -q -x -F "$stalled: capturing" "$E2E_TMP/stall.log" ||
+e2e_wait_for 60 grep -q -x -F "$stalled: capturing" "$E2E_TMP/stall.log" || {
+  kill -KILL "$run_pid"
   e2e_fail "the stalled page was never tried"
+}
 kill -TERM "$run_pid"
 # The run gives a command in flight 4 s; 15 s is generous and still far below 30 s.
-e2e_wait_for 15 ended || e2e_fail "SIGTERM did not end the run with a script in flight"
+e2e_wait_for 15 ended || {
+  kill -KILL "$run_pid"
+  e2e_fail "SIGTERM did not end the run with a script in flight"
+}
 status=0
 wait "$run_pid" || status=$?
 [[ $status -eq 143 ]] || e2e_fail "SIGTERM gave status $status, expected 143"
