@@ -37,6 +37,7 @@ BatchCollector::BatchCollector(BatchCollectorPorts ports, CollectOptions options
       options_(std::move(options)),
       scripts_(scripts),
       records_(std::move(records)),
+      pageDelay_(options_.delay),
       self_(std::make_shared<BatchCollector*>(this)) {
   for (const std::string& address : options_.addresses) {
     PageOutcome outcome;
@@ -62,7 +63,7 @@ void BatchCollector::Start() {
 }
 
 void BatchCollector::Feed(CollectLane& lane) {
-  if (stopStatus_ || lane.Gone() || lane.Busy()) return;
+  if (stopStatus_ || lane.Gone() || lane.Busy() || WaitingForPerson()) return;
   while (next_ < options_.addresses.size()) {
     const std::size_t index = next_++;
     const std::string& address = options_.addresses[index];
@@ -172,6 +173,29 @@ void BatchCollector::FolderFreed(const std::string& folder) {
     }
     return;
   }
+}
+
+bool BatchCollector::WaitingForPerson() const {
+  return std::any_of(lanes_.begin(), lanes_.end(),
+                     [](const auto& lane) { return lane->WaitingForPerson(); });
+}
+
+void BatchCollector::PersonWaitEnded(CollectLane& ended, bool left) {
+  if (left) {
+    for (auto& lane : lanes_) {
+      if (lane.get() != &ended) lane->OpenAgainAfterPerson();
+    }
+  }
+  // From the main loop: the lane that ended the wait finishes its own step first.
+  ports_.schedule(0, [weak = std::weak_ptr(self_)] {
+    const auto self = weak.lock();
+    if (!self || !*self) return;
+    BatchCollector& collector = **self;
+    if (collector.WaitingForPerson() || collector.stopStatus_) return;
+    for (auto& lane : collector.lanes_) lane->Release();
+    for (auto& lane : collector.lanes_) collector.Feed(*lane);
+    collector.FinishIfIdle();
+  });
 }
 
 void BatchCollector::LaneGone(std::size_t lane) {

@@ -7,6 +7,7 @@
 
 #include "base/TemporaryFiles.h"
 #include "capture/CommentCapture.h"
+#include "capture/LoginWall.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
 
@@ -110,6 +111,12 @@ CollectLane::CollectLane(BatchCollector& owner, std::size_t number, CollectLaneP
     loaded_ = true;
     Check(generation_);
   }));
+  // A page that waits at a login or verification page looks whenever the address changes.
+  handlers_.push_back(ports_.browser.AddSourceChangedHandler([this] {
+    if (page_ && waitingForPerson_) {
+      Later(0, generation_, [](CollectLane& lane) { lane.WatchForWall(); });
+    }
+  }));
   handlers_.push_back(ports_.browser.AddResponseHandler([this](BrowserResponse&) {
     if (page_ && loaded_) ScheduleCheck();
   }));
@@ -156,7 +163,7 @@ void CollectLane::ApplyOptionsToPanel(const CollectOptions& options) {
 }
 
 // Starts on page `index` of the list.
-void CollectLane::Open(std::size_t index) {
+void CollectLane::Open(std::size_t index, bool again) {
   const std::string address = owner_.options_.addresses[index];
   {
     std::lock_guard lock(owner_.mutex_);
@@ -178,6 +185,31 @@ void CollectLane::Open(std::size_t index) {
   command_ = 0;
   firstUsable_.reset();
   lastActivity_.reset();
+  waitingForPerson_ = false;
+  heldForPerson_ = false;
+  pageStart_ = owner_.Now();
+  if (again) {
+    Go();
+    return;
+  }
+  personDeadline_.reset();
+  // The pacing pause comes before the page, not out of its readiness time-out.
+  const std::chrono::milliseconds pause = owner_.pageDelay_.Next();
+  if (pause.count() > 0) {
+    Later(static_cast<int>(pause.count()), generation_, [](CollectLane& lane) { lane.Go(); });
+    return;
+  }
+  Go();
+}
+
+void CollectLane::Go() {
+  // While a person is asked to act, no lane opens a page.
+  if (owner_.WaitingForPerson()) {
+    heldForPerson_ = true;
+    return;
+  }
+  heldForPerson_ = false;
+  const std::string address = address_;
   pageStart_ = owner_.Now();
   owner_.Print(address + ": opening");
   // Opening a page of the list is the run's "go": a playlist recorded on an earlier page
@@ -363,6 +395,10 @@ bool CollectLane::PastDeadline() const {
 // The fallback timer: looks again, and gives up waiting at the bounds.
 void CollectLane::Tick(std::uint64_t generation) {
   if (generation != generation_ || commandRan_ || gone_) return;
+  if (WatchForWall()) {
+    if (generation == generation_) ScheduleTick(generation);
+    return;
+  }
   if (checking_ && owner_.Now() - scriptStart_ >= kScriptBound) {
     FailUnanswered();
     return;
@@ -434,6 +470,7 @@ void CollectLane::Check(std::uint64_t generation) {
     checkAgain_ = true;
     return;
   }
+  if (WatchForWall()) return;
   const ShopSite site = ClassifyAddress(ports_.browser.DocumentAddress());
   if (site == ShopSite::Unsupported) {
     RunCommand(generation);  // the command itself says why the page is refused
@@ -468,6 +505,38 @@ void CollectLane::Check(std::uint64_t generation) {
           lane.Check(generation);
         }
       });
+}
+
+bool CollectLane::WatchForWall() {
+  if (!page_ || commandRan_ || gone_) return false;
+  const std::string document = ports_.browser.DocumentAddress();
+  const int seconds = owner_.options_.waitForPersonSeconds;
+  const bool atWall = IsLoginWallAddress(document);
+  if (waitingForPerson_ && !atWall) {
+    if (document.empty()) return true;
+    Print(address_ + ": " + PersonDoneText());
+    waitingForPerson_ = false;
+    owner_.PersonWaitEnded(*this, true);
+    Open(*page_, true);
+    return true;
+  }
+  if (!atWall) return false;
+  if (seconds == 0 || (personDeadline_ && owner_.Now() >= *personDeadline_)) {
+    const std::string reason =
+        seconds == 0 ? NoPersonReason(document) : PersonTimedOutReason(document, seconds);
+    Refuse(reason);
+    Print(address_ + ": " + reason);
+    ports_.browser.Stop();
+    EndLater();
+    return true;
+  }
+  if (!waitingForPerson_) {
+    if (!personDeadline_) personDeadline_ = owner_.Now() + std::chrono::seconds(seconds);
+    waitingForPerson_ = true;
+    Print(address_ + ": " + PersonNeededText(document, seconds));
+    if (ports_.raise) ports_.raise();
+  }
+  return true;
 }
 
 void CollectLane::RunCommand(std::uint64_t generation) {
@@ -551,6 +620,9 @@ void CollectLane::EndLater() {
 void CollectLane::End() {
   if (!page_) return;
   ++generation_;
+  const bool waitedForPerson = waitingForPerson_;
+  waitingForPerson_ = false;
+  heldForPerson_ = false;
   {
     std::lock_guard lock(owner_.mutex_);
     PageOutcome& outcome = owner_.outcomes_[*page_];
@@ -576,6 +648,7 @@ void CollectLane::End() {
     address_.clear();
   }
   stopFlag_.reset();
+  if (waitedForPerson) owner_.PersonWaitEnded(*this, false);
   owner_.PageEnded(*this);
 }
 

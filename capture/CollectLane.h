@@ -63,14 +63,30 @@ class CollectLane final : public MessageBoxHost {
   std::optional<std::size_t> Page() const { return page_; }
   bool Busy() const { return page_.has_value(); }
   bool Gone() const { return gone_; }
+  bool WaitingForPerson() const { return waitingForPerson_; }
+
+  // Opens the page held while a person was asked to act.
+  void Release() {
+    if (page_ && heldForPerson_) Go();
+  }
+
+  // Another page left the wall (the login is shared): this one, waiting there too, is
+  // opened again.
+  void OpenAgainAfterPerson() {
+    if (!page_ || !waitingForPerson_) return;
+    waitingForPerson_ = false;
+    Open(*page_, true);
+  }
   // The page that ended last (valid during the collector's PageEnded).
   std::size_t EndedPage() const { return ended_; }
 
   // Puts the run's options into the view's settings panel.
   void ApplyOptionsToPanel(const CollectOptions& options);
 
-  // Starts on page `index` of the list.
-  void Open(std::size_t index);
+  // Starts on page `index` of the list (after the run's pacing pause); `again`: the same
+  // page once more, after it left a login or verification page (no pause, and its wait for a
+  // person goes on counting).
+  void Open(std::size_t index, bool again = false);
 
   // The product command wants to download `job`. A job of a command the lane gave up on
   // (a late script answer) is dropped.
@@ -121,6 +137,12 @@ class CollectLane final : public MessageBoxHost {
   void Later(int milliseconds, std::uint64_t generation, F call);
 
   void Print(const std::string& line) { owner_.Print(line); }
+  // Navigates to the lane's page, unless another page waits for a person.
+  void Go();
+  // Whether the page is at a shop's login or verification page: true while it waits there
+  // for a person (or has just failed or been opened again), false when the page goes on as
+  // usual.
+  bool WatchForWall();
   // Removes the lane's handlers from the view's host and observer; idempotent.
   void LeaveView();
   // Whether the run asks for the main video.
@@ -182,6 +204,12 @@ class CollectLane final : public MessageBoxHost {
   std::chrono::steady_clock::time_point workerEnd_;
   // The QR script requests of the download whose answer has not come yet.
   std::shared_ptr<std::atomic<int>> qrPending_;
+  // At a login or verification page: waiting for a person until the deadline, which holds
+  // for the page's whole wait, also when it is opened again; held: not opened while another
+  // page waits.
+  bool waitingForPerson_ = false;
+  bool heldForPerson_ = false;
+  std::optional<std::chrono::steady_clock::time_point> personDeadline_;
   std::optional<CaptureJob> waitingJob_;
   std::string folder_;
   std::shared_ptr<std::atomic<bool>> stopFlag_;
