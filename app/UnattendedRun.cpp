@@ -11,10 +11,10 @@
 
 #include "app/capture/ControlComponent.h"
 #include "app/capture/InteractiveCapture.h"
-#include "app/capture/WorkerThread.h"
 #include "app/settings/DownloadSetting.h"
 #include "base/TemporaryFiles.h"
 #include "capture/BatchCollector.h"
+#include "capture/WorkerThread.h"
 
 namespace trawlbox {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
-#include "app/InterfaceLanguage.h"
-#include "app/StartupOptions.h"
 #include "app/UnattendedRun.h"
 #include "app/capture/InteractiveCapture.h"
+#include "app/frame/AppWindow.h"
+#include "app/gtk/InterfaceLanguage.h"
+#include "app/logic/StartupOptions.h"
 #include "base/TemporaryFiles.h"
 #include "capture/CollectOptions.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/GtkMessageBox.h"
+#include "app/dialogs/GtkMessageBox.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {

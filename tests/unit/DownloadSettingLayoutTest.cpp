@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "settings/DownloadSettingLayout.h"
+#include "app/logic/DownloadSettingLayout.h"
 #include "tests/support/RectPrinting.h"
 
 namespace trawlbox {
