@@ -13,6 +13,7 @@
 #include "app/capture/InteractiveCapture.h"
 #include "app/settings/DownloadSetting.h"
 #include "base/TemporaryFiles.h"
+#include "base/TextUnits.h"
 #include "capture/BatchCollector.h"
 #include "capture/WorkerThread.h"
 
@@ -22,7 +23,7 @@ namespace {
 void PrintLine(const std::string& line) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", PrintableText(line).c_str());
   std::fflush(stderr);
 }
 

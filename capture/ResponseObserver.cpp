@@ -131,19 +131,26 @@ std::optional<std::string> CommentListScript(std::string_view requestAddress,
          Serialise(*data) + "))\n";
 }
 
-std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body) {
-  const std::size_t slash = playlistAddress.rfind('/');
-  const std::string_view base =
-      slash == std::string_view::npos ? playlistAddress : playlistAddress.substr(0, slash + 1);
-  std::vector<std::string> segments;
+std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
+                                                         std::string_view body) {
+  std::vector<std::string_view> lines;
   while (true) {
     const std::size_t newline = body.find('\n');
     const std::string_view line = body.substr(0, newline);
     if (line.find(kSegmentLineText) != std::string_view::npos) {
-      segments.push_back(std::string(base) + std::string(line));
+      if (lines.size() == kMaxPlaylistSegments) return std::nullopt;
+      lines.push_back(line);
     }
     if (newline == std::string_view::npos) break;
     body.remove_prefix(newline + 1);
+  }
+  const std::size_t slash = playlistAddress.rfind('/');
+  const std::string_view base =
+      slash == std::string_view::npos ? playlistAddress : playlistAddress.substr(0, slash + 1);
+  std::vector<std::string> segments;
+  segments.reserve(lines.size());
+  for (const std::string_view line : lines) {
+    segments.push_back(std::string(base) + std::string(line));
   }
   return segments;
 }
@@ -203,7 +210,7 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
   if (!body) return;
   if (body->size() > kMaxBodyBytes) {
     std::fprintf(stderr, "trawlbox: ignored an answer of %zu bytes (more than %zu): %s\n",
-                 body->size(), kMaxBodyBytes, address.c_str());
+                 body->size(), kMaxBodyBytes, PrintableText(address).c_str());
     return;
   }
   std::optional<std::string> script;
@@ -211,7 +218,13 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
     case AnswerHandling::Playlist:
       // A playlist asked for before the list was last emptied belongs to an earlier page.
       if (playlistEpoch != playlistEpoch_) return;
-      segments_ = answer_capture::PlaylistSegments(address, *body);
+      if (auto segments = answer_capture::PlaylistSegments(address, *body)) {
+        segments_ = std::move(*segments);
+      } else {
+        segments_.clear();
+        std::fprintf(stderr, "trawlbox: ignored a playlist of more than %zu segments: %s\n",
+                     answer_capture::kMaxPlaylistSegments, PrintableText(address).c_str());
+      }
       if (onInjected_) onInjected_();
       return;
     case AnswerHandling::ItemData:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/gtk/MainThreadCall.h"
+#include "base/TextUnits.h"
 
 namespace trawlbox {
 
@@ -96,7 +97,8 @@ std::string GtkMessageBox::LogLine(const Message& message) {
       line += c;
     }
   }
-  return line;
+  // The text may hold page text: no control character of it reaches the terminal.
+  return PrintableText(line);
 }
 
 MessageAnswer GtkMessageBox::Show(const Message& message) {

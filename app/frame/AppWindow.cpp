@@ -353,11 +353,7 @@ std::string AppWindow::StartPageAddress() { return AssetAddress(kStartPageFile);
 
 bool AppWindow::EnsureWebContext() {
   if (webContext_ != nullptr) return true;
-  // A named user data folder holds the profile's data and cache folders; without one the
-  // window uses the program's default profile.
-  const ProfileFolders folders = options_.userDataFolder.empty()
-                                     ? options_.defaultProfile
-                                     : ProfileFoldersIn(options_.userDataFolder);
+  const ProfileFolders folders = options_.Profile();
   int error = 0;
   webContext_.reset(BrowserProfile::ContextFor(folders, error));
   if (webContext_ != nullptr) return true;

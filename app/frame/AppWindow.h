@@ -61,6 +61,12 @@ struct AppWindowOptions {
   // Set: downloads a page starts are refused (cancelled) and their addresses handed here,
   // instead of a save dialog being opened for them.
   std::function<void(const std::string& address)> onPageDownloadRefused;
+
+  // The browser profile the window's views use: a named user data folder holds the profile's
+  // data and cache folders; without one, the default profile.
+  ProfileFolders Profile() const {
+    return userDataFolder.empty() ? defaultProfile : ProfileFoldersIn(userDataFolder);
+  }
 };
 
 // The program's top-level window: menu bar, toolbar with the address edit along the top, the

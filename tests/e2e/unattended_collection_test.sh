@@ -73,9 +73,10 @@ cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "config.in
 collect --collect=everything https://item.taobao.com/item.htm
 [[ $status -eq 2 ]] || e2e_fail "unusable arguments gave $status"
 grep -q -- '--collect=product' "$E2E_TMP/run.log" || e2e_fail "no usage text"
-# Read whole: grep -q ends at its first match, and a pipe closed early would end the program.
-"$E2E_APP" --help > "$E2E_TMP/help.txt" || e2e_fail "--help ended with status $?"
-grep -q -- '--from=FILE' "$E2E_TMP/help.txt" || e2e_fail "--help does not show the options"
+# The whole text first: grep -q would stop reading early and the program would end on a
+# broken pipe.
+help_text=$("$E2E_APP" --help)
+grep -q -- '--from=FILE' <<<"$help_text" || e2e_fail "--help does not show the options"
 
 # 5. A player that asks for its playlist 0.8 s after the page's data answer: the run waits
 # for the playlist and joins the main video from its segments.

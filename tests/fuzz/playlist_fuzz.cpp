@@ -2,6 +2,7 @@
 // by one line, and the address fetched for it ends in no line break or white space.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view kBase = "https://cloud.video.example/play/";
-  const std::vector<std::string> segments =
+  const std::optional<std::vector<std::string>> segments =
       trawlbox::answer_capture::PlaylistSegments(std::string(kBase) + "v.m3u8?auth_key=1", body);
-  for (const std::string& segment : segments) {
+  if (!segments) return 0;  // more segments than a playlist may have
+  FUZZ_CHECK(segments->size() <= trawlbox::answer_capture::kMaxPlaylistSegments);
+  for (const std::string& segment : *segments) {
     FUZZ_CHECK(segment.starts_with(kBase));
     FUZZ_CHECK(segment.find('\n') == std::string::npos);
     FUZZ_CHECK(segment.find(".ts?auth_key=") != std::string::npos);

@@ -439,6 +439,16 @@ INSTANTIATE_TEST_SUITE_P(
              {"笔记.txt", "mine"}}}),
     [](const testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
 
+TEST_F(DownloadWorkerTest, FilesThatCannotBeWrittenAreFailedItems) {
+  ::chmod(folder_.Path().c_str(), 0555);  // a read-only product folder
+  Run(R"({"itemId":"1","detailTextes":["颜色: 红"]})", {.spec = true});
+  ::chmod(folder_.Path().c_str(), 0755);
+  EXPECT_EQ(log_.events,
+            (Events{Warn("元数据.txt写入失败"), "progress 1/3", "progress 2/3",
+                    Warn("规格参数.txt写入失败"), "progress 3/3", "progress 3/3", "close", kDone}));
+  EXPECT_TRUE(TreeOf(folder_.Path()).empty());
+}
+
 TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietly) {
   progress_.stopAtReport = 3;  // the user stops while the first main picture downloads
   Run(R"({"mainPics":["@/data/10/a","@/data/10/b","@/data/10/c"],"detailTextes":["x"]})", kAll);
