@@ -133,9 +133,12 @@ class CurlDownloader::Run {
     std::optional<std::string> retryAfter;  // the last answer's Retry-After header
     EasyPtr easy;
     std::string host;
-    std::int64_t left = 0;  // bytes the size limit still allows
-    bool paused = false;    // its sink asked it to wait
-    bool refused = false;   // its sink or the size limit refused the body
+    std::int64_t left = 0;        // bytes the size limit still allows
+    bool paused = false;          // its sink asked it to wait
+    Clock::time_point start;      // of the attempt
+    Clock::time_point pausedAt;   // when it last began to wait
+    Clock::duration pausedFor{};  // how long the attempt has waited in all
+    bool refused = false;         // its sink or the size limit refused the body
   };
 
   // Returning less than was given makes libcurl fail the transfer (CURLE_WRITE_ERROR).
@@ -152,12 +155,23 @@ class CurlDownloader::Run {
         return bytes;
       case BodySink::Take::Later:
         item->paused = true;
+        item->pausedAt = Clock::now();
         return CURL_WRITEFUNC_PAUSE;
       case BodySink::Take::Refuse:
         break;
     }
     item->refused = true;
     return 0;
+  }
+
+  // libcurl calls this about once a second even while no data arrives; a non-zero answer ends
+  // the transfer (CURLE_ABORTED_BY_CALLBACK, no further attempt).
+  static int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto* item = static_cast<const Item*>(user);
+    if (item->paused) return 0;
+    const Clock::duration elapsed = Clock::now() - item->start - item->pausedFor;
+    return IsTooSlowOnAverage(elapsed, static_cast<std::int64_t>(received), item->run->limits_) ? 1
+                                                                                                : 0;
   }
 
   int PollTimeout() const {
@@ -214,6 +228,8 @@ class CurlDownloader::Run {
     if (easy == nullptr) return End(i, false);
     item.left = limits_.maxFileBytes;
     item.paused = false;
+    item.start = Clock::now();
+    item.pausedFor = Clock::duration::zero();
     item.refused = false;
     Configure(easy, address, item);
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
@@ -250,6 +266,9 @@ class CurlDownloader::Run {
                      static_cast<curl_off_t>(limits_.maxFileBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Run::OnData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &item);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Run::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &item);
     item.retryAfter.reset();
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &KeepRetryAfter);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &item.retryAfter);
@@ -331,6 +350,7 @@ class CurlDownloader::Run {
       Item& item = items_[k];
       if (item.state != State::Running || !item.paused) continue;
       item.paused = false;
+      item.pausedFor += Clock::now() - item.pausedAt;
       curl_easy_pause(item.easy.get(), CURLPAUSE_CONT);
     }
   }
@@ -367,6 +387,14 @@ bool IsHttpAddress(const std::string& address) {
     return true;
   };
   return startsWithNoCase("http://") || startsWithNoCase("https://");
+}
+
+bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_t bytes,
+                        const DownloadLimits& limits) {
+  if (elapsed < limits.averageGraceTime || limits.minAverageBytesPerSecond <= 0) return false;
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  return static_cast<double>(bytes) <
+         static_cast<double>(limits.minAverageBytesPerSecond) * seconds;
 }
 
 std::string AddressHost(const std::string& address) {

@@ -20,6 +20,12 @@ struct DownloadLimits {
   // count as slow.
   long lowSpeedBytesPerSecond = 1024;
   std::chrono::seconds lowSpeedTime{30};
+  // The whole-transfer rule on top of it: a transfer whose average since its start is below
+  // minAverageBytesPerSecond once averageGraceTime has passed is abandoned, so a server that
+  // trickles just above the low-speed limit cannot hold one item for days. Time a transfer
+  // waits for its turn to be stored does not count.
+  std::int64_t minAverageBytesPerSecond = 10 * 1024;
+  std::chrono::seconds averageGraceTime{60};
   long maxRedirects = 10;
   // A body longer than this fails the download (nothing is kept), so no server can fill the
   // disk with one endless answer.
@@ -67,6 +73,11 @@ class CurlDownloader final : public Downloader {
 
 // True when the address starts with "http://" or "https://" (scheme in any letter case).
 bool IsHttpAddress(const std::string& address);
+
+// The whole-transfer rule: true when `bytes` received in `elapsed` since the transfer's start
+// average below the limit and the grace time has passed. Pure.
+bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_t bytes,
+                        const DownloadLimits& limits);
 
 // The host part of an http or https address as transfers are counted per host: the text
 // between "//" and the next "/", "?" or "#" (port and letter case included). Pure.
