@@ -147,12 +147,6 @@ bool BatchCollector::Admit(CollectLane& lane, CaptureJob& job) {
     lane.EndWithoutDownload(job);
     return true;
   }
-  if (const auto it = busyFolders_.find(job.folder);
-      it != busyFolders_.end() && it->second != lane.Number()) {
-    Print(address + ": waiting until the capture into " + job.folder + " has ended");
-    lane.WaitForFolder(std::move(job));
-    return true;
-  }
   if (!lane.StartWorker(job)) return false;
   writtenFolders_.emplace(folder, *page);
   return true;
@@ -189,19 +183,6 @@ void BatchCollector::Record(const PageOutcome& outcome) {
   if (records_.report && !records_.report->Add(outcome)) {
     Print(outcome.address + ": could not be added to the report " + records_.report->Path());
     recordFailed_ = true;
-  }
-}
-
-void BatchCollector::FolderFreed(const std::string& folder) {
-  busyFolders_.erase(folder);
-  for (auto& lane : lanes_) {
-    std::optional<CaptureJob> job = lane->TakeWaitingJob(folder);
-    if (!job) continue;
-    if (!Admit(*lane, *job)) {
-      lane->Show(Message{"创建下载线程失败", kHintTitle, MessageIcon::Error});
-      lane->EndWithoutDownload(*job);
-    }
-    return;
   }
 }
 

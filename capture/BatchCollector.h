@@ -147,7 +147,6 @@ class BatchCollector {
 
   void Feed(CollectLane& lane);
   void PageEnded(CollectLane& lane);
-  void FolderFreed(const std::string& folder);
   bool Admit(CollectLane& lane, CaptureJob& job);
   void Record(const PageOutcome& outcome);
   void FinishIfIdle();
@@ -172,8 +171,6 @@ class BatchCollector {
   std::shared_ptr<BatchCollector*> self_;
 
   std::size_t next_ = 0;  // the next address to hand out
-  // Folders a download is writing into, with the lane that writes.
-  std::map<std::string, std::size_t> busyFolders_;
   // Every folder a page of the run has written into (its path made plain), with that page.
   std::map<std::string, std::size_t> writtenFolders_;
   bool started_ = false;

@@ -230,7 +230,6 @@ bool CollectLane::StartWorker(CaptureJob& job) {
   folder_ = job.folder;
   qrPending_ = std::make_shared<std::atomic<int>>(0);
   if (job.view) job.view = std::make_shared<CountingQrRunner>(std::move(job.view), qrPending_);
-  owner_.busyFolders_[folder_] = number_;
   stopFlag_ = job.stopFlag;
   {
     std::lock_guard lock(owner_.mutex_);
@@ -248,7 +247,6 @@ bool CollectLane::StartWorker(CaptureJob& job) {
     if (lane.workerRunning_ && lane.workers_ == worker) lane.WorkerEnded();
   };
   if (owner_.ports_.startWorker(std::move(job), *this, progress_, std::move(ended))) return true;
-  owner_.busyFolders_.erase(folder_);
   folder_.clear();
   {
     std::lock_guard lock(owner_.mutex_);
@@ -257,13 +255,6 @@ bool CollectLane::StartWorker(CaptureJob& job) {
   workerStarted_ = false;
   workerRunning_ = false;
   return false;
-}
-
-std::optional<CaptureJob> CollectLane::TakeWaitingJob(const std::string& folder) {
-  if (!waitingJob_ || waitingJob_->folder != folder) return std::nullopt;
-  std::optional<CaptureJob> job = std::move(waitingJob_);
-  waitingJob_.reset();
-  return job;
 }
 
 // The page ends without a download: the busy flag is cleared and the lane moves on.
@@ -276,12 +267,6 @@ void CollectLane::Stop() {
   if (!page_) return;
   if (workerRunning_) {
     if (stopFlag_) stopFlag_->store(true);
-    return;
-  }
-  if (waitingJob_) {
-    waitingJob_->busyFlag->store(false);
-    waitingJob_.reset();
-    Abandon();
     return;
   }
   if (!commandRan_) {
@@ -330,10 +315,6 @@ void CollectLane::MarkGone() {
   if (!folder_.empty()) {
     EndAfterQrAnswer();  // the download has ended: the page ends now, its folder is freed
     return;
-  }
-  if (waitingJob_) {
-    waitingJob_->busyFlag->store(false);
-    waitingJob_.reset();
   }
   command_ = 0;
   End();
@@ -600,10 +581,8 @@ void CollectLane::EndAfterQrAnswer() {
     Later(kQrPollMs, generation_, [](CollectLane& lane) { lane.EndAfterQrAnswer(); });
     return;
   }
-  const std::string folder = std::move(folder_);
   folder_.clear();
   End();
-  owner_.FolderFreed(folder);
 }
 
 void CollectLane::Refuse(const std::string& reason) {

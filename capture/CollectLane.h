@@ -30,10 +30,10 @@ std::string OneLine(std::string text);
 // Who calls what:
 // - The collector (BatchCollector) owns the lanes and is the only caller of the operations
 //   below: Open starts a page, StartCapture hands over the job of the page's product command,
-//   Stop and MarkGone end the page early, TakeWaitingJob / EndWithoutDownload settle a job
-//   that waited for its folder.
-// - The lane calls back into the collector when the page has ended (PageEnded, then
-//   FolderFreed for the folder its download wrote into) and to admit a job (Admit).
+//   Stop and MarkGone end the page early, EndWithoutDownload settles a job that needs no
+//   download (skipped or refused).
+// - The lane calls back into the collector when the page has ended (PageEnded) and to
+//   admit a job (Admit).
 // - The view's browser host and response observer call the lane's handlers (navigation,
 //   responses, injected answers); the lane runs the shop's readiness script through the host
 //   and the page's command through the ports.
@@ -95,11 +95,8 @@ class CollectLane final : public MessageBoxHost {
   // Starts the worker for `job` into its folder, which no other download writes into.
   bool StartWorker(CaptureJob& job);
 
-  // The capture was taken care of without a download of this lane (skipped, waiting).
+  // The capture was taken care of without a download of this lane (skipped, refused).
   void MarkCaptureHandled() { workerStarted_ = true; }
-
-  void WaitForFolder(CaptureJob job) { waitingJob_ = std::move(job); }
-  std::optional<CaptureJob> TakeWaitingJob(const std::string& folder);
 
   // The page ends without a download: the busy flag is cleared and the lane moves on.
   void EndWithoutDownload(CaptureJob& job);
@@ -210,7 +207,6 @@ class CollectLane final : public MessageBoxHost {
   bool waitingForPerson_ = false;
   bool heldForPerson_ = false;
   std::optional<std::chrono::steady_clock::time_point> personDeadline_;
-  std::optional<CaptureJob> waitingJob_;
   std::string folder_;
   std::shared_ptr<std::atomic<bool>> stopFlag_;
   std::size_t ended_ = 0;
