@@ -99,6 +99,11 @@ class BrowserHost {
   // Moves keyboard focus into the view, to its first (next) or last (previous) element.
   virtual void MoveFocus(FocusReason reason) = 0;
 
+  // Calls `task` once, later, from the main loop, when the loop has handled what is due now:
+  // events and completions delivered in the same turn of the loop all come before it. Never
+  // inside this call, never after the host is destroyed.
+  virtual void RunLater(Handler task) = 0;
+
   // The responses whose bodies the engine reads: those whose request address contains one of
   // these texts. Every response still reaches the response event; a host that must do extra
   // work for some bodies (WebKitGTK keeps no body of XHR and fetch answers) does it only for

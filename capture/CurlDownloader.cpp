@@ -1,97 +1,39 @@
 #include "capture/CurlDownloader.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
 
-#include "base/TemporaryFiles.h"
 #include "capture/RetryAfter.h"
 
 namespace trawlbox {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 using EasyPtr = std::unique_ptr<CURL, EasyDeleter>;
 
-struct FileDeleter {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileDeleter>;
+using MultiPtr = std::unique_ptr<CURLM, MultiDeleter>;
+
+// How long one wait for network activity may last: the stop flag is looked at in between.
+constexpr int kPollMilliseconds = 200;
+// libcurl hands the body over in pieces of up to this size.
+constexpr long kReceiveBufferBytes = 128 * 1024;
 
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-// Where the body goes: the open temporary file, and how much of the size limit is left.
-struct BodySink {
-  std::FILE* file;
-  std::int64_t left;
-};
-
-// Returning less than was given makes libcurl fail the transfer (CURLE_WRITE_ERROR).
-std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* sink = static_cast<BodySink*>(user);
-  const std::size_t bytes = size * count;
-  if (static_cast<std::uint64_t>(bytes) > static_cast<std::uint64_t>(sink->left)) return 0;
-  sink->left -= static_cast<std::int64_t>(bytes);
-  return std::fwrite(data, 1, bytes, sink->file);
-}
-
-// What the progress callback of one transfer looks at.
-struct TransferWatch {
-  const std::atomic<bool>* stop;
-  const DownloadLimits& limits;
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-};
-
-// libcurl calls this about once a second even while no data arrives, and more often while it
-// does; a non-zero answer ends the transfer (CURLE_ABORTED_BY_CALLBACK).
-int StopCheck(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-  const auto* watch = static_cast<const TransferWatch*>(user);
-  if (watch->stop != nullptr && watch->stop->load()) return 1;
-  return IsTooSlowOnAverage(std::chrono::steady_clock::now() - watch->start,
-                            static_cast<std::int64_t>(received), watch->limits)
-             ? 1
-             : 0;
-}
-
-// A temporary file beside the target, removed again unless it was renamed over the target.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) : name_(CreateTemporaryBeside(target, fd_)) {
-    if (fd_ < 0) return;
-    file_.reset(::fdopen(fd_, "wb"));
-    if (!file_) ::close(fd_);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  std::FILE* file() const { return file_.get(); }
-
-  // Flushes, closes and renames the file to `target`; true on success.
-  bool CommitTo(const std::string& target) {
-    std::FILE* raw = file_.release();
-    bool written = std::fflush(raw) == 0 && !std::ferror(raw);
-    written = std::fclose(raw) == 0 && written;
-    if (!written || std::rename(name_.Path().c_str(), target.c_str()) != 0) return false;
-    name_.Release();
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  TemporaryFileName name_;
-  FilePtr file_;
-};
 
 bool IsTransient(CURLcode code) {
   switch (code) {
@@ -100,11 +42,15 @@ bool IsTransient(CURLcode code) {
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:  // a multiplexed connection that broke
+    case CURLE_HTTP2_STREAM:
       return true;
     default:
       return false;
   }
 }
+
+bool IsTransientStatus(long status) { return status == 429 || (status >= 500 && status <= 599); }
 
 // Keeps the Retry-After header of the last answer (a redirect's answer is followed by the
 // next one's headers, which start with their status line).
@@ -132,12 +78,302 @@ std::size_t KeepRetryAfter(char* data, std::size_t size, std::size_t count, void
   return size * count;
 }
 
-bool IsTransientStatus(long status) { return status == 429 || (status >= 500 && status <= 599); }
-
 }  // namespace
 
-struct CurlDownloader::Handle {
-  EasyPtr easy;
+struct CurlDownloader::Handles {
+  MultiPtr multi;
+  std::vector<EasyPtr> spare;  // handles of ended transfers, reset and used again
+};
+
+// One Fetch: the transfers' states and the loop that drives them.
+class CurlDownloader::Run {
+ public:
+  Run(CurlDownloader& owner, std::span<const Transfer> transfers, const Finished& finished)
+      : owner_(owner),
+        limits_(owner.limits_),
+        multi_(owner.handles_->multi.get()),
+        transfers_(transfers),
+        finished_(finished),
+        items_(transfers.size()),
+        wanted_(transfers.size()) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      items_[i].run = this;
+      items_[i].index = i;
+    }
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  void Go() {
+    while (true) {
+      if (owner_.Stopped()) break;
+      StartDue();
+      if (firstOpen_ >= wanted_) return;  // every wanted transfer was told of
+      int active = 0;
+      curl_multi_perform(multi_, &active);
+      const std::size_t endedBefore = ended_;
+      TakeEndedTransfers();
+      if (firstOpen_ >= wanted_ || owner_.Stopped()) break;
+      // A transfer that ended makes room: the next ones start before any wait.
+      if (ended_ == endedBefore) curl_multi_poll(multi_, nullptr, 0, PollTimeout(), nullptr);
+    }
+    AbandonFrom(0);
+  }
+
+ private:
+  enum class State { Waiting, Running, Retrying, Ended };
+
+  struct Item {
+    Run* run = nullptr;
+    std::size_t index = 0;
+    State state = State::Waiting;
+    std::size_t address = 0;  // which of the transfer's addresses is tried
+    RetryState retries;       // what the attempts at that address have used
+    Clock::time_point retryAt;
+    std::optional<std::string> retryAfter;  // the last answer's Retry-After header
+    EasyPtr easy;
+    std::string host;
+    std::int64_t left = 0;        // bytes the size limit still allows
+    bool paused = false;          // its sink asked it to wait
+    Clock::time_point start;      // of the attempt
+    Clock::time_point pausedAt;   // when it last began to wait
+    Clock::duration pausedFor{};  // how long the attempt has waited in all
+    bool refused = false;         // its sink or the size limit refused the body
+  };
+
+  // Returning less than was given makes libcurl fail the transfer (CURLE_WRITE_ERROR).
+  static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* item = static_cast<Item*>(user);
+    const std::size_t bytes = size * count;
+    if (static_cast<std::uint64_t>(bytes) > static_cast<std::uint64_t>(item->left)) {
+      item->refused = true;
+      return 0;
+    }
+    switch (item->run->transfers_[item->index].sink->Write(std::string_view(data, bytes))) {
+      case BodySink::Take::All:
+        item->left -= static_cast<std::int64_t>(bytes);
+        return bytes;
+      case BodySink::Take::Later:
+        item->paused = true;
+        item->pausedAt = Clock::now();
+        return CURL_WRITEFUNC_PAUSE;
+      case BodySink::Take::Refuse:
+        break;
+    }
+    item->refused = true;
+    return 0;
+  }
+
+  // libcurl calls this about once a second even while no data arrives; a non-zero answer ends
+  // the transfer (CURLE_ABORTED_BY_CALLBACK, no further attempt).
+  static int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto* item = static_cast<const Item*>(user);
+    if (item->paused) return 0;
+    const Clock::duration elapsed = Clock::now() - item->start - item->pausedFor;
+    return IsTooSlowOnAverage(elapsed, static_cast<std::int64_t>(received), item->run->limits_) ? 1
+                                                                                                : 0;
+  }
+
+  int PollTimeout() const {
+    if (running_ > 0) return kPollMilliseconds;
+    auto wait = std::chrono::milliseconds(kPollMilliseconds);
+    const Clock::time_point now = Clock::now();
+    for (std::size_t i = firstOpen_; i < wanted_; ++i) {
+      if (items_[i].state != State::Retrying) continue;
+      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::max(items_[i].retryAt - now, Clock::duration::zero())));
+    }
+    return static_cast<int>(wait.count());
+  }
+
+  // Starts what is due: further attempts whose pause is over, then new transfers in list
+  // order while the limits and the window allow.
+  void StartDue() {
+    const Clock::time_point now = Clock::now();
+    for (std::size_t i = firstOpen_; i < next_ && i < wanted_; ++i) {
+      if (items_[i].state == State::Retrying && items_[i].retryAt <= now) Start(i);
+    }
+    const auto window = static_cast<std::size_t>(std::max(1, limits_.maxTransfers));
+    while (next_ < wanted_ && next_ < firstOpen_ + window && running_ < limits_.maxTransfers) {
+      const std::vector<std::string>& addresses = transfers_[next_].addresses;
+      if (!addresses.empty() && IsHttpAddress(addresses.front()) &&
+          perHost_[AddressHost(addresses.front())] >= limits_.maxTransfersPerHost) {
+        break;
+      }
+      Start(next_++);
+    }
+  }
+
+  void Start(std::size_t i) {
+    Item& item = items_[i];
+    const std::vector<std::string>& addresses = transfers_[i].addresses;
+    if (item.address >= addresses.size()) return End(i, false);
+    const std::string& address = addresses[item.address];
+    // Only web addresses: a page must never get a local file (file:) or another protocol's
+    // answer copied into the capture folder.
+    if (!IsHttpAddress(address) || address.find('\0') != std::string::npos) {
+      return Failed(i, false);
+    }
+    if (!transfers_[i].sink->Begin()) return End(i, false);
+
+    if (!owner_.handles_->spare.empty()) {
+      item.easy = std::move(owner_.handles_->spare.back());
+      owner_.handles_->spare.pop_back();
+      // Options are set anew for every transfer; the connections stay with the multi handle.
+      curl_easy_reset(item.easy.get());
+    } else {
+      item.easy.reset(curl_easy_init());
+    }
+    CURL* easy = item.easy.get();
+    if (easy == nullptr) return End(i, false);
+    item.left = limits_.maxFileBytes;
+    item.paused = false;
+    item.start = Clock::now();
+    item.pausedFor = Clock::duration::zero();
+    item.refused = false;
+    Configure(easy, address, item);
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+      owner_.handles_->spare.push_back(std::move(item.easy));
+      return End(i, false);
+    }
+    item.state = State::Running;
+    item.host = AddressHost(address);
+    ++perHost_[item.host];
+    ++running_;
+  }
+
+  void Configure(CURL* easy, const std::string& address, Item& item) const {
+    curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &item);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits_.maxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(limits_.connectTimeout.count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Trawlbox/1.0");
+    // HTTP/2 where the server offers it (over TLS, where the handshake tells), and there a new
+    // transfer waits for a connection that can carry it rather than open one more. Plain http
+    // is HTTP/1.1: waiting there would only hold transfers behind each other.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_PIPEWAIT, address.size() > 5 && address[4] != ':' ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    // A declared length over the limit fails at once; an undeclared one when it passes it.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(limits_.maxFileBytes));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Run::OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &item);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Run::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &item);
+    item.retryAfter.reset();
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &KeepRetryAfter);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &item.retryAfter);
+  }
+
+  void TakeEndedTransfers() {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Item* item = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &item);
+      const CURLcode code = message->data.result;
+      if (item == nullptr || item->state != State::Running) continue;
+      long status = 0;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+      const std::size_t i = item->index;
+      const bool refused = item->refused;
+      Release(*item);
+      ++ended_;
+      if (code == CURLE_OK && status < 400) {
+        End(i, true);
+      } else if (refused) {
+        Failed(i, false);
+      } else if (code != CURLE_OK) {
+        Failed(i, IsTransient(code));
+      } else {
+        // An error page is never stored as a picture.
+        const std::optional<std::string> header = items_[i].retryAfter;
+        Failed(i, IsTransientStatus(status),
+               RetryAfterWait(status, header, std::chrono::system_clock::now()));
+      }
+    }
+  }
+
+  // Takes the transfer's handle out of the multi handle and keeps it for later use.
+  void Release(Item& item) {
+    if (!item.easy) return;
+    curl_multi_remove_handle(multi_, item.easy.get());
+    owner_.handles_->spare.push_back(std::move(item.easy));
+    if (item.state == State::Running) {
+      --running_;
+      if (--perHost_[item.host] <= 0) perHost_.erase(item.host);
+    }
+    item.state = State::Waiting;
+  }
+
+  // An attempt failed: the same address again after its pause when the failure may pass
+  // (NextRetryPause: the plain pauses, or once the wait a Retry-After asked for), else the
+  // next address at once, else the transfer has failed.
+  void Failed(std::size_t i, bool transient,
+              std::optional<std::chrono::seconds> retryAfter = std::nullopt) {
+    Item& item = items_[i];
+    const std::optional<std::chrono::milliseconds> pause =
+        transient ? NextRetryPause(item.retries, limits_.retryPauses, retryAfter) : std::nullopt;
+    if (pause) {
+      item.state = State::Retrying;
+      item.retryAt = Clock::now() + *pause;
+    } else if (item.address + 1 < transfers_[i].addresses.size()) {
+      ++item.address;
+      item.retries = RetryState{};
+      item.state = State::Retrying;
+      item.retryAt = Clock::now();
+    } else {
+      End(i, false);
+    }
+  }
+
+  void End(std::size_t i, bool ok) {
+    Release(items_[i]);
+    items_[i].state = State::Ended;
+    while (firstOpen_ < items_.size() && items_[firstOpen_].state == State::Ended) ++firstOpen_;
+    const std::size_t wanted = finished_(i, ok);
+    if (wanted < wanted_) {
+      AbandonFrom(wanted);
+      wanted_ = wanted;
+    }
+    // The end of a transfer may let a waiting sink take its bytes now.
+    for (std::size_t k = firstOpen_; k < next_ && k < wanted_; ++k) {
+      Item& item = items_[k];
+      if (item.state != State::Running || !item.paused) continue;
+      item.paused = false;
+      item.pausedFor += Clock::now() - item.pausedAt;
+      curl_easy_pause(item.easy.get(), CURLPAUSE_CONT);
+    }
+  }
+
+  void AbandonFrom(std::size_t from) {
+    for (std::size_t k = from; k < items_.size(); ++k) {
+      Release(items_[k]);
+      items_[k].state = State::Ended;
+    }
+  }
+
+  CurlDownloader& owner_;
+  const DownloadLimits& limits_;
+  CURLM* multi_;
+  std::span<const Transfer> transfers_;
+  const Finished& finished_;
+  std::vector<Item> items_;
+  std::size_t wanted_;
+  std::size_t next_ = 0;       // the first transfer never started
+  std::size_t firstOpen_ = 0;  // the first transfer not yet ended
+  int running_ = 0;
+  std::size_t ended_ = 0;  // attempts that have ended
+  std::map<std::string, int> perHost_;
 };
 
 bool IsHttpAddress(const std::string& address) {
@@ -153,17 +389,6 @@ bool IsHttpAddress(const std::string& address) {
   return startsWithNoCase("http://") || startsWithNoCase("https://");
 }
 
-CurlDownloader::CurlDownloader(DownloadLimits limits,
-                               std::shared_ptr<const std::atomic<bool>> stopFlag)
-    : handle_(std::make_unique<Handle>()),
-      limits_(std::move(limits)),
-      stopFlag_(std::move(stopFlag)) {
-  InitCurlOnce();
-  handle_->easy.reset(curl_easy_init());
-}
-
-CurlDownloader::~CurlDownloader() = default;
-
 bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_t bytes,
                         const DownloadLimits& limits) {
   if (elapsed < limits.averageGraceTime || limits.minAverageBytesPerSecond <= 0) return false;
@@ -172,81 +397,48 @@ bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_
          static_cast<double>(limits.minAverageBytesPerSecond) * seconds;
 }
 
-bool CurlDownloader::Download(const std::string& address, const std::string& path) {
-  // Only web addresses: a page must never get a local file (file:) or another protocol's
-  // answer copied into the capture folder.
-  if (!handle_->easy || !IsHttpAddress(address)) return false;
-  if (address.find('\0') != std::string::npos || path.find('\0') != std::string::npos) {
-    return false;
-  }
-  RetryState retries;
-  for (;;) {
-    if (Stopped()) return false;
-    std::optional<std::chrono::seconds> retryAfter;
-    const Outcome outcome = Attempt(address, path, retryAfter);
-    if (outcome == Outcome::Success) return true;
-    if (outcome == Outcome::Failure || Stopped()) return false;
-    const auto pause = NextRetryPause(retries, limits_.retryPauses, retryAfter);
-    if (!pause) return false;
-    Pause(*pause);
+std::string AddressHost(const std::string& address) {
+  const std::size_t slashes = address.find("//");
+  if (slashes == std::string::npos) return "";
+  const std::size_t start = slashes + 2;
+  const std::size_t end = address.find_first_of("/?#", start);
+  return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+CurlDownloader::CurlDownloader(DownloadLimits limits,
+                               std::shared_ptr<const std::atomic<bool>> stopFlag)
+    : handles_(std::make_unique<Handles>()),
+      limits_(std::move(limits)),
+      stopFlag_(std::move(stopFlag)) {
+  InitCurlOnce();
+  limits_.maxTransfers = std::max(1, limits_.maxTransfers);
+  limits_.maxTransfersPerHost = std::clamp(limits_.maxTransfersPerHost, 1, limits_.maxTransfers);
+  handles_->multi.reset(curl_multi_init());
+  if (CURLM* multi = handles_->multi.get()) {
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                      static_cast<long>(limits_.maxTransfersPerHost));
+    curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS,
+                      static_cast<long>(limits_.maxTransfers));
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(2 * limits_.maxTransfers));
   }
 }
 
-void CurlDownloader::Pause(std::chrono::milliseconds pause) const {
-  // In steps, so that a stop ends a long Retry-After wait within a fraction of a second.
-  const auto end = std::chrono::steady_clock::now() + pause;
-  while (!Stopped()) {
-    const auto left = end - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return;
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(100)));
-  }
+CurlDownloader::~CurlDownloader() {
+  // Easy handles go before the multi handle that held their connections.
+  if (handles_) handles_->spare.clear();
 }
 
-CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address, const std::string& path,
-                                                std::optional<std::chrono::seconds>& retryAfter) {
-  TemporaryFile temporary(path);
-  if (!temporary.file()) return Outcome::Failure;
-
-  CURL* easy = handle_->easy.get();
-  // Options are set anew for every item; reset keeps the connection cache, so the next
-  // request to the same server reuses the open connection.
-  curl_easy_reset(easy);
-  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits_.maxRedirects);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(limits_.connectTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Trawlbox/1.0");
-  // A declared length over the limit fails at once; an undeclared one when it passes it.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxFileBytes));
-  BodySink sink{temporary.file(), limits_.maxFileBytes};
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  TransferWatch watch{stopFlag_.get(), limits_};
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &StopCheck);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
-  std::optional<std::string> retryAfterHeader;
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &KeepRetryAfter);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &retryAfterHeader);
-
-  CURLcode code = curl_easy_perform(easy);
-  if (code != CURLE_OK) return IsTransient(code) ? Outcome::TransientFailure : Outcome::Failure;
-
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400) {
-    // An error page is never stored as a picture.
-    retryAfter = RetryAfterWait(status, retryAfterHeader, std::chrono::system_clock::now());
-    return IsTransientStatus(status) ? Outcome::TransientFailure : Outcome::Failure;
+void CurlDownloader::Fetch(std::span<const Transfer> transfers, const Finished& finished) {
+  if (transfers.empty()) return;
+  if (!handles_->multi) {
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+      if (finished(i, false) <= i + 1) return;
+    }
+    return;
   }
-  return temporary.CommitTo(path) ? Outcome::Success : Outcome::Failure;
+  Run run(*this, transfers, finished);
+  run.Go();
 }
 
 }  // namespace trawlbox

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,16 +12,18 @@
 
 namespace trawlbox {
 
-// Limits of one download. The defaults are the program's; tests shorten them.
+// Limits of the downloads. The defaults are the program's; tests shorten them.
 struct DownloadLimits {
   std::chrono::milliseconds connectTimeout{15000};
   // A transfer slower than lowSpeedBytesPerSecond for lowSpeedTime is abandoned, so a stalled
-  // server cannot hold a capture that can only stop between items.
+  // server cannot hold a capture. A transfer that waits for its turn to be stored does not
+  // count as slow.
   long lowSpeedBytesPerSecond = 1024;
   std::chrono::seconds lowSpeedTime{30};
   // The whole-transfer rule on top of it: a transfer whose average since its start is below
   // minAverageBytesPerSecond once averageGraceTime has passed is abandoned, so a server that
-  // trickles just above the low-speed limit cannot hold one item for days.
+  // trickles just above the low-speed limit cannot hold one item for days. Time a transfer
+  // waits for its turn to be stored does not count.
   std::int64_t minAverageBytesPerSecond = 10 * 1024;
   std::chrono::seconds averageGraceTime{60};
   long maxRedirects = 10;
@@ -34,15 +36,20 @@ struct DownloadLimits {
   // also when the pauses are used up (NextRetryPause).
   std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(1000),
                                                      std::chrono::milliseconds(2000)};
+  // Transfers at once, in all and to one host (as a browser fetches a page's pictures).
+  int maxTransfers = 6;
+  int maxTransfersPerHost = 4;
 };
 
-// The worker's HTTP client on libcurl. One easy handle serves every download of the object's
-// life, so connections to the same server are kept alive between items. Only http and https
-// addresses are fetched, also across redirects; a status of 400 or more is a failure. The
-// body is written to a temporary file beside the target and renamed over it on success.
-// Proxies come from the environment (http_proxy, https_proxy, no_proxy), as libcurl does.
-// Once `stopFlag` is set, a running transfer ends within about a second and fails without a
-// further attempt, leaving nothing under the target's name.
+// The worker's HTTP client on libcurl's multi interface. Transfers of one Fetch run at once up
+// to the limits, multiplexed over HTTP/2 where a server offers it; connections are kept
+// between transfers and between calls for the object's life. A transfer starts only while it
+// is fewer than maxTransfers places behind the first one still running, so what waits to be
+// stored stays bounded. Only http and https addresses are fetched, also across redirects; a
+// status of 400 or more is a failure. Proxies come from the environment (http_proxy,
+// https_proxy, no_proxy), as libcurl does. A transfer that waits before a further attempt
+// does not hold the others. Once `stopFlag` is set, Fetch abandons its transfers (also those
+// waiting for a further attempt) and returns within about a second.
 // Not thread-safe: one object per worker thread.
 class CurlDownloader final : public Downloader {
  public:
@@ -52,20 +59,14 @@ class CurlDownloader final : public Downloader {
   CurlDownloader(const CurlDownloader&) = delete;
   CurlDownloader& operator=(const CurlDownloader&) = delete;
 
-  bool Download(const std::string& address, const std::string& path) override;
+  void Fetch(std::span<const Transfer> transfers, const Finished& finished) override;
 
  private:
-  enum class Outcome { Success, TransientFailure, Failure };
-  // `retryAfter`: the wait a 429 or 503 answer asked for, when it did.
-  Outcome Attempt(const std::string& address, const std::string& path,
-                  std::optional<std::chrono::seconds>& retryAfter);
-  // Waits, ending early once the stop flag is set.
-  void Pause(std::chrono::milliseconds pause) const;
-
-  struct Handle;
+  struct Handles;
+  class Run;
   bool Stopped() const { return stopFlag_ && stopFlag_->load(); }
 
-  std::unique_ptr<Handle> handle_;
+  std::unique_ptr<Handles> handles_;
   DownloadLimits limits_;
   std::shared_ptr<const std::atomic<bool>> stopFlag_;
 };
@@ -77,5 +78,9 @@ bool IsHttpAddress(const std::string& address);
 // average below the limit and the grace time has passed. Pure.
 bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_t bytes,
                         const DownloadLimits& limits);
+
+// The host part of an http or https address as transfers are counted per host: the text
+// between "//" and the next "/", "?" or "#" (port and letter case included). Pure.
+std::string AddressHost(const std::string& address);
 
 }  // namespace trawlbox

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -12,11 +13,14 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/Base64.h"
 #include "base/FileWriting.h"
 #include "base/PathNames.h"
 #include "base/TemporaryFiles.h"
+#include "capture/FileBody.h"
+#include "capture/SegmentJoiner.h"
 #include "capture/ShopRegistry.h"
 
 namespace trawlbox {
@@ -61,45 +65,23 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return ReplaceFileContent(path, bytes);
 }
 
-// Appends the whole content of `source` to the file open as `target`: inside the kernel
-// where it can (copy_file_range), else a bounded buffer at a time, so that memory does not
-// grow with the video's size.
-bool AppendFile(const std::string& source, int target) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  bool ok = true;
-  bool kernelCopy = true;
-  std::array<char, 64 * 1024> buffer;
-  for (;;) {
-    ssize_t moved = -1;
-    if (kernelCopy) {
-      moved = ::copy_file_range(in, nullptr, target, nullptr, 1 << 30, 0);
-      if (moved < 0 &&
-          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        kernelCopy = false;
-        continue;
-      }
-    } else {
-      moved = ::read(in, buffer.data(), buffer.size());
-      for (ssize_t written = 0; moved > 0 && written < moved;) {
-        ssize_t n =
-            ::write(target, buffer.data() + written, static_cast<std::size_t>(moved - written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          moved = -1;
-          break;
-        }
-        written += n;
-      }
-    }
-    if (moved < 0 && errno == EINTR) continue;
-    if (moved <= 0) {
-      ok = moved == 0;
-      break;
-    }
-  }
-  ::close(in);
-  return ok;
+// The most a segment behind the one being written keeps in memory before its transfer waits
+// for its turn.
+constexpr std::size_t kMaxWaitingSegmentBytes = std::size_t{2} << 20;
+
+// One file of a list: the addresses to try in order (none: the page gave no address, nothing
+// is fetched but the item still counts), where it goes and what its failure says.
+struct ListItem {
+  std::vector<std::string> addresses;
+  std::string path;
+  std::string failureText;
+};
+
+// Where a picture or video of the record is fetched from: its address as the page gave it,
+// normalised where the list asks for it. Entries that are not text give no address.
+std::vector<std::string> ItemAddresses(const ListEntry& entry, bool normalise) {
+  if (!entry) return {};
+  return {normalise ? NormalizeAddress(*entry) : *entry};
 }
 
 // One run of the worker over its job.
@@ -183,6 +165,56 @@ class WorkerRun {
     }
   }
 
+  // Fetches the items of one list, several at once, and settles them in list order as if they
+  // had come one after the other: a body that came takes the item's file name, a failure shows
+  // its message, and every item, fetched or not, is one progress step followed by the stop
+  // check. A body that came before the items ahead of it waits under a temporary name, so a
+  // stop leaves complete files of settled items only. True when the run must end now.
+  bool FetchList(const std::vector<ListItem>& items) {
+    std::vector<std::unique_ptr<FileBody>> bodies(items.size());
+    std::vector<std::optional<bool>> outcomes(items.size());
+    std::vector<Transfer> transfers;
+    std::vector<std::size_t> itemOfTransfer;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].addresses.empty()) continue;
+      bodies[i] = std::make_unique<FileBody>(items[i].path);
+      transfers.push_back(Transfer{items[i].addresses, bodies[i].get()});
+      itemOfTransfer.push_back(i);
+    }
+    std::size_t settled = 0;
+    bool ended = false;
+    const auto settleReady = [&] {
+      while (!ended && settled < items.size()) {
+        const ListItem& item = items[settled];
+        if (!item.addresses.empty()) {
+          if (!outcomes[settled]) return;  // still on its way
+          const bool ok = *outcomes[settled] && bodies[settled]->Commit();
+          bodies[settled].reset();
+          if (!ok && !Stopped()) ports_.messages.Show(Warning(item.failureText));
+        }
+        ++settled;
+        ended = ReportAndStopCheck();
+      }
+    };
+    settleReady();
+    if (!ended && !transfers.empty()) {
+      ports_.downloader.Fetch(transfers, [&](std::size_t t, bool ok) {
+        const std::size_t i = itemOfTransfer[t];
+        outcomes[i] = ok;
+        if (ok) bodies[i]->Close();  // waits for its turn without holding a descriptor
+        settleReady();
+        return ended ? std::size_t{0} : transfers.size();
+      });
+    }
+    // What the downloader left when it was stopped counts as not fetched; the stop check ends
+    // the run at the first such item.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!items[i].addresses.empty() && !outcomes[i]) outcomes[i] = false;
+    }
+    settleReady();
+    return ended;
+  }
+
   void WriteMetadata() {
     std::string text;
     for (const MetadataLine& line : kMetadataLines) {
@@ -226,15 +258,13 @@ class WorkerRun {
     std::string folder = InFolder("主图");
     CreateDirectoryLevel(folder);
     std::vector<ListEntry> entries = Record().List(f::kMainPics);
+    std::vector<ListItem> items;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       std::string n = std::to_string(i + 1);
-      if (entries[i]) {
-        Fetch(NormalizeAddress(*entries[i]), JoinPath(folder, "主图_" + n + ".jpg"),
-              "主图" + n + "下载失败");
-      }
-      if (ReportAndStopCheck()) return true;
+      items.push_back({ItemAddresses(entries[i], true), JoinPath(folder, "主图_" + n + ".jpg"),
+                       "主图" + n + "下载失败"});
     }
-    return false;
+    return FetchList(items);
   }
 
   // A variant's file is named by its entry in `skuNames`, made safe for a file name. A
@@ -246,16 +276,14 @@ class WorkerRun {
     std::vector<ListEntry> names = Record().List(f::kSkuNames);
     std::string folder = InFolder("SKU图");
     CreateDirectoryLevel(folder);
+    std::vector<ListItem> items;
     for (std::size_t k = 0; k < thumbnails.size(); ++k) {
-      if (thumbnails[k]) {
-        bool named = k < names.size() && names[k] && !names[k]->empty();
-        std::string name = named ? SafeNameFromPageText(*names[k]) : std::to_string(k + 1);
-        Fetch(NormalizeAddress(*thumbnails[k]), JoinPath(folder, name + ".jpg"),
-              "SKU图（" + name + "）下载失败");
-      }
-      if (ReportAndStopCheck()) return true;
+      bool named = k < names.size() && names[k] && !names[k]->empty();
+      std::string name = named ? SafeNameFromPageText(*names[k]) : std::to_string(k + 1);
+      items.push_back({ItemAddresses(thumbnails[k], true), JoinPath(folder, name + ".jpg"),
+                       "SKU图（" + name + "）下载失败"});
     }
-    return false;
+    return FetchList(items);
   }
 
   // Description addresses are fetched as the page gave them, without normalisation.
@@ -269,19 +297,18 @@ class WorkerRun {
         {f::kDetailPics, "详情图_", ".jpg", "详情图"},
         {f::kDetailVideos, "详情视频_", ".mp4", "详情视频"},
     }};
+    std::vector<ListItem> items;
     for (const Kind& kind : kinds) {
       std::vector<ListEntry> entries = Record().List(kind.member);
       for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string n = std::to_string(i + 1);
-        if (entries[i]) {
-          Fetch(*entries[i],
-                JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
-                std::string(kind.messagePrefix) + n + "下载失败");
-        }
-        if (ReportAndStopCheck()) return true;
+        items.push_back(
+            {ItemAddresses(entries[i], false),
+             JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
+             std::string(kind.messagePrefix) + n + "下载失败"});
       }
     }
-    return false;
+    return FetchList(items);
   }
 
   void SaveMainVideo() {
@@ -293,32 +320,42 @@ class WorkerRun {
       Fetch(source, videoPath, kMainVideoFailedText);
     } else if (!job_.videoSegments.empty()) {
       CreateDirectoryLevel(folder);
-      if (!JoinSegments(folder, videoPath) && !Stopped()) {
+      if (!JoinSegments(videoPath) && !Stopped()) {
         ports_.messages.Show(Warning(kMainVideoFailedText));
       }
     }
   }
 
-  // Fetches the playlist's segments one at a time into "cache_<i>.ts" and appends each to
-  // the video, deleting it after use. Stops at the first segment that fails. Only one segment
-  // is on disk at any time. The video is joined under a temporary name: complete, it takes
-  // the real name; incomplete, it does so only where no earlier video would be lost (a
-  // reported failure keeps what was joined, never at the cost of a complete older file) and
-  // never when the user stopped the capture.
-  bool JoinSegments(const std::string& folder, const std::string& videoPath) {
+  // Fetches the playlist's segments, several at once, straight into the video in list order
+  // (SegmentJoiner): no segment is stored anywhere else. The first segment that fails ends the
+  // video; the segments before it stay. The video is written under a temporary name:
+  // complete, it takes the real name; incomplete, it does so only where no earlier video would
+  // be lost (a reported failure keeps what was joined, never at the cost of a complete older
+  // file) and never when the user stopped the capture.
+  bool JoinSegments(const std::string& videoPath) {
     int video = -1;
     TemporaryFileName joined(CreateTemporaryBeside(videoPath, video));
     if (video < 0) return false;
-    bool whole = true;
-    for (std::size_t i = 0; i < job_.videoSegments.size() && whole; ++i) {
-      TemporaryFileName cache(JoinPath(folder, "cache_" + std::to_string(i) + ".ts"));
-      if (!ports_.downloader.Download(SegmentAddress(job_.videoSegments[i]), cache.Path())) {
-        whole = false;
-        break;
-      }
-      // A segment that cannot be appended whole is reported, never passed off as complete.
-      whole = AppendFile(cache.Path(), video);
+    const std::size_t count = job_.videoSegments.size();
+    SegmentJoiner joiner(video, count, kMaxWaitingSegmentBytes);
+    std::vector<Transfer> transfers;
+    transfers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      transfers.push_back(Transfer{{SegmentAddress(job_.videoSegments[i])}, &joiner.Segment(i)});
     }
+    std::size_t wanted = count;
+    bool written = true;
+    ports_.downloader.Fetch(transfers, [&](std::size_t i, bool ok) {
+      if (!ok) {
+        wanted = std::min(wanted, i);  // the segments before it are still wanted
+      } else if (!joiner.Complete(i)) {
+        // A segment that cannot be written whole is reported, never passed off as complete.
+        written = false;
+        wanted = 0;
+      }
+      return wanted;
+    });
+    bool whole = joiner.Finish() && written && joiner.Joined() == count;
     whole = ::close(video) == 0 && whole;
     struct stat earlier {};
     if (whole || (!Stopped() && ::stat(videoPath.c_str(), &earlier) != 0)) {

@@ -44,10 +44,14 @@ struct WorkerPorts {
 
 // Saves the product of `job` into its folder, item after item, in this order: metadata file,
 // QR code, main pictures, variant pictures, description pictures and videos, main video,
-// product parameter file; reports one progress step per item and stops quietly after the item
-// in progress once the stop flag is set (a download that the stop cut short is not reported
-// as a failure, and a video it cut short is not kept). Clears the busy flag when it ends, in every
-// case. Runs on the worker thread; returns when the capture is complete or stopped.
+// product parameter file. The items of one list (and the segments of a video) are fetched
+// several at once, but settled in list order: files take their names, messages are shown and
+// progress is reported one item after the other, as if fetched one at a time. Reports one
+// progress step per item and stops quietly after the item in progress once the stop flag is
+// set (a download that the stop cut short is not reported as a failure, no file of an item
+// not yet settled is kept, and a video it cut short is not kept). Clears the busy flag when
+// it ends, in every case. Runs on the worker thread; returns when the capture is complete or
+// stopped.
 void RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);
 
 // A playlist segment's address as it is fetched: without the white space (a CR of CR LF

@@ -1,18 +1,59 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace trawlbox {
 
-// Fetches one address with a plain GET and stores the body as a file. Used by the download
-// worker from its own thread, one call at a time.
+// Where the body of one transfer goes. Called on the thread that runs the transfers, one call
+// at a time.
+class BodySink {
+ public:
+  enum class Take {
+    All,     // every byte is stored
+    Later,   // nothing is stored: the transfer waits and offers the same bytes again later
+    Refuse,  // the body cannot be stored: the transfer fails without a further attempt
+  };
+  virtual ~BodySink() = default;
+  // An attempt begins: whatever an earlier attempt stored is dropped. False when the body can
+  // be stored nowhere; the transfer then fails.
+  virtual bool Begin() = 0;
+  virtual Take Write(std::string_view bytes) = 0;
+};
+
+// One item to fetch: the addresses to try, in order (the body of the first that answers is
+// stored), and where its body goes.
+struct Transfer {
+  std::vector<std::string> addresses;
+  BodySink* sink = nullptr;
+};
+
+// Fetches addresses with plain GETs and hands the bodies to sinks. Used by the download worker
+// from its own thread; the callbacks run on that thread.
 class Downloader {
  public:
+  // Told that transfer `index` has ended: `ok` when one of its addresses gave a whole body,
+  // which is then in its sink. Returns how many leading transfers are still wanted: those from
+  // that index on which have not ended are abandoned (or never started) and not told of.
+  // Returning the list's size goes on with every transfer.
+  using Finished = std::function<std::size_t(std::size_t index, bool ok)>;
+
   virtual ~Downloader() = default;
-  // On success the file at `path` holds the complete body (an earlier file of that name is
-  // replaced) and true is returned. On failure false is returned, an earlier file of that
-  // name is left as it was and no partial file remains.
-  virtual bool Download(const std::string& address, const std::string& path) = 0;
+
+  // Fetches the transfers, several at once and starting them in list order, and tells
+  // `finished` of each as it ends (in any order). Returns when every wanted transfer has been
+  // told of, or early, within about a second, once the downloader's stop flag is set: the
+  // transfers still running are then abandoned and not told of.
+  virtual void Fetch(std::span<const Transfer> transfers, const Finished& finished) = 0;
+
+  // One address into a file: on success the file at `path` holds the complete body (an earlier
+  // file of that name is replaced) and true is returned. On failure false is returned, an
+  // earlier file of that name is left as it was and no partial file remains.
+  bool Download(const std::string& address, const std::string& path);
 };
 
 }  // namespace trawlbox

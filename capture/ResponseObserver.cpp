@@ -131,6 +131,16 @@ std::optional<std::string> CommentListScript(std::string_view requestAddress,
          Serialise(*data) + "))\n";
 }
 
+std::string BatchScript(const std::vector<std::string>& scripts) {
+  if (scripts.size() == 1) return scripts.front();
+  std::string batch;
+  for (const std::string& script : scripts) {
+    // The line feed ends a line comment the script may end with.
+    batch.append("try{").append(script).append("\n}catch(e){}\n");
+  }
+  return batch + "void 0";
+}
+
 std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
                                                          std::string_view body) {
   std::vector<std::string_view> lines;
@@ -239,9 +249,21 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
   if (script) Inject(*script);
 }
 
-void ResponseObserver::Inject(const std::string& script) {
+void ResponseObserver::Inject(std::string script) {
+  batch_.push_back(std::move(script));
+  if (batch_.size() > 1) return;  // the batch's injection is already asked for
   std::weak_ptr<ResponseObserver*> weak = self_;
-  host_.RunScript(script, [weak](ScriptResult result) {
+  host_.RunLater([weak] {
+    if (const auto self = weak.lock()) (*self)->InjectBatch();
+  });
+}
+
+void ResponseObserver::InjectBatch() {
+  const std::vector<std::string> scripts = std::move(batch_);
+  batch_.clear();
+  if (scripts.empty()) return;
+  std::weak_ptr<ResponseObserver*> weak = self_;
+  host_.RunScript(answer_capture::BatchScript(scripts), [weak](ScriptResult result) {
     const auto self = weak.lock();
     if (!self) return;
     if (result.errorCode == 0) {

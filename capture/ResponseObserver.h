@@ -63,6 +63,10 @@ inline constexpr std::size_t kMaxPlaylistSegments = 10000;
 // more than `kMaxPlaylistSegments` such lines (counted before any address is built).
 std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
                                                          std::string_view body);
+// The one script that runs the scripts of one batch in order: a lone script unchanged; several
+// each in a try block of its own (a script that throws in the page keeps none of the others
+// from running), the whole ending in a value that costs nothing to send back.
+std::string BatchScript(const std::vector<std::string>& scripts);
 // The value of `key` in the address's query, undecoded: the text after the first "?" cut at
 // every "&", each pair split at its first "=", pairs without "=" ignored, the last pair of a
 // key winning.
@@ -76,14 +80,17 @@ std::optional<std::string> QueryParameter(std::string_view address, std::string_
 // is ignored like an unusable answer, with a line on standard error (a refused playlist
 // leaves no segment list: an earlier page's is not this page's video).
 //
+// Injections are batched: the scripts of the answers that arrive in the same turn of the main
+// loop go to the page as one script, in the order of the answers, once that turn is over.
+//
 // Main thread only, like the host. Registers its response handler at construction and
 // removes it at destruction; body fetches and injections still pending then do nothing.
 // The host must outlive the observer.
 class ResponseObserver {
  public:
-  // Receives the result of an injection the browser could not run (error code not 0). The
-  // owner shows the failure report `kInjectionFailedText` for it; a script that merely fails
-  // inside the page is not reported.
+  // Receives the result of an injection (a batch) the browser could not run (error code not
+  // 0). The owner shows the failure report `kInjectionFailedText` for it; a script that merely
+  // fails inside the page is not reported.
   using InjectionFailureHandler = std::function<void(const ScriptResult& result)>;
 
   ResponseObserver(BrowserHost& host, InjectionFailureHandler onInjectionFailed,
@@ -102,7 +109,7 @@ class ResponseObserver {
     ++playlistEpoch_;
   }
 
-  // Runs each time a data answer has been re-created in the page (its script ran) or a
+  // Runs each time data answers have been re-created in the page (their batch ran) or a
   // playlist was recorded, so that whoever waits for the page's data can look again at once.
   // Replaces an earlier handler.
   void SetAnswerInjectedHandler(std::function<void()> handler) { onInjected_ = std::move(handler); }
@@ -111,7 +118,8 @@ class ResponseObserver {
   void OnResponse(BrowserResponse& response);
   void OnBody(const AnswerRule& rule, const std::string& address, std::uint64_t playlistEpoch,
               const std::optional<std::string>& body);
-  void Inject(const std::string& script);
+  void Inject(std::string script);
+  void InjectBatch();
 
   BrowserHost& host_;
   InjectionFailureHandler onInjectionFailed_;
@@ -119,6 +127,7 @@ class ResponseObserver {
   std::vector<AnswerRule> rules_;
   std::vector<std::string> segments_;
   std::uint64_t playlistEpoch_ = 0;  // counts ClearSegments calls
+  std::vector<std::string> batch_;   // scripts waiting for the end of the loop's turn
   BrowserHost::HandlerId handlerId_ = 0;
   // Pending callbacks hold a weak reference and do nothing once the observer is gone.
   std::shared_ptr<ResponseObserver*> self_;

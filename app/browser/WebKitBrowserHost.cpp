@@ -712,6 +712,21 @@ void WebKitBrowserHost::MoveFocus(FocusReason reason) {
   if (!gtk_widget_child_focus(widget, direction)) gtk_widget_grab_focus(widget);
 }
 
+void WebKitBrowserHost::RunLater(Handler task) {
+  struct Later {
+    std::shared_ptr<State> state;
+    Handler task;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        auto* later = static_cast<Later*>(data);
+        if (later->state->host != nullptr) later->task();
+        return G_SOURCE_REMOVE;
+      },
+      new Later{state_, std::move(task)}, [](gpointer data) { delete static_cast<Later*>(data); });
+}
+
 void WebKitBrowserHost::SetAnswerAddressTexts(std::vector<std::string> texts) {
   State& state = *state_;
   if (state.forwarder != nullptr) {

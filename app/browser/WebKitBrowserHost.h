@@ -27,6 +27,8 @@ namespace trawlbox {
 //   script; media requests (a playlist a <video> element loads) with a body the host
 //   downloads again itself; the rest after their data was read, a twin from the page script
 //   being dropped (DuplicateAnswerFilter). Not seen: answers to requests of workers.
+// - RunLater is an idle source below the default priority: it runs once the loop has nothing
+//   more urgent, after everything that arrived in the same turn.
 // - Navigation events: load-changed (started, finished) and load-failed; source changed is
 //   notify::uri; history changed is the back-forward list's "changed".
 //
@@ -52,6 +54,7 @@ class WebKitBrowserHost final : public BrowserHost {
   bool CanGoBack() const override;
   bool CanGoForward() const override;
   void MoveFocus(FocusReason reason) override;
+  void RunLater(Handler task) override;
   void SetAnswerAddressTexts(std::vector<std::string> texts) override;
 
  private:

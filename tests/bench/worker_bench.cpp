@@ -1,8 +1,11 @@
 // Runs the download worker once over a product served by the fixture server; built and run
-// by worker_bench.sh (see there). Prints "seconds <s>", "failures <n>" and "maxrss_kb <kb>".
+// by worker_bench.sh and worker_latency_bench.sh (see there). Prints "seconds <s>",
+// "failures <n>" and "maxrss_kb <kb>".
 // Usage: worker_bench <server base> <folder> <pictures> <picture bytes> <segments> <segment bytes>
+//                     [<transfers at once>]   (default: the program's limits)
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -32,9 +35,10 @@ class CountingMessages : public trawlbox::MessageBoxHost {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
+  if (argc != 7 && argc != 8) {
     std::fprintf(stderr,
-                 "usage: worker_bench base folder pictures pictureBytes segments segmentBytes\n");
+                 "usage: worker_bench base folder pictures pictureBytes segments segmentBytes "
+                 "[transfers]\n");
     return 2;
   }
   std::string base = argv[1];
@@ -61,7 +65,12 @@ int main(int argc, char** argv) {
 
   NoDialog dialog;
   CountingMessages messages;
-  trawlbox::CurlDownloader downloader;
+  trawlbox::DownloadLimits limits;
+  if (argc == 8) {
+    limits.maxTransfers = std::stoi(argv[7]);
+    limits.maxTransfersPerHost = std::min(limits.maxTransfersPerHost, limits.maxTransfers);
+  }
+  trawlbox::CurlDownloader downloader(limits);
   auto start = std::chrono::steady_clock::now();
   trawlbox::RunDownloadWorker(std::move(job), trawlbox::WorkerPorts{dialog, messages, downloader});
   std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Loopback HTTP server for the download worker's tests and benchmark.
 
-Usage: fixture_http_server.py [port]   (port 0 or none: any free port)
+Usage: fixture_http_server.py [--delay-ms <ms>] [port]   (port 0 or none: any free port)
 Prints "PORT <n>" on its first output line, then serves until killed. HTTP/1.1 with
 keep-alive. Routes:
   /data/<n>/<tag>[.ext]       200, n bytes: "<tag>|" repeated and cut to n bytes
@@ -17,6 +17,11 @@ keep-alive. Routes:
                               low-speed limit) for at most 60 s
   /endless                    200 without a length, data as fast as the client reads, for at
                               most 60 s
+  /count/<key>/<n>/<tag>      as /data/<n>/<tag>, then counts one answer for <key>
+  /hold/<key>/<k>/<n>/<tag>   counts one request for <key>, holds the answer until <key> has k
+                              requests and answers in all (this one included as a request),
+                              then as /data/<n>/<tag>; 404 when that takes more than 5 s
+Option --delay-ms <ms>:       every answer waits that long before it is sent (latency)
 anything else                 404
 """
 import socket
@@ -29,6 +34,20 @@ from urllib.parse import parse_qs, urlsplit
 _flaky_counts = {}
 _flaky_lock = threading.Lock()
 _pattern_cache = {}
+_seen = {}
+_seen_changed = threading.Condition()
+_delay_seconds = 0.0
+
+
+def count(key):
+    with _seen_changed:
+        _seen[key] = _seen.get(key, 0) + 1
+        _seen_changed.notify_all()
+
+
+def wait_for(key, k, timeout):
+    with _seen_changed:
+        return _seen_changed.wait_for(lambda: _seen.get(key, 0) >= k, timeout)
 
 
 def pattern(tag, n):
@@ -60,7 +79,18 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         url = urlsplit(self.path)
         parts = url.path.strip("/").split("/")
+        if _delay_seconds > 0:
+            time.sleep(_delay_seconds)
         try:
+            if parts[0] == "count" and len(parts) == 4:
+                self.send_body(200, pattern(parts[3].split(".")[0], int(parts[2])))
+                self.wfile.flush()
+                return count(parts[1])
+            if parts[0] == "hold" and len(parts) == 5:
+                count(parts[1])
+                if not wait_for(parts[1], int(parts[2]), 5):
+                    return self.send_body(404, b"not seen together", "text/plain")
+                return self.send_body(200, pattern(parts[4].split(".")[0], int(parts[3])))
             if parts[0] == "data" and len(parts) == 3:
                 tag = parts[2].split(".")[0]
                 return self.send_body(200, pattern(tag, int(parts[1])))
@@ -113,7 +143,12 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
-    port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    global _delay_seconds
+    args = sys.argv[1:]
+    if len(args) >= 2 and args[0] == "--delay-ms":
+        _delay_seconds = int(args[1]) / 1000.0
+        args = args[2:]
+    port = int(args[0]) if args else 0
     server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)

@@ -69,18 +69,47 @@ class RecordingMessages : public MessageBoxHost {
   EventLog& log_;
 };
 
-// The real downloader, with a record of the addresses asked for.
+// The real downloader, with a record of the addresses asked for, in the order their turn came:
+// when their body began, or when they ended without one (an address refused at once).
 class RecordingDownloader : public Downloader {
  public:
   RecordingDownloader(DownloadLimits limits, std::shared_ptr<const std::atomic<bool>> stop)
       : real_(std::move(limits), std::move(stop)) {}
-  bool Download(const std::string& address, const std::string& path) override {
-    fetched.push_back(address);
-    return real_.Download(address, path);
+  void Fetch(std::span<const Transfer> transfers, const Finished& finished) override {
+    std::vector<std::unique_ptr<RecordingSink>> sinks;
+    std::vector<Transfer> recorded;
+    for (const Transfer& transfer : transfers) {
+      sinks.push_back(std::make_unique<RecordingSink>(*this, transfer));
+      recorded.push_back(Transfer{transfer.addresses, sinks.back().get()});
+    }
+    real_.Fetch(recorded, [&](std::size_t index, bool ok) {
+      sinks[index]->Record();
+      return finished(index, ok);
+    });
   }
   std::vector<std::string> fetched;
 
  private:
+  class RecordingSink : public BodySink {
+   public:
+    RecordingSink(RecordingDownloader& owner, const Transfer& transfer)
+        : owner_(owner), transfer_(transfer) {}
+    bool Begin() override {
+      Record();
+      return transfer_.sink->Begin();
+    }
+    void Record() {
+      if (!recorded_) owner_.fetched.push_back(transfer_.addresses.front());
+      recorded_ = true;
+    }
+    Take Write(std::string_view bytes) override { return transfer_.sink->Write(bytes); }
+
+   private:
+    RecordingDownloader& owner_;
+    const Transfer& transfer_;
+    bool recorded_ = false;
+  };
+
   CurlDownloader real_;
 };
 
@@ -128,7 +157,8 @@ class DownloadWorkerTest : public testing::Test {
 
   // Runs the worker over the record (JSON, with "@" for the server) as the controller would.
   void Run(const std::string& recordJson, Categories categories,
-           std::vector<std::string> segments = {}, ShopSite site = ShopSite::Taobao) {
+           std::vector<std::string> segments = {}, ShopSite site = ShopSite::Taobao,
+           Downloader* downloader = nullptr) {
     CaptureOptions options;
     options.mainPictures = categories.main;
     options.skuPictures = categories.sku;
@@ -146,7 +176,9 @@ class DownloadWorkerTest : public testing::Test {
     job.qrScript = "getTmallQrCode()";
     for (std::string& segment : segments) job.videoSegments.push_back(Served(segment));
     job.options = options;
-    RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
+    RunDownloadWorker(
+        std::move(job),
+        WorkerPorts{progress_, messages_, downloader ? *downloader : downloader_, kNoWaits});
   }
 
   std::string File(const std::string& relative) const {
@@ -176,17 +208,24 @@ struct CaptureCase {
   std::vector<std::string> fetched = {};  // "@" for the server's address; empty: not looked at
 };
 
-class DownloadWorkerCaseTest : public DownloadWorkerTest,
-                               public testing::WithParamInterface<CaptureCase> {};
+// Every case holds both when items are fetched one at a time and when several are fetched at
+// once: the worker settles them in list order either way.
+class DownloadWorkerCaseTest
+    : public DownloadWorkerTest,
+      public testing::WithParamInterface<std::tuple<CaptureCase, int /*transfers at once*/>> {};
 
 TEST_P(DownloadWorkerCaseTest, SavesTheProduct) {
-  const CaptureCase& c = GetParam();
+  const CaptureCase& c = std::get<0>(GetParam());
+  DownloadLimits limits = QuickLimits();
+  limits.maxTransfers = std::get<1>(GetParam());
+  limits.maxTransfersPerHost = limits.maxTransfers;
+  RecordingDownloader downloader(limits, log_.stop);
   for (const auto& [path, content] : c.before) {
     std::filesystem::create_directories(
         std::filesystem::path(folder_.Path() + "/" + path).parent_path());
     WriteFileBytes(folder_.Path() + "/" + path, content);
   }
-  Run(c.record, c.categories, c.segments);
+  Run(c.record, c.categories, c.segments, ShopSite::Taobao, &downloader);
 
   EXPECT_EQ(log_.events, c.events);
   EXPECT_EQ(TreeOf(folder_.Path()), c.tree);
@@ -194,7 +233,11 @@ TEST_P(DownloadWorkerCaseTest, SavesTheProduct) {
   if (!c.fetched.empty()) {
     std::vector<std::string> expected;
     for (const std::string& address : c.fetched) expected.push_back(Served(address));
-    EXPECT_EQ(downloader_.fetched, expected);
+    // Transfers start in list order; fetching ahead may ask for more than one at a time does.
+    std::vector<std::string> fetched = downloader.fetched;
+    if (limits.maxTransfers > 1 && fetched.size() > expected.size())
+      fetched.resize(expected.size());
+    EXPECT_EQ(fetched, expected);
   }
   EXPECT_FALSE(log_.busy->load());
   EXPECT_TRUE(qr_->scripts.empty());
@@ -204,240 +247,246 @@ std::string Data(const std::string& tag, std::size_t size = 10) { return Fixture
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadWorkerCaseTest,
-    testing::Values(
-        CaptureCase{"EmptyRecord",
-                    "{}",
-                    {},
-                    {},
-                    {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-                    {"元数据.txt"},
-                    {{"元数据.txt", ""}}},
-        CaptureCase{"EmptyRecordAllCategories",
-                    "[]",
-                    kAll,
-                    {},
-                    {},
-                    // The description folder is made even with nothing to put in it; the
-                    // video without a source writes nothing but still counts its step.
-                    {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4", "progress 4/4",
-                     "close", kDone},
-                    {"元数据.txt", "详情图片和视频"}},
-        CaptureCase{
-            "MetadataLinesInOrder",
-            R"({"shopAge":"3年","price":"","itemId":"1","title":"杯子😀","ret":"x","shopName":7})",
-            {},
-            {},
-            {},
-            {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-            {"元数据.txt"},
-            {{"元数据.txt", "商品id: 1\n商品名称: 杯子😀\n商品价格: \n店铺年龄: 3年\n"}}},
-        CaptureCase{
-            "QrDataReplacesDownloadedQr",
-            R"({"qrcodeImgUrl":"@/data/10/qr","qrcodeImg":"data:image/png;base64,UVJDT0RF"})",
-            {},
-            {},
-            {},
-            {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-            {"元数据.txt", "商品二维码.jpg"},
-            {{"商品二维码.jpg", "QRCODE"}}},
-        CaptureCase{"QrDownloadFails",
-                    R"({"qrcodeImgUrl":"@/status/404"})",
-                    {},
-                    {},
-                    {},
-                    {"progress 1/2", Warn("商品二维码下载失败"), "progress 2/2", "progress 2/2",
-                     "close", kDone},
-                    {"元数据.txt"}},
-        CaptureCase{"QrDataWithoutBase64Marker",
-                    R"({"qrcodeImg":"data:image/png,UVJDT0RF"})",
-                    {},
-                    {},
-                    {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-                    {"元数据.txt"}},
-        CaptureCase{"QrDataWithNothingAfterMarker",
-                    R"({"qrcodeImg":"data:image/png;base64,"})",
-                    {},
-                    {},
-                    {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-                    {"元数据.txt"}},
-        CaptureCase{"QrDataNotBase64",
-                    R"({"qrcodeImg":"data:image/png;base64,QR!?"})",
-                    {},
-                    {},
-                    {},
-                    {"progress 1/2", Warn("商品二维码解码失败", "图像写入"), "progress 2/2",
-                     "progress 2/2", "close", kDone},
-                    {"元数据.txt"}},
-        CaptureCase{
-            "MainPicturesNormalisedOnlyWithoutHttp",
-            R"({"mainPics":["//127.0.0.1:#/data/10/a","//127.0.0.1:#/data/10/b?from=http",null,"@/data/10/d"]})",
-            {.main = true},
-            {},
-            {},
-            {"progress 1/6", "progress 2/6", Warn("主图1下载失败"), "progress 3/6",
-             Warn("主图2下载失败"), "progress 4/6", "progress 5/6", "progress 6/6", "progress 6/6",
-             "close", kDone},
-            {"元数据.txt", "主图", "主图/主图_4.jpg"},
-            {{"主图/主图_4.jpg", Data("d")}},
-            {"https://127.0.0.1:#/data/10/a", "//127.0.0.1:#/data/10/b?from=http", "@/data/10/d"}},
-        CaptureCase{
-            "DescriptionAddressesUnchanged",
-            R"({"detailPics":["//127.0.0.1:#/data/10/p","@/data/10/q"],"detailVideos":["@/data/10/v"]})",
-            {.detail = true},
-            {},
-            {},
-            {"progress 1/5", "progress 2/5", Warn("详情图1下载失败"), "progress 3/5",
-             "progress 4/5", "progress 5/5", "progress 5/5", "close", kDone},
-            {"元数据.txt", "详情图片和视频", "详情图片和视频/详情图_2.jpg",
-             "详情图片和视频/详情视频_1.mp4"},
-            {{"详情图片和视频/详情图_2.jpg", Data("q")},
-             {"详情图片和视频/详情视频_1.mp4", Data("v")}},
-            {"//127.0.0.1:#/data/10/p", "@/data/10/q", "@/data/10/v"}},
-        CaptureCase{
-            "VariantsNamedBySanitisedNames",
-            R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b","//127.0.0.1:#/data/10/c",null,"@/data/10/e"],
+    testing::Combine(
+        testing::Values(
+            CaptureCase{"EmptyRecord",
+                        "{}",
+                        {},
+                        {},
+                        {},
+                        {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                        {"元数据.txt"},
+                        {{"元数据.txt", ""}}},
+            CaptureCase{"EmptyRecordAllCategories",
+                        "[]",
+                        kAll,
+                        {},
+                        {},
+                        // The description folder is made even with nothing to put in it; the
+                        // video without a source writes nothing but still counts its step.
+                        {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4",
+                         "progress 4/4", "close", kDone},
+                        {"元数据.txt", "详情图片和视频"}},
+            CaptureCase{
+                "MetadataLinesInOrder",
+                R"({"shopAge":"3年","price":"","itemId":"1","title":"杯子😀","ret":"x","shopName":7})",
+                {},
+                {},
+                {},
+                {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                {"元数据.txt"},
+                {{"元数据.txt", "商品id: 1\n商品名称: 杯子😀\n商品价格: \n店铺年龄: 3年\n"}}},
+            CaptureCase{
+                "QrDataReplacesDownloadedQr",
+                R"({"qrcodeImgUrl":"@/data/10/qr","qrcodeImg":"data:image/png;base64,UVJDT0RF"})",
+                {},
+                {},
+                {},
+                {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                {"元数据.txt", "商品二维码.jpg"},
+                {{"商品二维码.jpg", "QRCODE"}}},
+            CaptureCase{"QrDownloadFails",
+                        R"({"qrcodeImgUrl":"@/status/404"})",
+                        {},
+                        {},
+                        {},
+                        {"progress 1/2", Warn("商品二维码下载失败"), "progress 2/2", "progress 2/2",
+                         "close", kDone},
+                        {"元数据.txt"}},
+            CaptureCase{"QrDataWithoutBase64Marker",
+                        R"({"qrcodeImg":"data:image/png,UVJDT0RF"})",
+                        {},
+                        {},
+                        {},
+                        {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                        {"元数据.txt"}},
+            CaptureCase{"QrDataWithNothingAfterMarker",
+                        R"({"qrcodeImg":"data:image/png;base64,"})",
+                        {},
+                        {},
+                        {},
+                        {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                        {"元数据.txt"}},
+            CaptureCase{"QrDataNotBase64",
+                        R"({"qrcodeImg":"data:image/png;base64,QR!?"})",
+                        {},
+                        {},
+                        {},
+                        {"progress 1/2", Warn("商品二维码解码失败", "图像写入"), "progress 2/2",
+                         "progress 2/2", "close", kDone},
+                        {"元数据.txt"}},
+            CaptureCase{
+                "MainPicturesNormalisedOnlyWithoutHttp",
+                R"({"mainPics":["//127.0.0.1:#/data/10/a","//127.0.0.1:#/data/10/b?from=http",null,"@/data/10/d"]})",
+                {.main = true},
+                {},
+                {},
+                {"progress 1/6", "progress 2/6", Warn("主图1下载失败"), "progress 3/6",
+                 Warn("主图2下载失败"), "progress 4/6", "progress 5/6", "progress 6/6",
+                 "progress 6/6", "close", kDone},
+                {"元数据.txt", "主图", "主图/主图_4.jpg"},
+                {{"主图/主图_4.jpg", Data("d")}},
+                {"https://127.0.0.1:#/data/10/a", "//127.0.0.1:#/data/10/b?from=http",
+                 "@/data/10/d"}},
+            CaptureCase{
+                "DescriptionAddressesUnchanged",
+                R"({"detailPics":["//127.0.0.1:#/data/10/p","@/data/10/q"],"detailVideos":["@/data/10/v"]})",
+                {.detail = true},
+                {},
+                {},
+                {"progress 1/5", "progress 2/5", Warn("详情图1下载失败"), "progress 3/5",
+                 "progress 4/5", "progress 5/5", "progress 5/5", "close", kDone},
+                {"元数据.txt", "详情图片和视频", "详情图片和视频/详情图_2.jpg",
+                 "详情图片和视频/详情视频_1.mp4"},
+                {{"详情图片和视频/详情图_2.jpg", Data("q")},
+                 {"详情图片和视频/详情视频_1.mp4", Data("v")}},
+                {"//127.0.0.1:#/data/10/p", "@/data/10/q", "@/data/10/v"}},
+            CaptureCase{
+                "VariantsNamedBySanitisedNames",
+                R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b","//127.0.0.1:#/data/10/c",null,"@/data/10/e"],
                         "skuNames":["红/蓝","红:蓝","黑*","白",""]})",
-            {.sku = true},
-            {},
-            {},
-            {"progress 1/7", "progress 2/7", "progress 3/7", "progress 4/7",
-             Warn("SKU图（黑_）下载失败"), "progress 5/7", "progress 6/7", "progress 7/7",
-             "progress 7/7", "close", kDone},
-            // Both 红 names become 红_蓝: the second picture replaces the first. The
-            // variant without a picture is skipped; the nameless one takes its position.
-            {"元数据.txt", "SKU图", "SKU图/红_蓝.jpg", "SKU图/5.jpg"},
-            {{"SKU图/红_蓝.jpg", Data("b")}, {"SKU图/5.jpg", Data("e")}}},
-        CaptureCase{"VariantNamesMissing",
-                    R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b"]})",
-                    {.sku = true},
-                    {},
-                    {},
-                    {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4", "progress 4/4",
-                     "close", kDone},
-                    {"元数据.txt", "SKU图", "SKU图/1.jpg", "SKU图/2.jpg"}},
-        CaptureCase{"EmptyVariantListMakesNoFolder",
-                    R"({"skuPicThumbnails":[],"skuNames":[]})",
-                    {.sku = true},
-                    {},
-                    {},
-                    {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
-                    {"元数据.txt"}},
-        CaptureCase{
-            "MainVideoWithNeitherSource",
-            R"({"descVideoSrc":""})",
-            {.video = true},
-            {},
-            {},
-            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-            {"元数据.txt"}},
-        CaptureCase{
-            "MainVideoDirect",
-            R"({"descVideoSrc":"@/data/50/video"})",
-            {.video = true},
-            {"@/data/10/unused"},
-            {},
-            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-            {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-            {{"主图视频/主图视频.mp4", Data("video", 50)}},
-            {"@/data/50/video"}},
-        CaptureCase{"MainVideoDirectFails",
-                    R"({"descVideoSrc":"@/status/500"})",
-                    {.video = true},
-                    {},
-                    {},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
-                     "progress 3/3", "close", kDone},
-                    {"元数据.txt", "主图视频"}},
-        CaptureCase{
-            "EmptyVideoSourceFallsBackToSegments",
-            R"({"descVideoSrc":""})",
-            {.video = true},
-            {"@/data/70000/s0", "@/data/30000/s1", "@/data/5/s2"},
-            {},
-            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-            {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-            {{"主图视频/主图视频.mp4", Data("s0", 70000) + Data("s1", 30000) + Data("s2", 5)}}},
-        CaptureCase{
-            "SegmentLinesEndingInCrLf",
-            "{}",
-            {.video = true},
-            {"@/data/10/s0\r", "@/data/5/s1 \r"},
-            {},
-            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-            {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-            {{"主图视频/主图视频.mp4", Data("s0") + Data("s1", 5)}},
-            {"@/data/10/s0", "@/data/5/s1"}},
-        CaptureCase{"SecondOfThreeSegmentsFails",
-                    "{}",
-                    {.video = true},
-                    {"@/data/10/s0", "@/status/404", "@/data/10/s2"},
-                    {},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
-                     "progress 3/3", "close", kDone},
-                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-                    {{"主图视频/主图视频.mp4", Data("s0")}},
-                    {"@/data/10/s0", "@/status/404"}},
-        CaptureCase{"FailedJoinKeepsTheEarlierVideo",
-                    "{}",
-                    {.video = true},
-                    {"@/data/10/s0", "@/status/404"},
-                    {{"主图视频/主图视频.mp4", "earlier complete video"}},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
-                     "progress 3/3", "close", kDone},
-                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-                    {{"主图视频/主图视频.mp4", "earlier complete video"}}},
-        CaptureCase{"FirstSegmentFails",
-                    "{}",
-                    {.video = true},
-                    {"file:///etc/passwd", "@/data/10/s1"},
-                    {},
-                    {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
-                     "progress 3/3", "close", kDone},
-                    {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-                    {{"主图视频/主图视频.mp4", ""}}},
-        CaptureCase{
-            "ParameterLines",
-            R"({"detailTextes":["颜色: 红",null,"","尺寸: L"]})",
-            {.spec = true},
-            {},
-            {},
-            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-            {"元数据.txt", "规格参数.txt"},
-            {{"规格参数.txt", "颜色: 红\n\n尺寸: L\n"}}},
-        CaptureCase{
-            "ParameterLinesMissingWritesNoFile",
-            R"({"detailTextes":"颜色: 红"})",
-            {.spec = true},
-            {},
-            {},
-            {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
-            {"元数据.txt"}},
-        CaptureCase{
-            "RecaptureIntoFolderWithOlderFiles",
-            R"({"itemId":"9","mainPics":["@/data/10/new","@/status/404"],"detailTextes":["新"]})",
-            {.main = true, .spec = true},
-            {},
-            {{"元数据.txt", "old metadata that is longer than the new one"},
-             {"主图/主图_1.jpg", "old 1"},
-             {"主图/主图_2.jpg", "old 2"},
-             {"主图/主图_3.jpg", "old 3"},
-             {"规格参数.txt", "old\nold\n"},
-             {"笔记.txt", "mine"}},
-            {"progress 1/5", "progress 2/5", "progress 3/5", Warn("主图2下载失败"), "progress 4/5",
-             "progress 5/5", "progress 5/5", "close", kDone},
-            {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg", "主图/主图_3.jpg",
-             "规格参数.txt", "笔记.txt"},
-            // Replaced where this capture wrote; a failed download keeps the older picture.
-            {{"元数据.txt", "商品id: 9\n"},
-             {"主图/主图_1.jpg", Data("new")},
-             {"主图/主图_2.jpg", "old 2"},
-             {"主图/主图_3.jpg", "old 3"},
-             {"规格参数.txt", "新\n"},
-             {"笔记.txt", "mine"}}}),
-    [](const testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
+                {.sku = true},
+                {},
+                {},
+                {"progress 1/7", "progress 2/7", "progress 3/7", "progress 4/7",
+                 Warn("SKU图（黑_）下载失败"), "progress 5/7", "progress 6/7", "progress 7/7",
+                 "progress 7/7", "close", kDone},
+                // Both 红 names become 红_蓝: the second picture replaces the first. The
+                // variant without a picture is skipped; the nameless one takes its position.
+                {"元数据.txt", "SKU图", "SKU图/红_蓝.jpg", "SKU图/5.jpg"},
+                {{"SKU图/红_蓝.jpg", Data("b")}, {"SKU图/5.jpg", Data("e")}}},
+            CaptureCase{"VariantNamesMissing",
+                        R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b"]})",
+                        {.sku = true},
+                        {},
+                        {},
+                        {"progress 1/4", "progress 2/4", "progress 3/4", "progress 4/4",
+                         "progress 4/4", "close", kDone},
+                        {"元数据.txt", "SKU图", "SKU图/1.jpg", "SKU图/2.jpg"}},
+            CaptureCase{"EmptyVariantListMakesNoFolder",
+                        R"({"skuPicThumbnails":[],"skuNames":[]})",
+                        {.sku = true},
+                        {},
+                        {},
+                        {"progress 1/2", "progress 2/2", "progress 2/2", "close", kDone},
+                        {"元数据.txt"}},
+            CaptureCase{
+                "MainVideoWithNeitherSource",
+                R"({"descVideoSrc":""})",
+                {.video = true},
+                {},
+                {},
+                {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                {"元数据.txt"}},
+            CaptureCase{
+                "MainVideoDirect",
+                R"({"descVideoSrc":"@/data/50/video"})",
+                {.video = true},
+                {"@/data/10/unused"},
+                {},
+                {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                {{"主图视频/主图视频.mp4", Data("video", 50)}},
+                {"@/data/50/video"}},
+            CaptureCase{"MainVideoDirectFails",
+                        R"({"descVideoSrc":"@/status/500"})",
+                        {.video = true},
+                        {},
+                        {},
+                        {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                         "progress 3/3", "close", kDone},
+                        {"元数据.txt", "主图视频"}},
+            CaptureCase{
+                "EmptyVideoSourceFallsBackToSegments",
+                R"({"descVideoSrc":""})",
+                {.video = true},
+                {"@/data/70000/s0", "@/data/30000/s1", "@/data/5/s2"},
+                {},
+                {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                {{"主图视频/主图视频.mp4", Data("s0", 70000) + Data("s1", 30000) + Data("s2", 5)}}},
+            CaptureCase{
+                "SegmentLinesEndingInCrLf",
+                "{}",
+                {.video = true},
+                {"@/data/10/s0\r", "@/data/5/s1 \r"},
+                {},
+                {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                {{"主图视频/主图视频.mp4", Data("s0") + Data("s1", 5)}},
+                {"@/data/10/s0", "@/data/5/s1"}},
+            CaptureCase{"SecondOfThreeSegmentsFails",
+                        "{}",
+                        {.video = true},
+                        {"@/data/10/s0", "@/status/404", "@/data/10/s2"},
+                        {},
+                        {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                         "progress 3/3", "close", kDone},
+                        {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                        {{"主图视频/主图视频.mp4", Data("s0")}},
+                        {"@/data/10/s0", "@/status/404"}},
+            CaptureCase{"FailedJoinKeepsTheEarlierVideo",
+                        "{}",
+                        {.video = true},
+                        {"@/data/10/s0", "@/status/404"},
+                        {{"主图视频/主图视频.mp4", "earlier complete video"}},
+                        {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                         "progress 3/3", "close", kDone},
+                        {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                        {{"主图视频/主图视频.mp4", "earlier complete video"}}},
+            CaptureCase{"FirstSegmentFails",
+                        "{}",
+                        {.video = true},
+                        {"file:///etc/passwd", "@/data/10/s1"},
+                        {},
+                        {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
+                         "progress 3/3", "close", kDone},
+                        {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
+                        {{"主图视频/主图视频.mp4", ""}}},
+            CaptureCase{
+                "ParameterLines",
+                R"({"detailTextes":["颜色: 红",null,"","尺寸: L"]})",
+                {.spec = true},
+                {},
+                {},
+                {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                {"元数据.txt", "规格参数.txt"},
+                {{"规格参数.txt", "颜色: 红\n\n尺寸: L\n"}}},
+            CaptureCase{
+                "ParameterLinesMissingWritesNoFile",
+                R"({"detailTextes":"颜色: 红"})",
+                {.spec = true},
+                {},
+                {},
+                {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
+                {"元数据.txt"}},
+            CaptureCase{
+                "RecaptureIntoFolderWithOlderFiles",
+                R"({"itemId":"9","mainPics":["@/data/10/new","@/status/404"],"detailTextes":["新"]})",
+                {.main = true, .spec = true},
+                {},
+                {{"元数据.txt", "old metadata that is longer than the new one"},
+                 {"主图/主图_1.jpg", "old 1"},
+                 {"主图/主图_2.jpg", "old 2"},
+                 {"主图/主图_3.jpg", "old 3"},
+                 {"规格参数.txt", "old\nold\n"},
+                 {"笔记.txt", "mine"}},
+                {"progress 1/5", "progress 2/5", "progress 3/5", Warn("主图2下载失败"),
+                 "progress 4/5", "progress 5/5", "progress 5/5", "close", kDone},
+                {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg", "主图/主图_3.jpg",
+                 "规格参数.txt", "笔记.txt"},
+                // Replaced where this capture wrote; a failed download keeps the older picture.
+                {{"元数据.txt", "商品id: 9\n"},
+                 {"主图/主图_1.jpg", Data("new")},
+                 {"主图/主图_2.jpg", "old 2"},
+                 {"主图/主图_3.jpg", "old 3"},
+                 {"规格参数.txt", "新\n"},
+                 {"笔记.txt", "mine"}}}),
+        testing::Values(1, 6)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == 1 ? "OneAtATime" : "SeveralAtOnce");
+    });
 
 TEST_F(DownloadWorkerTest, FilesThatCannotBeWrittenAreFailedItems) {
   ::chmod(folder_.Path().c_str(), 0555);  // a read-only product folder
@@ -482,6 +531,79 @@ TEST_F(DownloadWorkerTest, StopDuringATransferEndsTheCaptureQuietly) {
   EXPECT_EQ(log_.events, (Events{"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5"}));
   EXPECT_EQ(TreeOf(folder_.Path()),
             (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
+  EXPECT_FALSE(log_.busy->load());
+}
+
+// The server answers the first segment only after it has answered the three after it: the
+// video still holds the segments in playlist order.
+TEST_F(DownloadWorkerTest, SegmentsArrivingOutOfOrderAreWrittenInOrder) {
+  Run("{}", {.video = true},
+      {"@/hold/late/4/70000/s0", "@/count/late/60000/s1", "@/count/late/50000/s2",
+       "@/count/late/5/s3"});
+  EXPECT_EQ(log_.events, (Events{"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3",
+                                 "close", kDone}));
+  EXPECT_EQ(File("主图视频/主图视频.mp4"),
+            Data("s0", 70000) + Data("s1", 60000) + Data("s2", 50000) + Data("s3", 5));
+}
+
+// Each picture is answered only once the server has seen all four requests at the same time.
+TEST_F(DownloadWorkerTest, FourTransfersRunAtOnce) {
+  Run(R"({"mainPics":["@/hold/four/4/10/a","@/hold/four/4/10/b","@/hold/four/4/10/c",
+                      "@/hold/four/4/10/d"]})",
+      {.main = true});
+  EXPECT_EQ(log_.events, (Events{"progress 1/6", "progress 2/6", "progress 3/6", "progress 4/6",
+                                 "progress 5/6", "progress 6/6", "progress 6/6", "close", kDone}));
+  EXPECT_EQ(File("主图/主图_4.jpg"), Data("d"));
+}
+
+// The user stops while the first picture trickles and the pictures after it have come whole:
+// none of them is kept, since none was settled, and nothing partial is left.
+TEST_F(DownloadWorkerTest, StopDuringConcurrentTransfersLeavesNoPartialFile) {
+  const std::string pictures = folder_.Path() + "/主图";
+  std::thread user([&] {
+    for (int i = 0; i < 1000; ++i) {
+      std::this_thread::sleep_for(10ms);
+      std::error_code error;
+      int whole = 0;
+      bool trickling = false;
+      for (const auto& entry : std::filesystem::directory_iterator(pictures, error)) {
+        const auto size = entry.file_size(error);
+        if (size == 10) ++whole;
+        if (size > 10) trickling = true;
+      }
+      if (whole == 2 && trickling) {
+        log_.stop->store(true);
+        return;
+      }
+    }
+  });
+  Run(R"({"mainPics":["@/trickle","@/data/10/b","@/data/10/c"]})", {.main = true});
+  user.join();
+  EXPECT_EQ(log_.events, (Events{"progress 1/5", "progress 2/5", "progress 3/5"}));
+  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图"}));
+  EXPECT_FALSE(log_.busy->load());
+}
+
+// The user stops while a segment trickles into the video and the one after it has come: no
+// video is left, whole or partial.
+TEST_F(DownloadWorkerTest, StopDuringConcurrentSegmentsLeavesNoVideo) {
+  const std::string videoFolder = folder_.Path() + "/主图视频";
+  std::thread user([&] {
+    for (int i = 0; i < 1000; ++i) {
+      std::this_thread::sleep_for(10ms);
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(videoFolder, error)) {
+        if (entry.file_size(error) > 10 + 2048) {  // the first segment and trickled data
+          log_.stop->store(true);
+          return;
+        }
+      }
+    }
+  });
+  Run("{}", {.video = true}, {"@/data/10/s0", "@/trickle", "@/data/10/s2"});
+  user.join();
+  EXPECT_EQ(log_.events, (Events{"progress 1/3", "progress 2/3", "progress 3/3"}));
+  EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图视频"}));
   EXPECT_FALSE(log_.busy->load());
 }
 

@@ -34,15 +34,17 @@ class FakeBrowserHost final : public BrowserHost {
     Response response(*this, recorded);
     EmitResponse(response);
   }
-  // Runs queued completions, including those they queue, until none is left.
+  // Runs queued completions, including those they queue, until none is left; tasks asked for
+  // with RunLater run when nothing else is queued (the end of the loop's turn).
   void RunPending() {
-    while (!pending_.empty()) {
-      std::function<void()> next = std::move(pending_.front());
-      pending_.pop_front();
+    while (!pending_.empty() || !later_.empty()) {
+      std::deque<std::function<void()>>& queue = pending_.empty() ? later_ : pending_;
+      std::function<void()> next = std::move(queue.front());
+      queue.pop_front();
       next();
     }
   }
-  std::size_t PendingCount() const { return pending_.size(); }
+  std::size_t PendingCount() const { return pending_.size() + later_.size(); }
 
   // Whether a script is ever answered: one it is not for stays in flight for ever.
   std::function<bool(const std::string& script)> answersScript = [](const std::string&) {
@@ -103,6 +105,8 @@ class FakeBrowserHost final : public BrowserHost {
   void MoveFocus(FocusReason reason) override {
     commands.push_back("focus:" + std::to_string(static_cast<int>(reason)));
   }
+  // Like an idle source below the default priority: runs once nothing else is queued.
+  void RunLater(Handler task) override { later_.push_back(std::move(task)); }
   void SetAnswerAddressTexts(std::vector<std::string> texts) override {
     answerAddressTexts = std::move(texts);
   }
@@ -141,6 +145,7 @@ class FakeBrowserHost final : public BrowserHost {
   };
 
   std::deque<std::function<void()>> pending_;
+  std::deque<std::function<void()>> later_;
 };
 
 }  // namespace trawlbox::testing

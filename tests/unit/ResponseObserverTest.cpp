@@ -436,9 +436,12 @@ TEST(ResponseObserver, ReportsOnlyInjectionsTheBrowserCouldNotRun) {
       return ScriptResult{0x80004005u, "Unspecified error", ""};
     return ScriptResult{0, "", "null"};  // ran, or failed inside the page: not reported
   };
+  // Two turns of the main loop, so two injections.
   host.Replay(Answer(kWeidianDesc, "{\"result\":\"desc\"}"));
+  host.RunPending();
   host.Replay(Answer(kWeidianSku, "{\"result\":\"sku\"}"));
   host.RunPending();
+  ASSERT_EQ(host.scripts.size(), 2u);
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_EQ(failures[0].errorCode, 0x80004005u);
   EXPECT_EQ(failures[0].errorDescription, "Unspecified error");
@@ -472,11 +475,40 @@ TEST(ResponseObserver, PendingWorkOfADestroyedObserverDoesNothing) {
     ResponseObserver observer(host, [&](const ScriptResult&) { ++failures; });
     host.Replay(Answer(kJd, "{\"a\":\"123\"}"));
     host.Replay(Answer(kPlaylist, PlaylistBody({"a.ts?auth_key=1"}), kPlaylistType));
-    host.Replay(Answer(kTmallComments, std::nullopt, ""));  // injects at once
+    host.Replay(Answer(kTmallComments, std::nullopt, ""));  // its script waits for the turn's end
   }
   host.RunPending();
-  EXPECT_EQ(host.scripts.size(), 1u);  // only the comment list script, run before
+  EXPECT_TRUE(host.scripts.empty());
   EXPECT_EQ(failures, 0);
+}
+
+// Answers of one turn of the main loop reach the page as one script, in the order they came;
+// each runs in a try block of its own, so one that throws in the page stops no other.
+TEST(ResponseObserver, AnswersOfOneTurnAreInjectedTogetherInOrder) {
+  FakeBrowserHost host;
+  int injected = 0;
+  ResponseObserver observer(host, nullptr);
+  observer.SetAnswerInjectedHandler([&] { ++injected; });
+  host.Replay(Answer(kWeidianSku, "{\"result\":\"sku\"}"));
+  host.Replay(Answer(kTmallComments, std::nullopt, ""));
+  host.Replay(Answer(kJd, "{\"a\":\"123\"}"));
+  host.Replay(Answer(kWeidianDesc, "{\"result\":\"desc\"}"));
+  host.RunPending();
+  ASSERT_EQ(host.scripts.size(), 1u);
+  // The comment list is read from its request, at once; the bodies follow in their order.
+  EXPECT_EQ(host.scripts[0],
+            "try{window.tmall_review_page = JSON.parse(decodeURIComponent("
+            "\"%7B%22itemId%22%3A%22600%22%2C%22pageNum%22%3A3%7D\"))\n\n}catch(e){}\n"
+            "try{weidian_sku_config={\"result\":\"sku\"};void 0\n}catch(e){}\n"
+            "try{jingdong_config={\"a\":\"123\"};void 0\n}catch(e){}\n"
+            "try{weidian_item_config={\"result\":\"desc\"};void 0\n}catch(e){}\n"
+            "void 0");
+  EXPECT_EQ(injected, 1);
+
+  host.Replay(Answer(kJd, "{\"a\":\"456\"}"));  // a later turn: a script of its own
+  host.RunPending();
+  EXPECT_EQ(host.scripts.back(), "jingdong_config={\"a\":\"456\"};void 0");
+  EXPECT_EQ(injected, 2);
 }
 
 TEST(ResponseObserver, NoResponseHandlerIsLeftBehind) {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/Downloader.h"
+
+namespace trawlbox {
+
+// Writes the segments of a video, fetched several at once and ending in any order, into one
+// open file in list order. The first segment not yet complete (the head) streams straight
+// into the file; a segment behind it waits in memory, up to `maxWaitingBytes`, after which its
+// transfer waits too, so memory stays bounded whatever the video's length. Nothing else is
+// written anywhere. Not thread-safe: one thread drives the transfers and this object.
+class SegmentJoiner {
+ public:
+  SegmentJoiner(int fd, std::size_t count, std::size_t maxWaitingBytes);
+  ~SegmentJoiner();
+  SegmentJoiner(const SegmentJoiner&) = delete;
+  SegmentJoiner& operator=(const SegmentJoiner&) = delete;
+
+  // The sink of segment `index` (below the count given).
+  BodySink& Segment(std::size_t index);
+  // Segment `index` has its whole body. False when the file could not take it (the file then
+  // takes nothing more).
+  bool Complete(std::size_t index);
+  // How many leading segments are wholly in the file.
+  std::size_t Joined() const { return head_; }
+  // Cuts the file after the segments wholly joined (a segment streamed in part goes); false
+  // when the file failed to take anything given to it.
+  bool Finish();
+
+ private:
+  class Piece;
+  bool Append(std::string_view bytes);
+  bool WriteAll(std::string_view bytes);
+
+  int fd_;
+  std::size_t maxWaitingBytes_;
+  std::vector<std::unique_ptr<Piece>> pieces_;
+  std::size_t head_ = 0;          // the first segment not yet wholly in the file
+  std::int64_t joinedBytes_ = 0;  // the file's length up to the head
+  std::int64_t headBytes_ = 0;    // what the head has streamed into the file so far
+  bool failed_ = false;
+};
+
+}  // namespace trawlbox
