@@ -45,5 +45,7 @@ desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "de
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "metainfo"
 file "$root/usr/bin/trawlbox" | grep -q 'stripped' && ! file "$root/usr/bin/trawlbox" | grep -q 'not stripped' ||
   fail "the packaged program is not stripped"
-"$root/usr/bin/trawlbox" --help | grep -q -- '--collect' || fail "the packaged program does not run"
+# Read whole before searching: grep -q would end the pipe early and the program with SIGPIPE.
+help_text=$("$root/usr/bin/trawlbox" --help) || fail "the packaged program does not run"
+grep -q -- '--collect' <<<"$help_text" || fail "the packaged program does not run"
 log "PASS"
