@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/TextUnits.h"
+#include "capture/AddressResolution.h"
 
 namespace trawlbox {
 
@@ -130,15 +131,12 @@ std::optional<std::string> CommentListScript(std::string_view requestAddress) {
 }
 
 std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body) {
-  const std::size_t slash = playlistAddress.rfind('/');
-  const std::string_view base =
-      slash == std::string_view::npos ? playlistAddress : playlistAddress.substr(0, slash + 1);
   std::vector<std::string> segments;
   while (true) {
     const std::size_t newline = body.find('\n');
     const std::string_view line = body.substr(0, newline);
     if (line.find(kSegmentLineText) != std::string_view::npos) {
-      segments.push_back(std::string(base) + std::string(line));
+      segments.push_back(ResolveAddress(playlistAddress, line));
     }
     if (newline == std::string_view::npos) break;
     body.remove_prefix(newline + 1);

@@ -55,8 +55,11 @@ std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_
 // The script that sets `tmall_review_page` from the request's "data" parameter (still
 // percent-encoded), or nothing when the request has none.
 std::optional<std::string> CommentListScript(std::string_view requestAddress);
-// The segment addresses of a playlist: every line containing ".ts?auth_key=", prefixed with
-// the playlist's address up to and including its last "/".
+// The segment addresses of a playlist: every line containing ".ts?auth_key=", read relative
+// to the playlist's address as a browser reads a link (ResolveAddress): a plain name is the
+// playlist's folder and the name, a full address (often on another host) stays as it is, and
+// "/..." and "../..." paths are read from the host's root and the parent folder. White space
+// that ends a line stays at the end of its address.
 std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body);
 // The value of `key` in the address's query, undecoded: the text after the first "?" cut at
 // every "&", each pair split at its first "=", pairs without "=" ignored, the last pair of a
