@@ -107,6 +107,7 @@ class BatchCollector::Lane final : public MessageBoxHost {
         panel.SetCategoryChecked(i, (*options.categories)[static_cast<std::size_t>(i)]);
       }
     }
+    if (options.originals) panel.SetOriginalsChecked(true);
   }
 
   // Starts on page `index` of the list.

@@ -17,6 +17,7 @@
 #include "base/FileWriting.h"
 #include "base/PathNames.h"
 #include "base/TemporaryFiles.h"
+#include "capture/OriginalPictureAddress.h"
 #include "capture/ShopRegistry.h"
 
 namespace trawlbox {
@@ -178,6 +179,17 @@ class WorkerRun {
     }
   }
 
+  // Downloads one picture from the first address of PictureAddresses that can be fetched: with
+  // "下载原图", its image host's original and then the page's own picture, so a missing
+  // original costs no message; `failureText` only when none could be fetched.
+  void FetchPicture(const std::string& address, const std::string& path,
+                    const std::string& failureText) {
+    for (const std::string& candidate : PictureAddresses(address, job_.options.originals)) {
+      if (ports_.downloader.Download(candidate, path) || Stopped()) return;
+    }
+    ports_.messages.Show(Warning(failureText));
+  }
+
   void WriteMetadata() {
     std::string text;
     for (const MetadataLine& line : kMetadataLines) {
@@ -222,8 +234,8 @@ class WorkerRun {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       std::string n = std::to_string(i + 1);
       if (entries[i]) {
-        Fetch(NormalizeAddress(*entries[i]), JoinPath(folder, "主图_" + n + ".jpg"),
-              "主图" + n + "下载失败");
+        FetchPicture(NormalizeAddress(*entries[i]), JoinPath(folder, "主图_" + n + ".jpg"),
+                     "主图" + n + "下载失败");
       }
       if (ReportAndStopCheck()) return true;
     }
@@ -243,8 +255,8 @@ class WorkerRun {
       if (thumbnails[k]) {
         bool named = k < names.size() && names[k] && !names[k]->empty();
         std::string name = named ? SafeNameFromPageText(*names[k]) : std::to_string(k + 1);
-        Fetch(NormalizeAddress(*thumbnails[k]), JoinPath(folder, name + ".jpg"),
-              "SKU图（" + name + "）下载失败");
+        FetchPicture(NormalizeAddress(*thumbnails[k]), JoinPath(folder, name + ".jpg"),
+                     "SKU图（" + name + "）下载失败");
       }
       if (ReportAndStopCheck()) return true;
     }
@@ -257,19 +269,25 @@ class WorkerRun {
     CreateDirectoryLevel(folder);
     struct Kind {
       std::string_view member, filePrefix, extension, messagePrefix;
+      bool pictures;
     };
     constexpr std::array<Kind, 2> kinds = {{
-        {f::kDetailPics, "详情图_", ".jpg", "详情图"},
-        {f::kDetailVideos, "详情视频_", ".mp4", "详情视频"},
+        {f::kDetailPics, "详情图_", ".jpg", "详情图", true},
+        {f::kDetailVideos, "详情视频_", ".mp4", "详情视频", false},
     }};
     for (const Kind& kind : kinds) {
       std::vector<ListEntry> entries = Record().List(kind.member);
       for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string n = std::to_string(i + 1);
         if (entries[i]) {
-          Fetch(*entries[i],
-                JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
-                std::string(kind.messagePrefix) + n + "下载失败");
+          const std::string path =
+              JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension));
+          const std::string failureText = std::string(kind.messagePrefix) + n + "下载失败";
+          if (kind.pictures) {
+            FetchPicture(*entries[i], path, failureText);
+          } else {
+            Fetch(*entries[i], path, failureText);
+          }
         }
         if (ReportAndStopCheck()) return true;
       }

@@ -68,9 +68,10 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
     });
   });
 
-  // The keyboard's tab list: toolbar, category boxes, save controls, "采集商品信息".
+  // The keyboard's tab list: toolbar, category boxes, "下载原图", save controls, "采集商品信息".
   for (int i = 0; i < kToolbarItemCount; ++i) tabList_.push_back(toolbar_.Item(i));
   for (GtkWidget* box : panel_.GetCategoryBoxes()) tabList_.push_back(box);
+  tabList_.push_back(panel_.GetOriginalsBox());
   for (GtkWidget* control : panel_.GetSaveControls()) tabList_.push_back(control);
   tabList_.push_back(panel_.GetCollectProductButton());
 

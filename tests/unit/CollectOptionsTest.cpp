@@ -38,20 +38,21 @@ TEST(CollectOptionsTest, WindowModeWithoutCollect) {
 TEST(CollectOptionsTest, WindowModeRefusesNoOptionAndListsTheUnattendedOnes) {
   const auto parsed =
       Parse({"--save-location=/s", "https://x", "--timeout=0", "--categories=photos", "--typo",
-             "-userdatafolder=/d", "--jobs=2", "--archive=a.txt"});
+             "-userdatafolder=/d", "--jobs=2", "--archive=a.txt", "--originals"});
   EXPECT_FALSE(parsed.collect);
   EXPECT_TRUE(parsed.error.empty()) << parsed.error;
   EXPECT_FALSE(parsed.help);
   EXPECT_EQ(parsed.ignored,
             (std::vector<std::string>{"--save-location=/s", "--timeout=0", "--categories=photos",
-                                      "--jobs=2", "--archive=a.txt"}));
+                                      "--jobs=2", "--archive=a.txt", "--originals"}));
 }
 
 TEST(CollectOptionsTest, ReadsEveryOption) {
   const auto parsed =
       Parse({"--collect=product", "https://x/1", "--from=list.txt", "--save-location=/s",
              "--subfolder-rule={id}", "--categories=main,video", "--timeout=5", "--jobs=4",
-             "--archive=done.txt", "--report=report.jsonl", "-userdatafolder=/d", "https://x/2"});
+             "--archive=done.txt", "--report=report.jsonl", "-userdatafolder=/d", "https://x/2",
+             "--originals"});
   ASSERT_TRUE(parsed.collect) << parsed.error;
   const CollectOptions& o = *parsed.collect;
   EXPECT_EQ(o.kind, CollectKind::Product);
@@ -64,6 +65,7 @@ TEST(CollectOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.jobs, 4);
   EXPECT_EQ(o.archivePath, "done.txt");
   EXPECT_EQ(o.reportPath, "report.jsonl");
+  EXPECT_TRUE(o.originals);
 }
 
 TEST(CollectOptionsTest, BlankArgumentsAreNoAddresses) {
@@ -80,6 +82,7 @@ TEST(CollectOptionsTest, DefaultsLeaveThePanelInCharge) {
   EXPECT_FALSE(parsed.collect->saveLocation);
   EXPECT_FALSE(parsed.collect->subfolderRule);
   EXPECT_FALSE(parsed.collect->categories);
+  EXPECT_FALSE(parsed.collect->originals);
   EXPECT_EQ(parsed.collect->timeoutSeconds, 60);
   EXPECT_EQ(parsed.collect->jobs, 1);
   EXPECT_TRUE(parsed.collect->archivePath.empty());
@@ -107,6 +110,7 @@ const ErrorCase kErrors[] = {
     {"empty_archive_name", {"--collect=product", "--archive=", "https://x"}},
     {"empty_report_name", {"--collect=product", "--report=", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
+    {"originals_takes_no_value", {"--collect=product", "--originals=0", "https://x"}},
 };
 
 class CollectErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -123,11 +127,11 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CollectErrorTest, ::testing::ValuesIn(kError
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
-  for (const char* option :
-       {"--collect=product", "--collect=comments",
-        "--from=", "--save-location=", "--subfolder-rule=", "--categories=", "--timeout=",
-        "--jobs=", "--archive=", "--report=", "SIGINT", "--initialUri=", "--noinitialnavigation",
-        "--userdatafolder=", "--appid=", "--creationmode=", "--help"}) {
+  for (const char* option : {"--collect=product", "--collect=comments",
+                             "--from=", "--save-location=", "--subfolder-rule=", "--categories=",
+                             "--timeout=", "--jobs=", "--archive=", "--report=", "--originals",
+                             "SIGINT", "--initialUri=", "--noinitialnavigation",
+                             "--userdatafolder=", "--appid=", "--creationmode=", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
