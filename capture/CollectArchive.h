@@ -16,11 +16,10 @@ namespace trawlbox {
 //   product pages:  "<shop> <product id> <address>"   e.g. "taobao 680123456789 https://..."
 //   comment pages:  "<address>"
 //
-// The shop is its key in the shop registry (taobao, tmall, weidian, jd, 1688, aliexpress,
-// alibaba, amazon, pinduoduo); bytes of the product id that are white space, control characters or
-// "%" are percent-encoded, and an unknown id is written as "-". Lines are added as
-// AppendFile adds them (whole, flushed to the disk); a last line without its line feed is
-// not read.
+// The shop is the key of its row in the shop registry; bytes of the product id that are white
+// space, control characters or "%" are percent-encoded, and an unknown id is written as "-".
+// Lines are added as AppendFile adds them (whole, flushed to the disk); a last line without
+// its line feed is not read.
 //
 // Main thread only.
 class CollectArchive {

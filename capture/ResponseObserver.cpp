@@ -122,12 +122,14 @@ std::optional<std::string> QueryParameter(std::string_view address, std::string_
   return value;
 }
 
-std::optional<std::string> CommentListScript(std::string_view requestAddress) {
+std::optional<std::string> CommentListScript(std::string_view requestAddress,
+                                             std::string_view variable) {
   const std::optional<std::string> data = QueryParameter(requestAddress, "data");
   if (!data) return std::nullopt;
   // The parameter goes in as a JSON string literal, so nothing in it can end the literal; for
   // a well-formed (percent-encoded) parameter this is the parameter between quotes.
-  return "window.tmall_review_page = JSON.parse(decodeURIComponent(" + Serialise(*data) + "))\n";
+  return "window." + std::string(variable) + " = JSON.parse(decodeURIComponent(" +
+         Serialise(*data) + "))\n";
 }
 
 std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body) {
@@ -176,7 +178,8 @@ void ResponseObserver::OnResponse(BrowserResponse& response) {
   if (rule == nullptr) return;
 
   if (rule->handling == AnswerHandling::CommentListRequest) {
-    if (std::optional<std::string> script = answer_capture::CommentListScript(address)) {
+    if (std::optional<std::string> script =
+            answer_capture::CommentListScript(address, rule->variable)) {
       Inject(*script);
     }
     return;

@@ -26,9 +26,8 @@ struct AnswerRule {
   std::string variable;  // the page variable set; empty for playlists
 };
 
-// The table: the playlist first, then the data interfaces of the shop registry by rank
-// (Tmall item data, Tmall comment list, Taobao item data, Weidian description, Weidian SKU,
-// JD and JD HK ware business).
+// The table: the playlist first, then the data interfaces of the shop registry by rank, each
+// with the page variable its row names.
 std::vector<AnswerRule> AnswerRules(const InterfaceOrigins& origins);
 
 // The text of the failure report of an injection the browser could not run.
@@ -52,9 +51,10 @@ std::optional<std::string> ItemDataScript(std::string_view body, std::string_vie
 // Trims white space and ignores answers of 10 units or fewer and answers that are not JSON.
 // Script: "<variable>=", the answer's JSON and ";void 0".
 std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_view variable);
-// The script that sets `tmall_review_page` from the request's "data" parameter (still
-// percent-encoded), or nothing when the request has none.
-std::optional<std::string> CommentListScript(std::string_view requestAddress);
+// The script that sets the page variable `variable` to the object the request's "data"
+// parameter (still percent-encoded) denotes, or nothing when the request has none.
+std::optional<std::string> CommentListScript(std::string_view requestAddress,
+                                             std::string_view variable);
 // The segment addresses of a playlist: every line containing ".ts?auth_key=", read relative
 // to the playlist's address as a browser reads a link (ResolveAddress): a plain name is the
 // playlist's folder and the name, a full address (often on another host) stays as it is, and

@@ -11,9 +11,13 @@
 namespace trawlbox {
 
 // The shops the program captures from, one row per shop: how its page addresses are
-// recognised, its extraction scripts and the data interfaces whose answers become page
-// variables. Adding a shop means adding one row here and its script files under
-// capture/scripts/ ("<id>-<key>-<kind>.js"); everything else is derived from this table.
+// recognised, its extraction scripts, the data interfaces whose answers become page
+// variables, its name on the start page and the folders of its end-to-end fixture shop.
+// Adding a shop means adding its ShopSite value, one row here, its script files under
+// capture/scripts/ ("<id>-<key>-<kind>.js", and "<key>-shared.js" for what its scripts
+// share), its fixture folders under tests/e2e/fixtures/ and an end-to-end test of its
+// captures; the classifier, the script table, the response observer, the start page's list
+// and the tests over the registry follow from the row.
 
 // What a script reads from the page.
 enum class ScriptKind { Product, QrCode, Comments };
@@ -60,13 +64,19 @@ struct DataInterface {
   std::string_view variable;
 };
 
+// One shop. A plain record of constant data; members added later get a default, so rows
+// written with designated initializers need not name them.
 struct Shop {
   ShopSite site;
-  std::string_view key;  // names the shop's script files
+  std::string_view key;          // names the shop's script files and its archive lines
+  std::string_view displayName;  // the shop's line in the start page's list of shops
   std::span<const AddressRule> addresses;
   std::span<const ShopScript> scripts;  // in loading order
-  std::span<const DataInterface> interfaces;
-  std::string_view exampleAddress;  // a product page address of the shop
+  std::span<const DataInterface> interfaces = {};
+  // The folders under tests/e2e/fixtures/ (one per host) that serve the shop's fixture pages,
+  // its data interfaces and the pictures and videos of its fixture products.
+  std::span<const std::string_view> fixtureFolders = {};
+  std::string_view exampleAddress = {};  // a product page address of the shop
 };
 
 namespace shop_rows {
@@ -84,6 +94,8 @@ inline constexpr ShopScript kTaobaoScripts[] = {{252, Product, "getTaobaoData"},
                                                 {256, Comments, "getTaobaoComment"}};
 inline constexpr DataInterface kTaobaoInterfaces[] = {
     {4, "https://h5api.m.taobao.com", kItemDataPath, ItemData, "taobao_config"}};
+inline constexpr std::string_view kTaobaoFixtures[] = {"item.taobao.com", "h5api.m.taobao.com",
+                                                       "img.alicdn.com", "cloud.video.taobao.com"};
 
 inline constexpr AddressRule kTmallAddresses[] = {
     {BeginsWith, FullHost, "detail.tmall.com", "/"},
@@ -95,6 +107,9 @@ inline constexpr DataInterface kTmallInterfaces[] = {
     {2, "https://h5api.m.tmall.com", kItemDataPath, ItemData, "tmall_config"},
     {3, "https://h5api.m.tmall.com", "/h5/mtop.alibaba.review.list.for.new.pc.detail/",
      CommentListRequest, "tmall_review_page"}};
+inline constexpr std::string_view kTmallFixtures[] = {"detail.tmall.com", "h5api.m.tmall.com",
+                                                      "img.alicdn.com", "tbm-auth.alicdn.com",
+                                                      "cloud.video.taobao.com"};
 
 inline constexpr AddressRule kWeidianAddresses[] = {
     {Contains, RegistrableDomain, "weidian.com", "/item.html?"},
@@ -105,6 +120,9 @@ inline constexpr ShopScript kWeidianScripts[] = {{264, Product, "getWeiDianData"
 inline constexpr DataInterface kWeidianInterfaces[] = {
     {5, "https://thor.weidian.com", "/detail/getDetailDesc/", PlainAnswer, "weidian_item_config"},
     {5, "https://thor.weidian.com", "/detail/getItemSkuInfo/", PlainAnswer, "weidian_sku_config"}};
+inline constexpr std::string_view kWeidianFixtures[] = {"shop1234.weidian.com", "weidian.com",
+                                                        "thor.weidian.com", "si.geilicdn.com",
+                                                        "vmedia.geilicdn.com"};
 
 inline constexpr AddressRule kJdAddresses[] = {{BeginsWith, FullHost, "item.jd.com", "/"},
                                                {BeginsWith, FullHost, "npcitem.jd.hk", "/"}};
@@ -113,77 +131,116 @@ inline constexpr ShopScript kJdScripts[] = {{266, Product, "getJingDongData"},
 inline constexpr DataInterface kJdInterfaces[] = {
     {5, "https://api.m.jd.com", kWareBusinessQuery, PlainAnswer, "jingdong_config"},
     {5, "https://api.m.jd.hk", kWareBusinessQuery, PlainAnswer, "jingdong_config"}};
+inline constexpr std::string_view kJdFixtures[] = {
+    "item.jd.com",         "npcitem.jd.hk",       "api.m.jd.com", "api.m.jd.hk",
+    "img13.360buyimg.com", "img30.360buyimg.com", "qrimg.jd.com", "jvod.300hu.com"};
 
 inline constexpr AddressRule k1688Addresses[] = {
     {BeginsWith, FullHost, "detail.1688.com", "/offer/"}};
 inline constexpr ShopScript k1688Scripts[] = {{268, Product, "get1688Data"},
                                               {269, Comments, "get1688Comment"}};
+inline constexpr std::string_view k1688Fixtures[] = {"detail.1688.com", "cbu01.alicdn.com",
+                                                     "cloud.video.taobao.com"};
 
 inline constexpr AddressRule kAliExpressAddresses[] = {
     {BeginsWith, LeadingPart, "www.aliexpress.", ""},
     {Contains, RegistrableDomain, "aliexpress.com", "/item/"}};
-// The AliExpress comment script's function has the same name as the 1688 one.
 inline constexpr ShopScript kAliExpressScripts[] = {{270, Product, "getAliexpressData"},
-                                                    {271, Comments, "get1688Comment"}};
+                                                    {271, Comments, "getAliexpressComment"}};
+inline constexpr std::string_view kAliExpressFixtures[] = {"www.aliexpress.com", "ae01.alicdn.com",
+                                                           "video.aliexpress-media.com"};
 
 inline constexpr AddressRule kAlibabaAddresses[] = {
     {BeginsWith, FullHost, "www.alibaba.com", "/product-detail/"},
     {Contains, RegistrableDomain, "alibaba.com", "/product-detail/"}};
 inline constexpr ShopScript kAlibabaScripts[] = {{272, Product, "getAlibabaData"},
                                                  {273, Comments, "getAlibabaComment"}};
+inline constexpr std::string_view kAlibabaFixtures[] = {"www.alibaba.com", "s.alicdn.com",
+                                                        "video.alibaba.com"};
 
 inline constexpr AddressRule kAmazonAddresses[] = {{BeginsWith, LeadingPart, "www.amazon.", ""}};
 inline constexpr ShopScript kAmazonScripts[] = {{274, Product, "getAmazonData"},
                                                 {275, Comments, "getAmazonComment"}};
+inline constexpr std::string_view kAmazonFixtures[] = {"www.amazon.com", "m.media-amazon.com"};
 
 // No "/" after the host: every address beginning with this host name passes.
 inline constexpr AddressRule kPinduoduoAddresses[] = {
     {BeginsWith, FullHost, "mobile.yangkeduo.com", ""}};
 inline constexpr ShopScript kPinduoduoScripts[] = {{276, Product, "getPinduoduoData"},
                                                    {277, Comments, "getPinduoduoComment"}};
+inline constexpr std::string_view kPinduoduoFixtures[] = {"mobile.yangkeduo.com", "img.pddpic.com"};
 }  // namespace shop_rows
 
 // The shops in loading order. Address tests are applied shop by shop in this order, and the
-// first passing test decides.
+// first passing test decides; the start page lists the shops in this order too.
 inline constexpr Shop kShops[] = {
-    {ShopSite::Taobao, "taobao", shop_rows::kTaobaoAddresses, shop_rows::kTaobaoScripts,
-     shop_rows::kTaobaoInterfaces, "https://item.taobao.com/item.htm?id=680123456789"},
-    {ShopSite::Tmall, "tmall", shop_rows::kTmallAddresses, shop_rows::kTmallScripts,
-     shop_rows::kTmallInterfaces, "https://detail.tmall.com/item.htm?id=700123456789"},
-    {ShopSite::Weidian, "weidian", shop_rows::kWeidianAddresses, shop_rows::kWeidianScripts,
-     shop_rows::kWeidianInterfaces, "https://shop1234.weidian.com/item.html?itemID=5123456789"},
-    {ShopSite::JD, "jd", shop_rows::kJdAddresses, shop_rows::kJdScripts, shop_rows::kJdInterfaces,
-     "https://item.jd.com/100012345678.html"},
-    {ShopSite::Site1688,
-     "1688",
-     shop_rows::k1688Addresses,
-     shop_rows::k1688Scripts,
-     {},
-     "https://detail.1688.com/offer/612345678901.html"},
-    {ShopSite::AliExpress,
-     "aliexpress",
-     shop_rows::kAliExpressAddresses,
-     shop_rows::kAliExpressScripts,
-     {},
-     "https://www.aliexpress.com/item/1005001234567890.html"},
-    {ShopSite::Alibaba,
-     "alibaba",
-     shop_rows::kAlibabaAddresses,
-     shop_rows::kAlibabaScripts,
-     {},
-     "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html"},
-    {ShopSite::Amazon,
-     "amazon",
-     shop_rows::kAmazonAddresses,
-     shop_rows::kAmazonScripts,
-     {},
-     "https://www.amazon.com/dp/B0C1234567"},
-    {ShopSite::Pinduoduo,
-     "pinduoduo",
-     shop_rows::kPinduoduoAddresses,
-     shop_rows::kPinduoduoScripts,
-     {},
-     "https://mobile.yangkeduo.com/goods.html?goods_id=9"},
+    {.site = ShopSite::Taobao,
+     .key = "taobao",
+     .displayName = "淘宝",
+     .addresses = shop_rows::kTaobaoAddresses,
+     .scripts = shop_rows::kTaobaoScripts,
+     .interfaces = shop_rows::kTaobaoInterfaces,
+     .fixtureFolders = shop_rows::kTaobaoFixtures,
+     .exampleAddress = "https://item.taobao.com/item.htm?id=680123456789"},
+    {.site = ShopSite::Tmall,
+     .key = "tmall",
+     .displayName = "天猫（含天猫超市）",
+     .addresses = shop_rows::kTmallAddresses,
+     .scripts = shop_rows::kTmallScripts,
+     .interfaces = shop_rows::kTmallInterfaces,
+     .fixtureFolders = shop_rows::kTmallFixtures,
+     .exampleAddress = "https://detail.tmall.com/item.htm?id=700123456789"},
+    {.site = ShopSite::Weidian,
+     .key = "weidian",
+     .displayName = "微店",
+     .addresses = shop_rows::kWeidianAddresses,
+     .scripts = shop_rows::kWeidianScripts,
+     .interfaces = shop_rows::kWeidianInterfaces,
+     .fixtureFolders = shop_rows::kWeidianFixtures,
+     .exampleAddress = "https://shop1234.weidian.com/item.html?itemID=5123456789"},
+    {.site = ShopSite::JD,
+     .key = "jd",
+     .displayName = "京东（含京东国际）",
+     .addresses = shop_rows::kJdAddresses,
+     .scripts = shop_rows::kJdScripts,
+     .interfaces = shop_rows::kJdInterfaces,
+     .fixtureFolders = shop_rows::kJdFixtures,
+     .exampleAddress = "https://item.jd.com/100012345678.html"},
+    {.site = ShopSite::Site1688,
+     .key = "1688",
+     .displayName = "1688",
+     .addresses = shop_rows::k1688Addresses,
+     .scripts = shop_rows::k1688Scripts,
+     .fixtureFolders = shop_rows::k1688Fixtures,
+     .exampleAddress = "https://detail.1688.com/offer/612345678901.html"},
+    {.site = ShopSite::AliExpress,
+     .key = "aliexpress",
+     .displayName = "速卖通 AliExpress",
+     .addresses = shop_rows::kAliExpressAddresses,
+     .scripts = shop_rows::kAliExpressScripts,
+     .fixtureFolders = shop_rows::kAliExpressFixtures,
+     .exampleAddress = "https://www.aliexpress.com/item/1005001234567890.html"},
+    {.site = ShopSite::Alibaba,
+     .key = "alibaba",
+     .displayName = "阿里巴巴国际站 Alibaba",
+     .addresses = shop_rows::kAlibabaAddresses,
+     .scripts = shop_rows::kAlibabaScripts,
+     .fixtureFolders = shop_rows::kAlibabaFixtures,
+     .exampleAddress = "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html"},
+    {.site = ShopSite::Amazon,
+     .key = "amazon",
+     .displayName = "亚马逊 Amazon",
+     .addresses = shop_rows::kAmazonAddresses,
+     .scripts = shop_rows::kAmazonScripts,
+     .fixtureFolders = shop_rows::kAmazonFixtures,
+     .exampleAddress = "https://www.amazon.com/dp/B0C1234567"},
+    {.site = ShopSite::Pinduoduo,
+     .key = "pinduoduo",
+     .displayName = "拼多多（手机版页面）",
+     .addresses = shop_rows::kPinduoduoAddresses,
+     .scripts = shop_rows::kPinduoduoScripts,
+     .fixtureFolders = shop_rows::kPinduoduoFixtures,
+     .exampleAddress = "https://mobile.yangkeduo.com/goods.html?goods_id=9"},
 };
 
 // The row of a shop; null for Unsupported.

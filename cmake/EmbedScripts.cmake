@@ -1,22 +1,48 @@
 # Turns every <id>-<shop>-<kind>.js of SCRIPT_DIR into an entry of a table compiled into the
 # program, keyed by the number the file name begins with, so the extraction scripts travel
-# inside the executable and nothing is read at run time.
+# inside the executable and nothing is read at run time. Each entry's text is prelude.js, then
+# <shop>-shared.js when the shop has one, then the script itself: what the program runs in the
+# page, as one evaluation, and what the tests run.
 file(GLOB scripts ${SCRIPT_DIR}/*.js)
 list(SORT scripts)
+file(READ ${SCRIPT_DIR}/prelude.js prelude_hex HEX)
 set(arrays "")
 set(entries "")
+set(used_shops "")
 foreach(path IN LISTS scripts)
   get_filename_component(name ${path} NAME)
-  if(NOT name MATCHES "^([0-9]+)-[a-z0-9]+-[a-z]+\\.js$")
+  if(name STREQUAL "prelude.js" OR name MATCHES "^[a-z0-9]+-shared\\.js$")
+    continue()
+  endif()
+  if(NOT name MATCHES "^([0-9]+)-([a-z0-9]+)-[a-z]+\\.js$")
     message(FATAL_ERROR "${name}: extraction scripts are named <id>-<shop>-<kind>.js")
   endif()
   set(id ${CMAKE_MATCH_1})
-  file(READ ${path} hex HEX)
+  set(shop ${CMAKE_MATCH_2})
+  list(APPEND used_shops ${shop})
+  set(hex "${prelude_hex}")
+  if(EXISTS ${SCRIPT_DIR}/${shop}-shared.js)
+    file(READ ${SCRIPT_DIR}/${shop}-shared.js shared_hex HEX)
+    string(APPEND hex "${shared_hex}")
+  endif()
+  file(READ ${path} script_hex HEX)
+  string(APPEND hex "${script_hex}")
   # Every byte as a hexadecimal escape of a string literal: any byte, UTF-8 text included.
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
   string(APPEND arrays "const char kScript${id}[] = \"${bytes}\";\n")
   string(APPEND entries
     "    {${id}, \"${name}\", std::string_view(kScript${id}, sizeof(kScript${id}) - 1)},\n")
+endforeach()
+# A shared file of a shop that has no script would silently go unused.
+foreach(path IN LISTS scripts)
+  get_filename_component(name ${path} NAME)
+  if(name MATCHES "^([a-z0-9]+)-shared\\.js$")
+    set(shop ${CMAKE_MATCH_1})
+    list(FIND used_shops ${shop} used)
+    if(used EQUAL -1)
+      message(FATAL_ERROR "${name}: no script of the shop ${shop} uses it")
+    endif()
+  endif()
 endforeach()
 file(WRITE ${OUT}.tmp "// Generated from capture/scripts/*.js at build time. Do not edit.
 #include \"capture/EmbeddedScripts.h\"

@@ -4,6 +4,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-find base settings capture app tests \( -name '*.cpp' -o -name '*.h' \) -print0 |
+find base settings capture app tests tools \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run -Werror
 echo "Format: every C++ file is as clang-format makes it."

@@ -4,6 +4,7 @@
 #   settings/                 may include base/, settings/
 #   capture/                  may include base/, settings/, capture/
 #   app/ and its folders      may include all of the above and app/
+#   tools/ (build-time tools) may include base/, settings/, capture/, tools/
 # and that WebKitGTK (<webkit2/...>, <JavaScriptCore/...>, <jsc/...>) is included only in
 # app/browser/. No GTK, GLib or other GUI header below app/ either. Prints every offending
 # include and fails on the first layer that has one.
@@ -27,9 +28,10 @@ check base 'base'
 check settings 'base|settings'
 check capture 'base|settings|capture'
 check app 'base|settings|capture|app'
+check tools 'base|settings|capture|tools'
 
 gui_below=$(grep -rnE '^\s*#\s*include\s+<(gtk|gdk|glib|gio|webkit2|JavaScriptCore|jsc|libsoup)' \
-  --include='*.h' --include='*.cpp' base settings capture || true)
+  --include='*.h' --include='*.cpp' base settings capture tools || true)
 if [[ -n "$gui_below" ]]; then
   echo "GUI headers below app/:"
   echo "$gui_below"

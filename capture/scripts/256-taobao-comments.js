@@ -13,7 +13,7 @@ function getTaobaoComment() {
   result.qrcodeImgUrl = g_config.qrcodeImgUrl;
   result.itemId = g_config.itemId + "";
   result.title = g_config?.idata?.item?.title;
-  result.soldTotalCount = g_config.soldTotalCount;
+  result.soldTotalCount = trawlbox.shownText(g_config.soldTotalCount);
   result.sellerId = g_config.sellerId + "";
   result.sellerNick = g_config.sellerNick;
   result.shopId = g_config.shopId + "";

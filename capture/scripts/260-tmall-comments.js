@@ -11,23 +11,7 @@ function getTmallComment() {
     result.comments.push(comments[i].innerText.replace(/\u00A0/g, " "));
   }
 
-  var data = tmall_config.data;
-  result.itemId = data?.item?.itemId + "";
-  result.title = data?.item?.title;
-  result.itemUrl = data?.item?.qrCode;
-  var price = data?.componentsVO?.priceVO?.price;
-  if (price?.priceText != null) {
-    result.price = price.priceText + (price.priceDesc ?? "");
-  }
-  var extraPrice = data?.componentsVO?.priceVO?.extraPrice;
-  if (extraPrice != null) {
-    result.price = extraPrice.priceText + (extraPrice.priceDesc ?? "");
-  }
-  result.soldTotalCount = data?.componentsVO?.titleVO?.salesDesc;
-  result.sellerId = data?.seller?.sellerId + "";
-  result.sellerNick = data?.seller?.sellerNick;
-  result.shopId = data?.seller?.shopId + "";
-  result.shopName = data?.seller?.shopName;
+  trawlbox.itemData.addIdentity(result, tmall_config.data);
   return result;
 }
 getTmallComment();

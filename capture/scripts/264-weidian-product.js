@@ -24,16 +24,13 @@ function getWeiDianData() {
     }
   }
 
-  result.descVideoSrc = "";
-  var videos = document.body.querySelectorAll('div[class="item-info"] video');
-  for (var i = 0; i < videos.length && result.descVideoSrc == ""; i++) {
-    result.descVideoSrc = videoSource(videos[i]);
-  }
+  result.descVideoSrc = trawlbox.firstVideoSource(
+      document.body.querySelectorAll('div[class="item-info"] video'));
 
   result.detailVideos = [];
   var detailVideos = document.body.querySelectorAll("div#dContainer video");
   for (var i = 0; i < detailVideos.length; i++) {
-    var address = videoSource(detailVideos[i]);
+    var address = trawlbox.videoSource(detailVideos[i]);
     if (address != "") result.detailVideos.push(address);
   }
 
@@ -51,12 +48,5 @@ function getWeiDianData() {
   result.shopName = document.body.querySelector("div.shop-toggle-header-name").textContent;
   result.ret = weidian_item_config?.status?.message;
   return result;
-
-  // A video's address: its first source child's, else its own; empty text when it has none.
-  function videoSource(video) {
-    var source = video.querySelector(":scope > source");
-    if (source) return source.src;
-    return video.src;
-  }
 }
 getWeiDianData();

@@ -43,18 +43,7 @@ function getJingDongData() {
 
   var playUrl = pageConfig?.product?.videoData?.playUrl;
   result.descVideoSrc = playUrl != null ? playUrl : "";
-  result.shopId = pageConfig?.product?.shopId + "";
-  result.itemId = pageConfig?.product?.mainSkuId + "";
-  // The title of the ware business answer; the page's own product name when it has none.
-  var title = jingdong_config?.wareInfo?.wareInfoMap?.product_name;
-  result.title = title != null && title !== "" ? title : pageConfig?.product?.name;
-  result.itemUrl = pageConfig?.product?.href;
-  result.price = pageConfig?.product?.jp + "";
-  result.soldTotalCount = pageConfig?.product?.commentMeta.CommentCountStr;
-  result.sellerId = pageConfig?.product?.venderId + "";
-  result.sellerNick = jingdong_config?.wareInfo?.wareInfoMap?.shop_name;
-  result.shopName = jingdong_config?.wareInfo?.wareInfoMap?.shop_name;
-  result.shopUrl = jingdong_config?.shopUrl;
+  trawlbox.shop.addIdentity(result);
   return result;
 }
 getJingDongData();

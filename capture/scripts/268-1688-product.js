@@ -43,10 +43,11 @@ function get1688Data() {
       var module = modules[key];
       if (module.componentType == "@ali/tdmod-od-pc-attribute-new") {
         for (var i = 0; i < module.data.length; i++) {
-          result.detailTextes.push(module.data[i].name + "\uFF1A" + module.data[i].value);
+          var attribute = module.data[i];
+          result.detailTextes.push(trawlbox.nameValueLine(attribute.name, attribute.value));
         }
       } else if (module.componentType == "@ali/tdmod-od-pc-offer-price") {
-        result.price = module.data?.priceModel?.currentPrices[0]?.price;
+        result.price = trawlbox.shownText(module.data?.priceModel?.currentPrices[0]?.price);
       }
     }
   }
@@ -66,16 +67,7 @@ function get1688Data() {
     if (lazySrc !== null && lazySrc.startsWith("http")) result.detailPics.push(lazySrc);
   }
 
-  var offer = __INIT_DATA?.globalData?.tempModel;
-  result.itemId = offer?.offerId + "";
-  result.title = offer?.offerTitle;
-  result.soldTotalCount = offer?.saledCount;
-  result.sellerId = offer?.sellerUserId + "";
-  result.sellerNick = offer?.sellerLoginId;
-  result.shopId = offer?.sellerMemberId + "";
-  result.shopName = offer?.companyName;
-  result.itemUrl = __INIT_DATA?.globalData?.qrCode;
-  result.shopUrl = __INIT_DATA?.globalData?.offerBaseInfo?.sellerWinportUrl;
+  trawlbox.shop.addIdentity(result);
   return result;
 }
 get1688Data();

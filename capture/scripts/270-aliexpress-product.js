@@ -34,33 +34,14 @@ function getAliexpressData() {
   for (var i = 0; i < props.length; i++) {
     var name = props[i].querySelector('div[class^="' + block + 'title--"]').textContent;
     var value = props[i].querySelector('div[class^="' + block + 'desc--"]').textContent;
-    result.detailTextes.push((name + "\uFF1A" + value).replace(/\n/g, "").trim());
+    result.detailTextes.push(trawlbox.nameValueLine(name, value).replace(/\n/g, "").trim());
   }
 
   // The main video: the first player that gives an address, its first source before its own.
-  result.descVideoSrc = "";
-  var videos = document.body.querySelectorAll(
-      'div[class="pdp-info-left"] video[class^="video--video--"]');
-  for (var i = 0; i < videos.length && result.descVideoSrc == ""; i++) {
-    var source = videos[i].querySelector(":scope > source");
-    if (source) {
-      result.descVideoSrc = source.src;
-    } else if (videos[i].src) {
-      result.descVideoSrc = videos[i].src;
-    }
-  }
+  result.descVideoSrc = trawlbox.firstVideoSource(document.body.querySelectorAll(
+      'div[class="pdp-info-left"] video[class^="video--video--"]'));
 
-  var data = runParams.data;
-  result.shopName = data?.sellerComponent?.storeName;
-  result.sellerNick = data?.sellerComponent?.storeName;
-  result.shopUrl = data?.sellerComponent?.storeURL;
-  result.itemId = data?.productInfoComponent.idStr + "";
-  result.shopId = data?.sellerComponent?.storeNum + "";
-  result.title = data?.metaDataComponent.title;
-  result.itemUrl = data?.extraComponent.detailPageUrl;
-  result.price = data?.bannerComponent?.dailyBannerInfo?.price;
-  result.soldTotalCount = data?.tradeComponent?.formatTradeCount;
-  result.sellerId = data?.sellerComponent?.companyId + "";
+  trawlbox.shop.addIdentity(result);
   return result;
 }
 getAliexpressData();

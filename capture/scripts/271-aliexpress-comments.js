@@ -1,19 +1,5 @@
-function get1688Comment() {
+function getAliexpressComment() {
   var result = {};
-
-  // One comment from the parts found inside its element, each followed by a line feed:
-  // "joined" parts have their line feeds replaced by `blanks`, all are trimmed.
-  function commentOf(element, parts) {
-    var text = "";
-    for (var i = 0; i < parts.length; i++) {
-      var part = element.querySelector(parts[i].selector);
-      if (!part) continue;
-      var partText = part.innerText;
-      if (parts[i].blanks != null) partText = partText.replace(/\n/g, parts[i].blanks);
-      text += partText.trim() + "\n";
-    }
-    return text.replace(/\u00A0/g, " ");
-  }
 
   result.pageNo = "";
 
@@ -27,7 +13,7 @@ function get1688Comment() {
   }
   result.comments = [];
   for (var i = 0; i < cards.length; i++) {
-    result.comments.push(commentOf(cards[i], [
+    result.comments.push(trawlbox.commentOf(cards[i], [
       {selector: "div.ae-evaluateList-card-name", blanks: "  "},
       {selector: "div.ae-evaluateList-card-title", blanks: "  "},
       {selector: "div.ae-evaluateList-card-content"},
@@ -35,17 +21,7 @@ function get1688Comment() {
     ]));
   }
 
-  var data = runParams.data;
-  result.shopName = data?.sellerComponent?.storeName;
-  result.sellerNick = data?.sellerComponent?.storeName;
-  result.shopUrl = data?.sellerComponent?.storeURL;
-  result.itemId = data?.productInfoComponent.idStr + "";
-  result.shopId = data?.sellerComponent?.storeNum + "";
-  result.title = data?.metaDataComponent.title;
-  result.itemUrl = data?.extraComponent.detailPageUrl;
-  result.price = data?.bannerComponent?.dailyBannerInfo?.price;
-  result.soldTotalCount = data?.tradeComponent?.formatTradeCount;
-  result.sellerId = data?.sellerComponent?.companyId + "";
+  trawlbox.shop.addIdentity(result);
   return result;
 }
-get1688Comment();
+getAliexpressComment();

@@ -76,19 +76,11 @@ function getAlibabaData() {
   for (var l = 0; l < lists.length; l++) {
     if (lists[l] == null) continue;
     for (var i = 0; i < lists[l].length; i++) {
-      result.detailTextes.push(lists[l][i].attrName + "\uFF1A" + lists[l][i].attrValue);
+      result.detailTextes.push(trawlbox.nameValueLine(lists[l][i].attrName, lists[l][i].attrValue));
     }
   }
 
-  var globalData = detailData.globalData;
-  result.itemId = globalData?.product?.productId + "";
-  result.title = globalData?.product?.subject;
-  result.sellerId = globalData?.seller?.aliMemberId + "";
-  result.sellerNick = globalData?.seller?.contactName;
-  result.shopId = globalData?.seller?.companyId + "";
-  result.shopName = globalData?.seller?.companyName;
-  result.itemUrl = detailData?.globalData.seo.globalSeoUrl.english;
-  result.shopUrl = globalData?.seller?.homeUrl;
+  trawlbox.shop.addIdentity(result);
   return result;
 }
 getAlibabaData();

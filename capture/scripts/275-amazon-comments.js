@@ -1,20 +1,6 @@
 function getAmazonComment() {
   var result = {};
 
-  // One comment from the parts found inside its element, each followed by a line feed:
-  // "joined" parts have their line feeds replaced by `blanks`, all are trimmed.
-  function commentOf(element, parts) {
-    var text = "";
-    for (var i = 0; i < parts.length; i++) {
-      var part = element.querySelector(parts[i].selector);
-      if (!part) continue;
-      var partText = part.innerText;
-      if (parts[i].blanks != null) partText = partText.replace(/\n/g, parts[i].blanks);
-      text += partText.trim() + "\n";
-    }
-    return text.replace(/\u00A0/g, " ");
-  }
-
   // The pager shows no current number: its first item links to the previous page and its
   // last item to the next one, so the page shown lies between them.
   var previous = "0";
@@ -50,7 +36,7 @@ function getAmazonComment() {
   result.comments = [];
   var reviews = document.body.querySelectorAll('div#cm_cr-review_list div[data-hook="review"]');
   for (var i = 0; i < reviews.length; i++) {
-    result.comments.push(commentOf(reviews[i], [
+    result.comments.push(trawlbox.commentOf(reviews[i], [
       {selector: "div.a-profile-content", blanks: "  "},
       {selector: "a.review-title"},
       {selector: "span.review-date"},

@@ -50,17 +50,17 @@ function getPinduoduoData() {
   result.detailTextes = [];
   for (var i = 0; i < goods.goodsProperty.length; i++) {
     var property = goods.goodsProperty[i];
-    result.detailTextes.push(property.key + "\uFF1A" + property.values.join(" "));
+    result.detailTextes.push(trawlbox.nameValueLine(property.key, property.values.join(" ")));
   }
 
   result.itemId = goods.goodsID + "";
   result.title = goods.goodsName;
-  result.itemUrl = "https://mobile.yangkeduo.com/goods.html?goods_id=" + result.itemId;
-  result.soldTotalCount = mall.salesTip;
+  result.itemUrl = trawlbox.shop.goodsAddress(result.itemId);
+  result.soldTotalCount = trawlbox.shownText(mall.salesTip);
   result.shopId = mall.mallId + "";
   result.sellerId = goods.brandId + "";
   result.shopName = mall.mallName;
-  result.shopUrl = "https://mobile.yangkeduo.com/mall_page.html?mall_id=" + result.shopId;
+  result.shopUrl = trawlbox.shop.mallAddress(result.shopId);
   return result;
 }
 getPinduoduoData();

@@ -22,13 +22,13 @@ function getPinduoduoComment() {
   if (store.initDataObj != null) {
     result.itemId = store.initDataObj.goods.goodsID + "";
     result.title = store.initDataObj.goods.goodsName;
-    result.soldTotalCount = store.initDataObj.mall.salesTip;
+    result.soldTotalCount = trawlbox.shownText(store.initDataObj.mall.salesTip);
     result.shopId = store.initDataObj.mall.mallId + "";
     result.sellerId = store.initDataObj.goods.brandId + "";
     result.shopName = store.initDataObj.mall.mallName;
   }
-  result.itemUrl = "https://mobile.yangkeduo.com/goods.html?goods_id=" + result.itemId;
-  result.shopUrl = "https://mobile.yangkeduo.com/mall_page.html?mall_id=" + result.shopId;
+  result.itemUrl = trawlbox.shop.goodsAddress(result.itemId);
+  result.shopUrl = trawlbox.shop.mallAddress(result.shopId);
   return result;
 }
 getPinduoduoComment();

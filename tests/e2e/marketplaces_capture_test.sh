@@ -47,6 +47,7 @@ check_text() {
 # 1. Products, one folder per product id, every category.
 cat > "$E2E_TMP/products.txt" <<LIST
 https://detail.1688.com/offer/612345678901.html
+https://detail.1688.com/offer/612345678902.html
 https://www.aliexpress.com/item/1005001234567890.html
 https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html
 https://www.amazon.com/dp/B0C1234567
@@ -82,6 +83,17 @@ check_text "$out/612345678901/元数据.txt" '商品id: 612345678901
 店铺网站: https://jierou.1688.com'
 check_text "$out/612345678901/规格参数.txt" '材质：纯棉
 克重：120g'
+# 1688 sending its sales count and price as numbers: both lines all the same.
+check_text "$out/612345678902/元数据.txt" '商品id: 612345678902
+商品名称: 纯棉浴巾 批发
+商品网站: https://detail.1688.com/offer/612345678902.html
+商品价格: 12.5
+商品售出: 2100
+商家id: 2201234567
+商家昵称: 毛巾工厂店
+店铺id: b2b-2201234567a1b2
+店铺名称: 高阳县洁柔毛巾厂
+店铺网站: https://jierou.1688.com'
 
 # AliExpress: the main video from a source child, parameter lines without line feeds.
 check_folder "$out/1005001234567890" "

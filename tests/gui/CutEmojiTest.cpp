@@ -9,6 +9,7 @@
 #include "capture/CommentCapture.h"
 #include "capture/EmbeddedScripts.h"
 #include "capture/ProductRecord.h"
+#include "capture/ShopRegistry.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/unit/TestSupport.h"
@@ -21,8 +22,8 @@ using testing::LoopbackSite;
 using testing::NavigateAndWait;
 using testing::RunScriptAndWait;
 
-constexpr int kWeidianProductScript = 264;
-constexpr int kWeidianCommentScript = 265;
+const int kWeidianProductScript = ScriptId(ShopSite::Weidian, ScriptKind::Product);
+const int kWeidianCommentScript = ScriptId(ShopSite::Weidian, ScriptKind::Comments);
 
 // A Weidian page whose second comment and whose title are cut after the first half of an
 // emoji by the page's own script, as the shop cuts them to a fixed length.

@@ -1,7 +1,9 @@
 // The extraction scripts run through the real browser host in small pages of their own, for
 // what an end-to-end capture cannot tell apart: a member that is absent, null, 0 or the text
 // "undefined", a script that throws, an event the page receives. Each case is a page under
-// tests/gui/script_pages/ (<case>.html) and the script's expected result (<case>.json).
+// tests/gui/script_pages/ (<case>.html) and the script's expected result (<case>.json). The
+// script run is the text the program embeds: the shared prelude, the shop's shared file and
+// the script.
 // Runs under Xvfb.
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include "app/browser/WebKitBrowserHost.h"
 #include "capture/EmbeddedScripts.h"
+#include "capture/ShopRegistry.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 
@@ -31,7 +34,8 @@ constexpr std::string_view kJpegDataStandIn = "<JPEG data address>";
 
 struct ScriptCase {
   std::string name;  // the page and expected result: script_pages/<name>.html and .json
-  int scriptId;
+  ShopSite site;
+  ScriptKind kind;
   // Optional: a script whose result becomes this JSON some time after the extraction script
   // ran (the page's own record of what happened to it).
   std::string later = "";
@@ -43,26 +47,26 @@ void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 const ScriptCase kCases[] = {
     // Taobao: a src attribute that does not begin with "http" skips the picture, even with a
     // data-src; a missing item id is the text "undefined"; a variant without picture is null.
-    {"taobao_product_detail_pictures", 252},
+    {"taobao_product_detail_pictures", ShopSite::Taobao, ScriptKind::Product},
     // Tmall: everything the page and its data offer, the QR picture drawn, the pointer
     // entering the QR toolkit and leaving it 800 ms later.
-    {"tmall_product_whole", 257, "pointerLog",
+    {"tmall_product_whole", ShopSite::Tmall, ScriptKind::Product, "pointerLog",
      R"(["mouseenter bubbles cancelable window","mouseleave bubbles cancelable window"])"},
     // A page without the QR toolkit is no product page: the script throws.
-    {"tmall_product_without_toolkit", 257},
+    {"tmall_product_without_toolkit", ShopSite::Tmall, ScriptKind::Product},
     // A QR picture of another origin: export is refused and the member is absent.
-    {"tmall_qrcode_other_origin", 259},
-    {"tmall_qrcode_same_origin", 259},
-    {"tmall_qrcode_without_picture", 259},
+    {"tmall_qrcode_other_origin", ShopSite::Tmall, ScriptKind::QrCode},
+    {"tmall_qrcode_same_origin", ShopSite::Tmall, ScriptKind::QrCode},
+    {"tmall_qrcode_without_picture", ShopSite::Tmall, ScriptKind::QrCode},
     // Page number 0 stays the number 0 (and names no file); comments keep page order.
-    {"tmall_comments_page_zero", 260},
+    {"tmall_comments_page_zero", ShopSite::Tmall, ScriptKind::Comments},
     // No comment list request seen yet: the script throws.
-    {"tmall_comments_without_request", 260},
-    {"weidian_product_variants", 264},
-    {"weidian_comments", 265},
-    {"jd_product_fallbacks", 266},
+    {"tmall_comments_without_request", ShopSite::Tmall, ScriptKind::Comments},
+    {"weidian_product_variants", ShopSite::Weidian, ScriptKind::Product},
+    {"weidian_comments", ShopSite::Weidian, ScriptKind::Comments},
+    {"jd_product_fallbacks", ShopSite::JD, ScriptKind::Product},
     // A user column of two lines becomes one line, its texts four blanks apart.
-    {"jd_comments_user_column", 267},
+    {"jd_comments_user_column", ShopSite::JD, ScriptKind::Comments},
 };
 
 std::string ReadFile(const std::string& path) {
@@ -117,8 +121,8 @@ TEST_P(ExtractionScriptTest, GivesTheExpectedResult) {
                              ReplaceAll(page, "@OTHER_ORIGIN@", otherOrigin_.Origin())});
   ASSERT_TRUE(NavigateAndWait(host_, site_.Address("/page.html")));
 
-  const std::string_view script = FindEmbeddedScript(c.scriptId);
-  ASSERT_FALSE(script.empty()) << c.scriptId;
+  const std::string_view script = FindEmbeddedScript(ScriptId(c.site, c.kind));
+  ASSERT_FALSE(script.empty()) << c.name;
   const std::optional<ScriptResult> result = RunScriptAndWait(host_, std::string(script));
   ASSERT_TRUE(result);
   ASSERT_EQ(result->errorCode, 0u);

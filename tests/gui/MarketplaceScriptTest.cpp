@@ -1,6 +1,6 @@
-// The extraction scripts of 1688, AliExpress, Alibaba, Amazon and Pinduoduo, run by the real
-// WebKitGTK view on small pages served from 127.0.0.1: what each gives for the page cases an
-// end-to-end capture cannot show in its files. Runs under Xvfb.
+// Extraction scripts run by the real WebKitGTK view on small pages written into the cases
+// below and served from 127.0.0.1: what each gives for the page cases an end-to-end capture
+// cannot show in its files. Runs under Xvfb.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "app/browser/WebKitBrowserHost.h"
 #include "capture/EmbeddedScripts.h"
+#include "capture/ShopRegistry.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 
@@ -24,7 +25,8 @@ using testing::RunScriptAndWait;
 
 struct ScriptCase {
   const char* name;
-  int script;
+  ShopSite site;
+  ScriptKind kind;
   // The page's body; "{origin}" stands for the loopback site's "http://127.0.0.1:<port>".
   std::string page;
   // Members the result must have, with these values; "null" for a script that must fail.
@@ -38,6 +40,15 @@ std::string PinduoduoGoods(const std::string& skus) {
   goods: {goodsID: 31, goodsName: "杯", brandId: 4, viewImageData: [], skus: )" +
          skus + R"(, detailGallery: [], videoGallery: [], descVideoGallery: [], goodsProperty: []},
   mall: {mallId: 5, mallName: "店", salesTip: "已拼1件"}}}};</script>)";
+}
+
+// A 1688 offer whose offer data hold `offer` and whose price module's first price holds
+// `price`.
+std::string Offer1688(const std::string& offer, const std::string& price) {
+  return "<script>window.__INIT_DATA = {globalData: {images: [], tempModel: {" + offer +
+         "}}, data: {\"1081181309582\": {componentType: \"@ali/tdmod-od-pc-offer-price\", "
+         "data: {priceModel: {currentPrices: [{" +
+         price + "}]}}}}};</script>";
 }
 
 std::string AmazonImageBlock(const std::string& json) {
@@ -64,80 +75,113 @@ const std::string kPinduoduoCell =
     "<div><div>王**</div><div>很好用</div><div>商家回复：谢谢</div><div>2024-03-05</div></div>";
 
 const ScriptCase kCases[] = {
-    {"PinduoduoColourBySizeKeepsOneVariantPerColour", 276, PinduoduoGoods(R"([
+    {"PinduoduoColourBySizeKeepsOneVariantPerColour", ShopSite::Pinduoduo, ScriptKind::Product,
+     PinduoduoGoods(R"([
        {thumbUrl: "red.jpg", specs: [{spec_value: "红"}, {spec_value: "S"}]},
        {thumbUrl: "red.jpg", specs: [{spec_value: "红"}, {spec_value: "M"}]},
        {thumbUrl: "blue.jpg", specs: [{spec_value: "蓝"}, {spec_value: "S"}]},
        {thumbUrl: "blue.jpg", specs: [{spec_value: "蓝"}, {spec_value: "M"}]}])"),
      R"({"skuNames": ["红", "蓝"], "skuPicThumbnails": ["red.jpg", "blue.jpg"]})"},
-    {"PinduoduoValueSeenTwiceWithOnePictureKeepsIt", 276, PinduoduoGoods(R"([
+    {"PinduoduoValueSeenTwiceWithOnePictureKeepsIt", ShopSite::Pinduoduo, ScriptKind::Product,
+     PinduoduoGoods(R"([
        {thumbUrl: "red.jpg", specs: [{spec_value: "红"}]},
        {thumbUrl: "red.jpg", specs: [{spec_value: "红"}]},
        {thumbUrl: "other.jpg", specs: [{spec_value: "红"}]}])"),
      R"({"skuNames": ["红"], "skuPicThumbnails": ["red.jpg"]})"},
     {"AmazonWithOneVideoHasNoDescriptionVideos",
-     274,
+     ShopSite::Amazon,
+     ScriptKind::Product,
      AmazonImageBlock(R"({"colorImages":{},"videos":[{"url":"https://v.example/solo.mp4"}],)"
                       R"("title":"Mug","mediaAsin":"B01"})"),
      R"({"descVideoSrc": "https://v.example/solo.mp4", "detailVideos": [], "itemId": "B01",
          "mainPics": [], "skuNames": [], "detailTextes": [], "detailPics": []})",
      {"shopId", "shopName", "shopUrl"}},
-    {"AmazonWithoutVideosHasNoMainVideo", 274, AmazonImageBlock(R"({"videos":[],"title":"Mug"})"),
+    {"AmazonWithoutVideosHasNoMainVideo", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(R"({"videos":[],"title":"Mug"})"),
      R"({"descVideoSrc": "", "detailVideos": [], "itemId": "undefined", "title": "Mug"})"},
-    {"AmazonWithoutImageBlockFails", 274, "<script>var x = 'no image data';</script>", "null"},
-    {"AmazonPagerBetweenPagesTwoAndFour", 275,
+    {"AmazonWithoutImageBlockFails", ShopSite::Amazon, ScriptKind::Product,
+     "<script>var x = 'no image data';</script>", "null"},
+    {"AmazonPagerBetweenPagesTwoAndFour", ShopSite::Amazon, ScriptKind::Comments,
      AmazonPager(PageLink("ie=UTF8&pageNumber=2&sortBy=recent") + "<li>3</li>" +
                  PageLink("ie=UTF8&pageNumber=4&sortBy=recent")),
      R"({"pageNo": "3", "itemId": "B01", "comments": []})"},
-    {"AmazonPagerOnTheFirstPage", 275,
+    {"AmazonPagerOnTheFirstPage", ShopSite::Amazon, ScriptKind::Comments,
      AmazonPager("<li class=\"a-disabled\">previous</li>" + PageLink("pageNumber=2&sortBy=recent")),
      R"({"pageNo": "1"})"},
-    {"AmazonPagerOnTheLastPage", 275,
+    {"AmazonPagerOnTheLastPage", ShopSite::Amazon, ScriptKind::Comments,
      AmazonPager(PageLink("pageNumber=6&sortBy=recent") + "<li class=\"a-disabled\">next</li>"),
      R"({"pageNo": "7"})"},
-    {"AmazonPagerLinkWithoutPageNumberMeansPageOne", 275,
+    {"AmazonPagerLinkWithoutPageNumberMeansPageOne", ShopSite::Amazon, ScriptKind::Comments,
      AmazonPager(PageLink("ie=UTF8") + PageLink("ie=UTF8&pageNumber=3&x=1")), R"({"pageNo": "2"})"},
     {"AmazonPagerNumberWithoutFollowingParameterIsNotRead",
-     275,
+     ShopSite::Amazon,
+     ScriptKind::Comments,
      AmazonPager(PageLink("ie=UTF8&pageNumber=2") + "<li>next</li>"),
      R"({"itemId": "B01"})",
      {"pageNo"}},
-    {"PinduoduoFourLineCellKeepsTwoLines", 277,
+    {"PinduoduoFourLineCellKeepsTwoLines", ShopSite::Pinduoduo, ScriptKind::Comments,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
 <div id="goods-comments-list"><div class="pdd-list-container">)" +
          kPinduoduoCell + "<div>一行</div></div></div>",
      R"({"comments": ["王**\n很好用", ""], "pageNo": ""})"},
-    {"PinduoduoCellOfLineBreaksKeepsAllButItsLastTwoLines", 277,
+    {"PinduoduoCellOfLineBreaksKeepsAllButItsLastTwoLines", ShopSite::Pinduoduo,
+     ScriptKind::Comments,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
 <div id="goods-comments-list"><div class="pdd-list-container">
 <div>王**<br>很好用<br>第二行<br>商家回复：谢谢<br>2024-03-05</div></div></div>)",
      R"({"comments": ["王**\n很好用\n第二行"]})"},
     {"PinduoduoWithoutGoodsDataNamesTheGoodsById",
-     277,
+     ShopSite::Pinduoduo,
+     ScriptKind::Comments,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
 <div id="goods-comments-list"><div class="pdd-list-container"></div></div>)",
      R"({"itemId": "7", "title": "拼多多商品ID_7", "shopId": "8",
          "itemUrl": "https://mobile.yangkeduo.com/goods.html?goods_id=7",
          "shopUrl": "https://mobile.yangkeduo.com/mall_page.html?mall_id=8"})",
      {"shopName", "sellerId", "soldTotalCount"}},
-    {"PinduoduoWithGoodsDataTakesItsNames", 277,
+    {"PinduoduoWithGoodsDataTakesItsNames", ShopSite::Pinduoduo, ScriptKind::Comments,
      PinduoduoGoods("[]") +
          R"(<div id="goods-comments-list"><div class="pdd-list-container"></div></div>)",
      R"({"itemId": "31", "title": "杯", "shopId": "5", "sellerId": "4", "shopName": "店",
          "soldTotalCount": "已拼1件",
          "itemUrl": "https://mobile.yangkeduo.com/goods.html?goods_id=31"})"},
-    {"PinduoduoWithoutCommentListFails", 277,
+    {"PinduoduoWithoutCommentListFails", ShopSite::Pinduoduo, ScriptKind::Comments,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>)", "null"},
-    {"Site1688WithoutPageDataFails", 268, "<p>no offer</p>", "null"},
+    {"Site1688WithoutPageDataFails", ShopSite::Site1688, ScriptKind::Product, "<p>no offer</p>",
+     "null"},
     {"Site1688WithoutOfferIdGivesUndefined",
-     268,
+     ShopSite::Site1688,
+     ScriptKind::Product,
      R"(<script>window.__INIT_DATA = {globalData: {images: [], tempModel: {}}};</script>)",
      R"({"itemId": "undefined", "sellerId": "undefined", "descVideoSrc": "", "detailTextes": [],
          "mainPics": []})",
      {"price", "title"}},
-    {"AliExpressWithoutPageDataFails", 270, "<p>no item</p>", "null"},
-    {"AlibabaWithoutPageDataFails", 272, "<p>no item</p>", "null"},
-    {"AliExpressCommentsWithoutPopUpTakeThePageCards", 271,
+    // A sales count and a price the shop sends as numbers become their decimal text; null and
+    // missing stay as they came.
+    {"Site1688NumbersBecomeTheirText", ShopSite::Site1688, ScriptKind::Product,
+     Offer1688("saledCount: 2100", "price: 12.5"),
+     R"({"soldTotalCount": "2100", "price": "12.5"})"},
+    {"Site1688NullsStayNull", ShopSite::Site1688, ScriptKind::Product,
+     Offer1688("saledCount: null", "price: null"), R"({"soldTotalCount": null, "price": null})"},
+    {"Site1688MissingStaysMissing",
+     ShopSite::Site1688,
+     ScriptKind::Product,
+     Offer1688("offerTitle: \"t\"", "currency: 1"),
+     R"({"title": "t"})",
+     {"soldTotalCount", "price"}},
+    {"Site1688CommentsTakeTheSalesCountAsText", ShopSite::Site1688, ScriptKind::Comments,
+     Offer1688("saledCount: 35", "price: 1"), R"({"soldTotalCount": "35", "comments": []})"},
+    {"AliExpressNumbersBecomeTheirText", ShopSite::AliExpress, ScriptKind::Product,
+     R"(<script>window.runParams = {data: {imageComponent: {imagePathList: []},
+  productInfoComponent: {idStr: "9"}, metaDataComponent: {title: "t"}, extraComponent: {},
+  bannerComponent: {dailyBannerInfo: {price: 7.99}}, tradeComponent: {formatTradeCount: 1000}}};
+</script>)",
+     R"({"price": "7.99", "soldTotalCount": "1000", "itemId": "9"})"},
+    {"AliExpressWithoutPageDataFails", ShopSite::AliExpress, ScriptKind::Product, "<p>no item</p>",
+     "null"},
+    {"AlibabaWithoutPageDataFails", ShopSite::Alibaba, ScriptKind::Product, "<p>no item</p>",
+     "null"},
+    {"AliExpressCommentsWithoutPopUpTakeThePageCards", ShopSite::AliExpress, ScriptKind::Comments,
      R"(<script>window.runParams = {data: {productInfoComponent: {idStr: "9"},
   metaDataComponent: {title: "t"}, extraComponent: {}}};</script>
 <div class="ae-evaluateList-box"><div class="ae-evaluateList-card">
@@ -164,8 +208,8 @@ TEST_P(MarketplaceScriptTest, GivesTheExpectedMembers) {
   site_.Serve("/page.html", {"text/html; charset=utf-8", page});
   ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/page.html")));
 
-  const std::string_view script = FindEmbeddedScript(c.script);
-  ASSERT_FALSE(script.empty()) << c.script;
+  const std::string_view script = FindEmbeddedScript(ScriptId(c.site, c.kind));
+  ASSERT_FALSE(script.empty()) << c.name;
   const std::optional<ScriptResult> result = RunScriptAndWait(*host_, std::string(script));
   ASSERT_TRUE(result.has_value());
   ASSERT_EQ(result->errorCode, 0);

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "capture/CaptureController.h"
+#include "capture/EmbeddedScripts.h"
+#include "capture/ShopRegistry.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
 
@@ -69,7 +71,8 @@ TEST_F(ControllerTest, ProductCaptureRunsTheShopScriptAndStartsTheWorkerFromTheD
   panel_.subfolder = true;
   panel_.rule = "{id}_{title}";
   controller_->CollectProduct();
-  ASSERT_EQ(browser_.scripts, std::vector<std::string>{scripts_.Text(252)});
+  ASSERT_EQ(browser_.scripts,
+            std::vector<std::string>{scripts_.Text(ProductScriptId(ShopSite::Taobao))});
   EXPECT_TRUE(busy_->load());
   AnswerScripts();
   EXPECT_TRUE(jobs_.empty()) << "the result is processed in a deferred call, not the callback";
@@ -82,7 +85,7 @@ TEST_F(ControllerTest, ProductCaptureRunsTheShopScriptAndStartsTheWorkerFromTheD
   EXPECT_TRUE(std::filesystem::is_directory(job.folder));
   EXPECT_EQ(job.totalCount, 2 + 2 + 1);
   EXPECT_EQ(job.videoSegments, segments_);
-  EXPECT_EQ(job.qrScript, scripts_.Text(259));
+  EXPECT_EQ(job.qrScript, scripts_.Text(QrCodeScriptId()));
   EXPECT_TRUE(job.options.mainPictures && job.options.mainVideo);
   EXPECT_FALSE(job.options.skuPictures || job.options.detailPictures || job.options.specParameters);
   EXPECT_EQ(job.busyFlag, busy_);
@@ -226,8 +229,14 @@ TEST_F(ControllerTest, InvalidSettingsEndTheCommandBeforeAnything) {
 
 TEST(ScriptTableTest, LoadsTheEmbeddedScriptsByIdAndIsEmptyForOthers) {
   const ScriptTable scripts;
-  EXPECT_NE(scripts.Text(252).find("getTaobaoData();"), std::string::npos);
-  EXPECT_NE(scripts.Text(256).find("getTaobaoComment();"), std::string::npos);
+  for (const Shop& shop : kShops) {
+    for (const ShopScript& script : shop.scripts) {
+      EXPECT_EQ(scripts.Text(script.id), FindEmbeddedScript(script.id)) << script.id;
+      EXPECT_NE(scripts.Text(script.id).find(std::string(script.function) + "();"),
+                std::string::npos)
+          << script.id;
+    }
+  }
   EXPECT_EQ(scripts.Text(9999), "");
 }
 

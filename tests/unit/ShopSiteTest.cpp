@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "capture/ShopRegistry.h"
 #include "capture/ShopSite.h"
 
 namespace trawlbox {
@@ -10,6 +11,8 @@ struct ClassifyCase {
   const char* address;
   ShopSite expected;
 };
+
+void PrintTo(const ClassifyCase& c, std::ostream* out) { *out << c.name; }
 
 const ClassifyCase kCases[] = {
     // One ordinary product address per shop.
@@ -64,15 +67,13 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ClassifyAddressTest, testing::ValuesIn(kCase
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShopScriptsTest, EverySupportedShopHasTwoDistinctScripts) {
-  for (int value = 0; value <= 8; ++value) {
-    const auto site = static_cast<ShopSite>(value);
-    EXPECT_NE(ProductScriptId(site), 0) << value;
-    EXPECT_NE(CommentScriptId(site), 0) << value;
-    EXPECT_NE(ProductScriptId(site), CommentScriptId(site)) << value;
+  for (const Shop& shop : kShops) {
+    EXPECT_NE(ProductScriptId(shop.site), 0) << shop.key;
+    EXPECT_NE(CommentScriptId(shop.site), 0) << shop.key;
+    EXPECT_NE(ProductScriptId(shop.site), CommentScriptId(shop.site)) << shop.key;
   }
   EXPECT_EQ(ProductScriptId(ShopSite::Unsupported), 0);
-  EXPECT_EQ(ProductScriptId(ShopSite::Pinduoduo), 276);
-  EXPECT_EQ(CommentScriptId(ShopSite::Amazon), 275);
+  EXPECT_EQ(CommentScriptId(ShopSite::Unsupported), 0);
 }
 
 }  // namespace
