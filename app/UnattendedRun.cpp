@@ -47,6 +47,12 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
 
   int Run(AppWindowOptions options) {
     if (!OpenRecords()) return 2;
+    if (collect_.shard) {
+      PrintLine("trawlbox: part " + std::to_string(collect_.shard->index) + "/" +
+                std::to_string(collect_.shard->count) +
+                " of the list: " + std::to_string(collect_.addresses.size()) + " of " +
+                std::to_string(collect_.listSize) + " pages");
+    }
     template_ = std::move(options);
     template_.initialUri = "none";  // the run opens its pages itself
     template_.control.storeSettings = false;
@@ -200,6 +206,11 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
                 }
               },
           .busy = window->CaptureBusyFlag(),
+          // A person is asked to act in this window: it comes to the front.
+          .raise =
+              [window] {
+                if (!window->IsClosed()) gtk_window_present(window->Window());
+              },
       });
     }
     collector_->Start();

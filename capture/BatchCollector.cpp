@@ -6,6 +6,7 @@
 
 #include "base/TemporaryFiles.h"
 #include "capture/CommentCapture.h"
+#include "capture/LoginWall.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
 
@@ -72,6 +73,12 @@ class BatchCollector::Lane final : public MessageBoxHost {
       loaded_ = true;
       Check(generation_);
     }));
+    // A page that waits at a login or verification page looks whenever the address changes.
+    handlers_.push_back(ports_.browser.AddSourceChangedHandler([this] {
+      if (page_ && waitingForPerson_) {
+        Later(0, generation_, [](Lane& lane) { lane.WatchForWall(); });
+      }
+    }));
     handlers_.push_back(ports_.browser.AddResponseHandler([this](BrowserResponse&) {
       if (page_ && loaded_) ScheduleCheck();
     }));
@@ -94,6 +101,20 @@ class BatchCollector::Lane final : public MessageBoxHost {
   std::optional<std::size_t> Page() const { return page_; }
   bool Busy() const { return page_.has_value(); }
   bool Gone() const { return gone_; }
+  bool WaitingForPerson() const { return waitingForPerson_; }
+
+  // Opens the page held while a person was asked to act.
+  void Release() {
+    if (page_ && heldForPerson_) Go();
+  }
+
+  // Another page left the wall (the login is shared): this one, waiting there too, is
+  // opened again.
+  void OpenAgainAfterPerson() {
+    if (!page_ || !waitingForPerson_) return;
+    waitingForPerson_ = false;
+    Open(*page_, true);
+  }
 
   void ApplyOptionsToPanel(const CollectOptions& options) {
     DownloadSettingControls& panel = ports_.panel;
@@ -110,8 +131,9 @@ class BatchCollector::Lane final : public MessageBoxHost {
     if (options.originals) panel.SetOriginalsChecked(true);
   }
 
-  // Starts on page `index` of the list.
-  void Open(std::size_t index) {
+  // Starts on page `index` of the list; `again`: the same page once more, after it left a
+  // login or verification page (no pause, and its wait for a person goes on counting).
+  void Open(std::size_t index, bool again = false) {
     const std::string address = owner_.options_.addresses[index];
     {
       std::lock_guard lock(owner_.mutex_);
@@ -130,6 +152,32 @@ class BatchCollector::Lane final : public MessageBoxHost {
     checkScheduled_ = false;
     workerStarted_ = false;
     abandoned_ = false;
+    waitingForPerson_ = false;
+    heldForPerson_ = false;
+    pageStart_ = owner_.Now();
+    if (again) {
+      Go();
+      return;
+    }
+    personDeadline_.reset();
+    // The pacing pause comes before the page, not out of its readiness time-out.
+    const std::chrono::milliseconds pause = owner_.pageDelay_.Next();
+    if (pause.count() > 0) {
+      Later(static_cast<int>(pause.count()), generation_, [](Lane& lane) { lane.Go(); });
+      return;
+    }
+    Go();
+  }
+
+  // Navigates to the lane's page.
+  void Go() {
+    // While a person is asked to act, no lane opens a page.
+    if (owner_.WaitingForPerson()) {
+      heldForPerson_ = true;
+      return;
+    }
+    heldForPerson_ = false;
+    const std::string address = address_;
     pageStart_ = owner_.Now();
     owner_.Print(address + ": opening");
     // Opening a page of the list is the run's "go": a playlist recorded on an earlier page
@@ -319,6 +367,10 @@ class BatchCollector::Lane final : public MessageBoxHost {
   // The fallback timer: looks again, and gives up waiting at the time-out.
   void Tick(std::uint64_t generation) {
     if (generation != generation_ || commandRan_ || gone_) return;
+    if (WatchForWall()) {
+      if (generation == generation_) ScheduleTick(generation);
+      return;
+    }
     if (PastDeadline()) {
       Print(address_ + ": the page was not ready after " +
             std::to_string(owner_.options_.timeoutSeconds) + " s; trying it as it is");
@@ -336,6 +388,7 @@ class BatchCollector::Lane final : public MessageBoxHost {
       checkAgain_ = true;
       return;
     }
+    if (WatchForWall()) return;
     const ShopSite site = ClassifyAddress(ports_.browser.DocumentAddress());
     if (site == ShopSite::Unsupported) {
       RunCommand(generation);  // the command itself says why the page is refused
@@ -361,6 +414,41 @@ class BatchCollector::Lane final : public MessageBoxHost {
             lane.Check(generation);
           }
         });
+  }
+
+  // Whether the page is at a shop's login or verification page: true while it waits there
+  // for a person (or has just failed or been opened again), false when the page goes on as
+  // usual.
+  bool WatchForWall() {
+    if (!page_ || commandRan_ || gone_) return false;
+    const std::string document = ports_.browser.DocumentAddress();
+    const int seconds = owner_.options_.waitForPersonSeconds;
+    const bool atWall = IsLoginWallAddress(document);
+    if (waitingForPerson_ && !atWall) {
+      if (document.empty()) return true;
+      Print(address_ + ": " + PersonDoneText());
+      waitingForPerson_ = false;
+      owner_.PersonWaitEnded(*this, true);
+      Open(*page_, true);
+      return true;
+    }
+    if (!atWall) return false;
+    if (seconds == 0 || (personDeadline_ && owner_.Now() >= *personDeadline_)) {
+      const std::string reason =
+          seconds == 0 ? NoPersonReason(document) : PersonTimedOutReason(document, seconds);
+      Refuse(reason);
+      Print(address_ + ": " + reason);
+      ports_.browser.Stop();
+      EndLater();
+      return true;
+    }
+    if (!waitingForPerson_) {
+      if (!personDeadline_) personDeadline_ = owner_.Now() + std::chrono::seconds(seconds);
+      waitingForPerson_ = true;
+      Print(address_ + ": " + PersonNeededText(document, seconds));
+      if (ports_.raise) ports_.raise();
+    }
+    return true;
   }
 
   void RunCommand(std::uint64_t generation) {
@@ -415,6 +503,9 @@ class BatchCollector::Lane final : public MessageBoxHost {
   void End() {
     if (!page_) return;
     ++generation_;
+    const bool waitedForPerson = waitingForPerson_;
+    waitingForPerson_ = false;
+    heldForPerson_ = false;
     {
       std::lock_guard lock(owner_.mutex_);
       PageOutcome& outcome = owner_.outcomes_[*page_];
@@ -436,6 +527,7 @@ class BatchCollector::Lane final : public MessageBoxHost {
       address_.clear();
     }
     stopFlag_.reset();
+    if (waitedForPerson) owner_.PersonWaitEnded(*this, false);
     owner_.PageEnded(*this);
   }
 
@@ -460,6 +552,12 @@ class BatchCollector::Lane final : public MessageBoxHost {
   bool workerStarted_ = false;
   bool workerRunning_ = false;
   bool abandoned_ = false;
+  // At a login or verification page: waiting for a person until the deadline, which holds
+  // for the page's whole wait, also when it is opened again; held: not opened while another
+  // page waits.
+  bool waitingForPerson_ = false;
+  bool heldForPerson_ = false;
+  std::optional<std::chrono::steady_clock::time_point> personDeadline_;
   std::optional<CaptureJob> waitingJob_;
   std::string folder_;
   std::shared_ptr<std::atomic<bool>> stopFlag_;
@@ -480,6 +578,7 @@ BatchCollector::BatchCollector(BatchCollectorPorts ports, CollectOptions options
       options_(std::move(options)),
       scripts_(scripts),
       records_(std::move(records)),
+      pageDelay_(options_.delay),
       self_(std::make_shared<BatchCollector*>(this)) {
   for (const std::string& address : options_.addresses) {
     PageOutcome outcome;
@@ -505,7 +604,7 @@ void BatchCollector::Start() {
 }
 
 void BatchCollector::Feed(Lane& lane) {
-  if (stopStatus_ || lane.Gone() || lane.Busy()) return;
+  if (stopStatus_ || lane.Gone() || lane.Busy() || WaitingForPerson()) return;
   while (next_ < options_.addresses.size()) {
     const std::size_t index = next_++;
     const std::string& address = options_.addresses[index];
@@ -615,6 +714,29 @@ void BatchCollector::FolderFreed(const std::string& folder) {
     }
     return;
   }
+}
+
+bool BatchCollector::WaitingForPerson() const {
+  return std::any_of(lanes_.begin(), lanes_.end(),
+                     [](const auto& lane) { return lane->WaitingForPerson(); });
+}
+
+void BatchCollector::PersonWaitEnded(Lane& ended, bool left) {
+  if (left) {
+    for (auto& lane : lanes_) {
+      if (lane.get() != &ended) lane->OpenAgainAfterPerson();
+    }
+  }
+  // From the main loop: the lane that ended the wait finishes its own step first.
+  ports_.schedule(0, [weak = std::weak_ptr(self_)] {
+    const auto self = weak.lock();
+    if (!self || !*self) return;
+    BatchCollector& collector = **self;
+    if (collector.WaitingForPerson() || collector.stopStatus_) return;
+    for (auto& lane : collector.lanes_) lane->Release();
+    for (auto& lane : collector.lanes_) collector.Feed(*lane);
+    collector.FinishIfIdle();
+  });
 }
 
 void BatchCollector::LaneGone(std::size_t lane) {

@@ -16,6 +16,7 @@
 #include "capture/CollectOptions.h"
 #include "capture/CollectReport.h"
 #include "capture/DownloadWorker.h"
+#include "capture/PageDelay.h"
 #include "capture/PageOutcome.h"
 #include "capture/ResponseObserver.h"
 #include "capture/ScriptTable.h"
@@ -38,6 +39,8 @@ struct CollectLanePorts {
   std::function<void(std::function<void()> done)> collectComments;
   // The view's own capture busy flag.
   std::shared_ptr<std::atomic<bool>> busy;
+  // Brings the view's window to the front, for a person to act in; may be empty.
+  std::function<void()> raise;
 };
 
 // What the whole run works through.
@@ -75,7 +78,14 @@ struct CollectRecords {
 // With an archive, an address or product already in it is skipped with a line and counts as
 // done, and every page captured without a failed item is added to it; with a report, every
 // page that ended gets its line. Every message becomes one line prefixed by the page's
-// address; questions get the answer that keeps the capture going. At the end it prints a
+// address; questions get the answer that keeps the capture going. With a delay in the
+// options, a lane waits a random time in its range before each page it opens.
+//
+// A page that lands on a shop's login or verification page (the registry's wall pages) waits
+// for a person: its window is raised, one line asks to log in or pass the check there, and no
+// lane opens a new page meanwhile. Once the window's page has left the wall, every page that
+// waited there is opened again and the run goes on; a page that waited longer than the
+// options allow (or at all, with 0) fails with the reason. At the end it prints a
 // summary per address and the pages per minute, and finishes with 0 when every page is done,
 // else 1. Stop() ends the run early: running downloads stop after their current item, pages
 // not yet captured are neither archived nor reported, and the run finishes with the given
@@ -121,6 +131,11 @@ class BatchCollector {
   bool Admit(Lane& lane, CaptureJob& job);
   void Record(const PageOutcome& outcome);
   void FinishIfIdle();
+  // True while a lane's page waits for a person at a login or verification page.
+  bool WaitingForPerson() const;
+  // A lane's page left the wall (`left`) or stopped waiting there: the other waiting pages
+  // are opened again when it left, and once none waits, held and idle lanes go on.
+  void PersonWaitEnded(Lane& lane, bool left);
   void PrintSummary();
   void Print(const std::string& text) { ports_.print(text); }
   std::chrono::steady_clock::time_point Now() const {
@@ -131,6 +146,7 @@ class BatchCollector {
   CollectOptions options_;
   const ScriptTable& scripts_;
   CollectRecords records_;
+  PageDelay pageDelay_;
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::shared_ptr<BatchCollector*> self_;
 

@@ -56,6 +56,8 @@ CollectCommandLine ParseCollectCommandLine(
   std::vector<std::string> files;
   std::vector<std::string> unknown;
   std::vector<std::string> collectArguments;  // the unattended options, as given
+  bool shardGiven = false;
+  bool delayGiven = false;
 
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -75,8 +77,8 @@ CollectCommandLine ParseCollectCommandLine(
         eq == std::string_view::npos ? "" : std::string(option.substr(eq + 1));
     const bool hasValue = eq != std::string_view::npos;
     static constexpr std::string_view kCollectOnly[] = {
-        "from",    "save-location", "subfolder-rule", "categories",
-        "timeout", "jobs",          "archive",        "report"};
+        "from",    "save-location", "subfolder-rule", "categories", "timeout",        "jobs",
+        "archive", "report",        "shard",          "delay",      "wait-for-person"};
     if (hasValue && std::find(std::begin(kCollectOnly), std::end(kCollectOnly), name) !=
                         std::end(kCollectOnly)) {
       collectArguments.push_back(argument);
@@ -121,6 +123,31 @@ CollectCommandLine ParseCollectCommandLine(
     } else if (name == "report" && hasValue) {
       if (value.empty()) result.error = "--report takes a file name";
       options.reportPath = value;
+    } else if (name == "shard" && hasValue) {
+      shardGiven = true;
+      options.shard = ParseShard(value);
+      if (!options.shard) {
+        result.error = "--shard takes K/N, whole numbers with 0 <= K < N (N at most " +
+                       std::to_string(kMaxShardCount) + ")";
+      }
+    } else if (name == "delay" && hasValue) {
+      delayGiven = true;
+      const auto delay = ParsePageDelay(value);
+      if (delay) {
+        options.delay = *delay;
+      } else {
+        result.error = "--delay takes SECONDS or MIN-MAX, decimal numbers from 0 to " +
+                       std::to_string(static_cast<int>(kMaxPageDelaySeconds)) + " with MIN <= MAX";
+      }
+    } else if (name == "wait-for-person" && hasValue) {
+      int seconds = -1;
+      const auto parsed = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() || seconds < 0 ||
+          seconds > kMaxWaitForPersonSeconds) {
+        result.error = "--wait-for-person takes a whole number of seconds from 0 to " +
+                       std::to_string(kMaxWaitForPersonSeconds);
+      }
+      options.waitForPersonSeconds = seconds;
     } else if (!isWindowOption(argument)) {
       unknown.push_back(argument);
     }
@@ -130,7 +157,8 @@ CollectCommandLine ParseCollectCommandLine(
   const bool collectOptionsGiven =
       !files.empty() || options.saveLocation || options.subfolderRule || options.categories ||
       options.originals || options.timeoutSeconds != 60 || options.jobs != 1 ||
-      !options.archivePath.empty() || !options.reportPath.empty();
+      !options.archivePath.empty() || !options.reportPath.empty() || shardGiven || delayGiven ||
+      options.waitForPersonSeconds != 600;
   if (!kind) {
     // The normal window: no option is ever refused. Its own parser ignores what it does not
     // know, and so are the unattended options without --collect; the user hears so.
@@ -163,6 +191,9 @@ CollectCommandLine ParseCollectCommandLine(
     result.error = "no page address given";
     return result;
   }
+  options.listSize = options.addresses.size();
+  // A part of the list may well be empty: its run captures nothing and succeeds.
+  if (options.shard) options.addresses = KeepShard(options.addresses, *options.shard);
   result.collect = std::move(options);
   return result;
 }
@@ -210,6 +241,30 @@ Unattended collection:
   --report=FILE            add one JSON object per page to FILE as each page ends (JSON
                            Lines): address, shop, productId, title, folder, filesWritten,
                            failedItems, refusal, seconds, skipped, captured
+  --shard=K/N              capture only part K of N of the list (0 <= K < N): the pages
+                           whose address, normalised (scheme and host in lower case,
+                           default port and "#..." left out), has an FNV-1a 64-bit hash
+                           that leaves K when divided by N. The part does not depend on
+                           the list's order, so N runs given the same list and K = 0 to
+                           N-1, each with its own --archive and --report, capture it once
+                           between them and their reports concatenate into one
+  --delay=SECONDS, --delay=MIN-MAX
+                           wait SECONDS, or a random time from MIN to MAX seconds
+                           (decimals allowed), before each page a window opens, as
+                           shops that see too many pages too fast ask for (default 0);
+                           the pages per minute of the summary include the waits.
+                           Pictures and videos answered with HTTP 429 or 503 and a
+                           Retry-After are always tried again once after the wait it
+                           asks for (at most 120 s)
+  --wait-for-person=SECONDS
+                           when a page lands on a shop's login or verification page
+                           (the shops' rows list them), no window opens a new page,
+                           the page's window is raised and a line asks to log in or pass
+                           the check there; once the window leaves that page, its page is opened
+                           again (the login stays in the shared browser profile) and the
+                           run goes on. SECONDS bounds the wait of each page (default
+                           600); after it, or at once with 0 (for runs nobody watches),
+                           the page fails with the reason and the run goes on
   config.ini is not changed by an unattended run. Ctrl+C (SIGINT) or SIGTERM stops the
   run as the stop button would: downloads end after their current item, no partial file
   stays, and the archive and the report hold the finished pages only; a second signal

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "capture/PageDelay.h"
+#include "capture/ShardFilter.h"
+
 namespace trawlbox {
 
 enum class CollectKind { Product, Comments };
@@ -14,6 +17,7 @@ enum class CollectKind { Product, Comments };
 //   trawlbox --collect=product|comments [ADDRESS...] [--from=FILE] [--save-location=DIR]
 //            [--subfolder-rule=RULE] [--categories=main,sku,detail,video,spec]
 //            [--originals] [--timeout=SECONDS] [--jobs=N] [--archive=FILE] [--report=FILE]
+//            [--shard=K/N] [--delay=SECONDS|MIN-MAX] [--wait-for-person=SECONDS]
 struct CollectOptions {
   CollectKind kind = CollectKind::Product;
   std::vector<std::string> addresses;  // in the order given: arguments first, then the file
@@ -31,7 +35,19 @@ struct CollectOptions {
   std::string archivePath;
   // The JSON Lines report, one object per page as it ends; empty: none.
   std::string reportPath;
+  // Only the pages of this part of the list are in `addresses` (the other parts run
+  // elsewhere); empty: the whole list. `listSize` counts the list before it was split.
+  std::optional<Shard> shard;
+  std::size_t listSize = 0;
+  // The pause before each page a lane opens.
+  PageDelayRange delay;
+  // How long a page that landed on a shop's login or verification page waits for a person
+  // to act in its window; 0: it fails at once.
+  int waitForPersonSeconds = 600;
 };
+
+// The longest wait for a person (a day).
+inline constexpr int kMaxWaitForPersonSeconds = 86400;
 
 // The most pages captured at the same time.
 inline constexpr int kMaxJobs = 16;

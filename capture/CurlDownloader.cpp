@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/TemporaryFiles.h"
+#include "capture/RetryAfter.h"
 
 namespace trawlbox {
 
@@ -94,6 +95,32 @@ bool IsTransient(CURLcode code) {
   }
 }
 
+// Keeps the Retry-After header of the last answer (a redirect's answer is followed by the
+// next one's headers, which start with their status line).
+std::size_t KeepRetryAfter(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* retryAfter = static_cast<std::optional<std::string>*>(user);
+  const std::string_view line(data, size * count);
+  constexpr std::string_view kName = "retry-after:";
+  if (line.starts_with("HTTP/")) {
+    retryAfter->reset();
+  } else if (line.size() >= kName.size()) {
+    bool same = true;
+    for (std::size_t i = 0; i < kName.size() && same; ++i) {
+      char c = line[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == kName[i];
+    }
+    if (same) {
+      std::string_view value = line.substr(kName.size());
+      while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
+        value.remove_suffix(1);
+      }
+      *retryAfter = std::string(value);
+    }
+  }
+  return size * count;
+}
+
 bool IsTransientStatus(long status) { return status == 429 || (status >= 500 && status <= 599); }
 
 }  // namespace
@@ -133,19 +160,32 @@ bool CurlDownloader::Download(const std::string& address, const std::string& pat
   if (address.find('\0') != std::string::npos || path.find('\0') != std::string::npos) {
     return false;
   }
-  for (std::size_t attempt = 0;; ++attempt) {
+  RetryState retries;
+  for (;;) {
     if (Stopped()) return false;
-    Outcome outcome = Attempt(address, path);
+    std::optional<std::chrono::seconds> retryAfter;
+    const Outcome outcome = Attempt(address, path, retryAfter);
     if (outcome == Outcome::Success) return true;
-    if (outcome == Outcome::Failure || attempt >= limits_.retryPauses.size() || Stopped()) {
-      return false;
-    }
-    std::this_thread::sleep_for(limits_.retryPauses[attempt]);
+    if (outcome == Outcome::Failure || Stopped()) return false;
+    const auto pause = NextRetryPause(retries, limits_.retryPauses, retryAfter);
+    if (!pause) return false;
+    Pause(*pause);
   }
 }
 
-CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address,
-                                                const std::string& path) {
+void CurlDownloader::Pause(std::chrono::milliseconds pause) const {
+  // In steps, so that a stop ends a long Retry-After wait within a fraction of a second.
+  const auto end = std::chrono::steady_clock::now() + pause;
+  while (!Stopped()) {
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(100)));
+  }
+}
+
+CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address, const std::string& path,
+                                                std::optional<std::chrono::seconds>& retryAfter) {
   TemporaryFile temporary(path);
   if (!temporary.file()) return Outcome::Failure;
 
@@ -172,6 +212,9 @@ CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address,
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &StopCheck);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, stopFlag_.get());
+  std::optional<std::string> retryAfterHeader;
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &KeepRetryAfter);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &retryAfterHeader);
 
   CURLcode code = curl_easy_perform(easy);
   if (code != CURLE_OK) return IsTransient(code) ? Outcome::TransientFailure : Outcome::Failure;
@@ -180,6 +223,7 @@ CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address,
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) {
     // An error page is never stored as a picture.
+    retryAfter = RetryAfterWait(status, retryAfterHeader, std::chrono::system_clock::now());
     return IsTransientStatus(status) ? Outcome::TransientFailure : Outcome::Failure;
   }
   return temporary.CommitTo(path) ? Outcome::Success : Outcome::Failure;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ struct DownloadLimits {
   // disk with one endless answer.
   std::int64_t maxFileBytes = std::int64_t{4} << 30;
   // Pauses before the further attempts after a transient failure (time-out, reset, HTTP 429
-  // or 5xx); one attempt more than pauses in all.
+  // or 5xx); one attempt more than pauses in all. An answer 429 or 503 with Retry-After
+  // replaces the next pause by the wait it asks for (at most kMaxRetryAfter), once per item,
+  // also when the pauses are used up (NextRetryPause).
   std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(1000),
                                                      std::chrono::milliseconds(2000)};
 };
@@ -48,7 +51,11 @@ class CurlDownloader final : public Downloader {
 
  private:
   enum class Outcome { Success, TransientFailure, Failure };
-  Outcome Attempt(const std::string& address, const std::string& path);
+  // `retryAfter`: the wait a 429 or 503 answer asked for, when it did.
+  Outcome Attempt(const std::string& address, const std::string& path,
+                  std::optional<std::chrono::seconds>& retryAfter);
+  // Waits, ending early once the stop flag is set.
+  void Pause(std::chrono::milliseconds pause) const;
 
   struct Handle;
   bool Stopped() const { return stopFlag_ && stopFlag_->load(); }

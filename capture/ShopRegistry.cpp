@@ -76,6 +76,24 @@ constexpr bool OneQrCodeScript() {
 }
 static_assert(OneQrCodeScript(), "the worker is handed exactly one QR code script");
 
+// Every shop names where it asks a person to log in or pass a check, in a form the matcher
+// understands.
+constexpr bool EveryShopListsWellFormedWalls() {
+  for (const Shop& shop : kShops) {
+    if (shop.walls.empty()) return false;
+    for (const WallPage& wall : shop.walls) {
+      if (wall.host.empty() || wall.host == "." || (!wall.part.empty() && wall.part[0] != '/')) {
+        return false;
+      }
+      for (const char c : wall.host) {
+        if (c >= 'A' && c <= 'Z') return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(EveryShopListsWellFormedWalls(), "a shop lacks its login or verification pages");
+
 }  // namespace
 
 const Shop* FindShop(ShopSite site) {

@@ -64,6 +64,16 @@ struct DataInterface {
   std::string_view variable;
 };
 
+// A login or verification page of a shop, where a person must act before the shop shows its
+// pages again. `host`: the whole host name; starting with ".": that domain and any host under
+// it; ending with ".": any host beginning so (every country domain). `part`: a text the path
+// and query contain ("" for every page of the host). Both compare case-sensitively, the host
+// in lower case.
+struct WallPage {
+  std::string_view host;
+  std::string_view part;
+};
+
 // One shop. A plain record of constant data; members added later get a default, so rows
 // written with designated initializers need not name them.
 struct Shop {
@@ -77,6 +87,9 @@ struct Shop {
   // its data interfaces and the pictures and videos of its fixture products.
   std::span<const std::string_view> fixtureFolders = {};
   std::string_view exampleAddress = {};  // a product page address of the shop
+  // The shop's login and verification pages: an unattended run that lands on one waits for
+  // a person there.
+  std::span<const WallPage> walls = {};
 };
 
 namespace shop_rows {
@@ -95,7 +108,8 @@ inline constexpr ShopScript kTaobaoScripts[] = {{252, Product, "getTaobaoData"},
 inline constexpr DataInterface kTaobaoInterfaces[] = {
     {4, "https://h5api.m.taobao.com", kItemDataPath, ItemData, "taobao_config"}};
 inline constexpr std::string_view kTaobaoFixtures[] = {"item.taobao.com", "h5api.m.taobao.com",
-                                                       "img.alicdn.com", "cloud.video.taobao.com"};
+                                                       "img.alicdn.com", "cloud.video.taobao.com",
+                                                       "login.taobao.com"};
 
 inline constexpr AddressRule kTmallAddresses[] = {
     {BeginsWith, FullHost, "detail.tmall.com", "/"},
@@ -169,6 +183,25 @@ inline constexpr AddressRule kPinduoduoAddresses[] = {
 inline constexpr ShopScript kPinduoduoScripts[] = {{276, Product, "getPinduoduoData"},
                                                    {277, Comments, "getPinduoduoComment"}};
 inline constexpr std::string_view kPinduoduoFixtures[] = {"mobile.yangkeduo.com", "img.pddpic.com"};
+// The slider check that Alibaba's shops put in front of a page they think automated.
+inline constexpr std::string_view kSliderCheckPart = "/_____tmd_____/punish";
+
+inline constexpr WallPage kTaobaoWalls[] = {
+    {"login.taobao.com", ""}, {".taobao.com", kSliderCheckPart}, {"sec.taobao.com", "/query.htm"}};
+inline constexpr WallPage kTmallWalls[] = {
+    {"login.tmall.com", ""}, {"login.taobao.com", ""}, {".tmall.com", kSliderCheckPart}};
+inline constexpr WallPage kWeidianWalls[] = {{"sso.weidian.com", ""}, {"weidian.com", "/login"}};
+inline constexpr WallPage kJdWalls[] = {{"passport.jd.com", ""},
+                                        {"cfe.m.jd.com", "/privatedomain/risk_handler/"}};
+inline constexpr WallPage k1688Walls[] = {
+    {"login.1688.com", ""}, {"login.taobao.com", ""}, {".1688.com", kSliderCheckPart}};
+inline constexpr WallPage kAliExpressWalls[] = {{"login.aliexpress.com", ""},
+                                                {".aliexpress.com", kSliderCheckPart}};
+inline constexpr WallPage kAlibabaWalls[] = {
+    {"login.alibaba.com", ""}, {"passport.alibaba.com", ""}, {".alibaba.com", kSliderCheckPart}};
+inline constexpr WallPage kAmazonWalls[] = {{"www.amazon.", "/ap/signin"},
+                                            {"www.amazon.", "/errors/validateCaptcha"}};
+inline constexpr WallPage kPinduoduoWalls[] = {{"mobile.yangkeduo.com", "/login.html"}};
 }  // namespace shop_rows
 
 // The shops in loading order. Address tests are applied shop by shop in this order, and the
@@ -181,7 +214,8 @@ inline constexpr Shop kShops[] = {
      .scripts = shop_rows::kTaobaoScripts,
      .interfaces = shop_rows::kTaobaoInterfaces,
      .fixtureFolders = shop_rows::kTaobaoFixtures,
-     .exampleAddress = "https://item.taobao.com/item.htm?id=680123456789"},
+     .exampleAddress = "https://item.taobao.com/item.htm?id=680123456789",
+     .walls = shop_rows::kTaobaoWalls},
     {.site = ShopSite::Tmall,
      .key = "tmall",
      .displayName = "天猫（含天猫超市）",
@@ -189,7 +223,8 @@ inline constexpr Shop kShops[] = {
      .scripts = shop_rows::kTmallScripts,
      .interfaces = shop_rows::kTmallInterfaces,
      .fixtureFolders = shop_rows::kTmallFixtures,
-     .exampleAddress = "https://detail.tmall.com/item.htm?id=700123456789"},
+     .exampleAddress = "https://detail.tmall.com/item.htm?id=700123456789",
+     .walls = shop_rows::kTmallWalls},
     {.site = ShopSite::Weidian,
      .key = "weidian",
      .displayName = "微店",
@@ -197,7 +232,8 @@ inline constexpr Shop kShops[] = {
      .scripts = shop_rows::kWeidianScripts,
      .interfaces = shop_rows::kWeidianInterfaces,
      .fixtureFolders = shop_rows::kWeidianFixtures,
-     .exampleAddress = "https://shop1234.weidian.com/item.html?itemID=5123456789"},
+     .exampleAddress = "https://shop1234.weidian.com/item.html?itemID=5123456789",
+     .walls = shop_rows::kWeidianWalls},
     {.site = ShopSite::JD,
      .key = "jd",
      .displayName = "京东（含京东国际）",
@@ -205,42 +241,48 @@ inline constexpr Shop kShops[] = {
      .scripts = shop_rows::kJdScripts,
      .interfaces = shop_rows::kJdInterfaces,
      .fixtureFolders = shop_rows::kJdFixtures,
-     .exampleAddress = "https://item.jd.com/100012345678.html"},
+     .exampleAddress = "https://item.jd.com/100012345678.html",
+     .walls = shop_rows::kJdWalls},
     {.site = ShopSite::Site1688,
      .key = "1688",
      .displayName = "1688",
      .addresses = shop_rows::k1688Addresses,
      .scripts = shop_rows::k1688Scripts,
      .fixtureFolders = shop_rows::k1688Fixtures,
-     .exampleAddress = "https://detail.1688.com/offer/612345678901.html"},
+     .exampleAddress = "https://detail.1688.com/offer/612345678901.html",
+     .walls = shop_rows::k1688Walls},
     {.site = ShopSite::AliExpress,
      .key = "aliexpress",
      .displayName = "速卖通 AliExpress",
      .addresses = shop_rows::kAliExpressAddresses,
      .scripts = shop_rows::kAliExpressScripts,
      .fixtureFolders = shop_rows::kAliExpressFixtures,
-     .exampleAddress = "https://www.aliexpress.com/item/1005001234567890.html"},
+     .exampleAddress = "https://www.aliexpress.com/item/1005001234567890.html",
+     .walls = shop_rows::kAliExpressWalls},
     {.site = ShopSite::Alibaba,
      .key = "alibaba",
      .displayName = "阿里巴巴国际站 Alibaba",
      .addresses = shop_rows::kAlibabaAddresses,
      .scripts = shop_rows::kAlibabaScripts,
      .fixtureFolders = shop_rows::kAlibabaFixtures,
-     .exampleAddress = "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html"},
+     .exampleAddress = "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html",
+     .walls = shop_rows::kAlibabaWalls},
     {.site = ShopSite::Amazon,
      .key = "amazon",
      .displayName = "亚马逊 Amazon",
      .addresses = shop_rows::kAmazonAddresses,
      .scripts = shop_rows::kAmazonScripts,
      .fixtureFolders = shop_rows::kAmazonFixtures,
-     .exampleAddress = "https://www.amazon.com/dp/B0C1234567"},
+     .exampleAddress = "https://www.amazon.com/dp/B0C1234567",
+     .walls = shop_rows::kAmazonWalls},
     {.site = ShopSite::Pinduoduo,
      .key = "pinduoduo",
      .displayName = "拼多多（手机版页面）",
      .addresses = shop_rows::kPinduoduoAddresses,
      .scripts = shop_rows::kPinduoduoScripts,
      .fixtureFolders = shop_rows::kPinduoduoFixtures,
-     .exampleAddress = "https://mobile.yangkeduo.com/goods.html?goods_id=9"},
+     .exampleAddress = "https://mobile.yangkeduo.com/goods.html?goods_id=9",
+     .walls = shop_rows::kPinduoduoWalls},
 };
 
 // The row of a shop; null for Unsupported.

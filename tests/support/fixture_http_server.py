@@ -6,7 +6,9 @@ Prints "PORT <n>" on its first output line, then serves until killed. HTTP/1.1 w
 keep-alive. Routes:
   /data/<n>/<tag>[.ext]       200, n bytes: "<tag>|" repeated and cut to n bytes
   /status/<code>              that status with a small HTML error page
-  /flaky/<key>/<k>/<code>     the first k requests for <key> get <code>, later ones 200 "ok-<key>"
+  /flaky/<key>/<k>/<code>     the first k requests for <key> get <code>, later ones 200 "ok-<key>";
+                              with ?retry-after=<value> the failing answers carry that
+                              Retry-After header
   /redirect?to=<address>      302 to <address>
   /loop                       302 to itself
   /stall                      200 with a long Content-Length, 4 bytes, then nothing for 60 s
@@ -71,7 +73,9 @@ class Handler(BaseHTTPRequestHandler):
                     seen = _flaky_counts.get(key, 0)
                     _flaky_counts[key] = seen + 1
                 if seen < failures:
-                    return self.send_body(code, b"try again", "text/plain")
+                    retry_after = parse_qs(url.query).get("retry-after")
+                    extra = (("Retry-After", retry_after[0]),) if retry_after else ()
+                    return self.send_body(code, b"try again", "text/plain", extra)
                 return self.send_body(200, ("ok-" + key).encode())
             if parts[0] == "redirect":
                 target = parse_qs(url.query).get("to", [""])[0]

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "capture/BatchCollector.h"
+#include "capture/LoginWall.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
 
@@ -44,6 +45,8 @@ class BatchTest : public ::testing::Test {
     FakeControls panel;
     std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
     std::size_t navigated = 0;
+    std::vector<int> navigatedAt;  // the virtual time of each navigation
+    int raised = 0;                // times the window was brought to the front
     // The view's response observer and the segment list each product command found.
     std::unique_ptr<ResponseObserver> observer;
     std::vector<std::vector<std::string>> segmentsAtCapture;
@@ -94,6 +97,7 @@ class BatchTest : public ::testing::Test {
                 done();
               },
           .busy = lane.busy,
+          .raise = [&lane] { ++lane.raised; },
       });
     }
     collector_->Start();
@@ -110,7 +114,12 @@ class BatchTest : public ::testing::Test {
           lane->browser.RunPending();
           if (lane->navigated != lane->browser.navigations.size()) {
             lane->navigated = lane->browser.navigations.size();
-            lane->browser.SimulateNavigation(lane->browser.navigations.back());
+            lane->navigatedAt.push_back(now_);
+            // A walled page sends a visitor who has not logged in to its login page.
+            const std::string& address = lane->browser.navigations.back();
+            const auto wall = walls_.find(address);
+            lane->browser.SimulateNavigation(wall != walls_.end() && !loggedIn_ ? wall->second
+                                                                                : address);
             busy = true;
           }
         }
@@ -202,6 +211,8 @@ class BatchTest : public ::testing::Test {
   std::multimap<double, std::function<void()>> timers_;
   std::map<std::string, int> readyAt_;
   std::map<std::string, std::string> ids_;
+  std::map<std::string, std::string> walls_;  // page -> its login page before the login
+  bool loggedIn_ = false;
   std::set<std::string> failFolders_;
   std::map<std::string, int> running_;
   int runningTotal_ = 0;
@@ -323,8 +334,13 @@ TEST_F(BatchTest, QuestionsKeepTheCaptureGoing) {
   BatchCollector collector(
       {[](int, std::function<void()>) {}, [](const std::string&) {}, [](int) {}, {}, {}}, options,
       scripts_);
-  collector.AddLane({browser, nullptr, panel, [] {}, [](std::function<void()>) {},
-                     std::make_shared<std::atomic<bool>>(false)});
+  collector.AddLane({browser,
+                     nullptr,
+                     panel,
+                     [] {},
+                     [](std::function<void()>) {},
+                     std::make_shared<std::atomic<bool>>(false),
+                     {}});
   EXPECT_EQ(collector.Messages(0).Show(
                 {"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo}),
             MessageAnswer::No);
@@ -408,6 +424,97 @@ TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
   EXPECT_EQ(Report()[0]["address"], kShopA);
   EXPECT_EQ(lanes_[0]->browser.navigations.size(), 2u) << "no page opened after the stop";
   EXPECT_TRUE(Printed("  2 more pages not started"));
+}
+
+constexpr const char* kWalled = "https://item.taobao.com/item.htm?id=5";
+constexpr const char* kLogin =
+    "https://login.taobao.com/member/login.jhtml?redirectURL=https%3A%2F%2Fitem.taobao.com";
+
+TEST_F(BatchTest, ALoginPageWaitsForAPersonAndHoldsEveryLaneUntilThePageLeavesIt) {
+  walls_[kWalled] = kLogin;
+  downloadMs_ = 1000;
+  CollectOptions options;
+  options.addresses = {kWalled, kShopB, kShopC};
+  // The person logs in at 5 s: the login page sends the window back to the product page.
+  At(5000, [this] {
+    loggedIn_ = true;
+    lanes_[0]->browser.SimulateNavigation(kWalled);
+  });
+  Run(options, 2, Records());
+
+  EXPECT_EQ(exitStatus_, 0);
+  EXPECT_EQ(lanes_[0]->raised, 1);
+  EXPECT_EQ(lanes_[1]->raised, 0);
+  EXPECT_TRUE(Printed(std::string(kWalled) + ": " + PersonNeededText(kLogin, 600)));
+  EXPECT_TRUE(Printed(std::string(kWalled) + ": " + PersonDoneText()));
+  EXPECT_EQ(lanes_[0]->browser.navigations, (std::vector<std::string>{kWalled, kWalled}))
+      << "the page is opened again once the window left the login page";
+  ASSERT_EQ(lanes_[1]->navigatedAt.size(), 2u);
+  EXPECT_EQ(lanes_[1]->navigatedAt[0], 0) << "the page opened before the wall goes on";
+  EXPECT_GE(lanes_[1]->navigatedAt[1], 5000) << "no page opened while a person was asked";
+  EXPECT_TRUE(collector_->Outcomes()[0].captured);
+  EXPECT_EQ(Report().size(), 3u);
+}
+
+TEST_F(BatchTest, WaitForPersonZeroFailsAWalledPageAtOnceAndGoesOn) {
+  walls_[kWalled] = kLogin;
+  CollectOptions options;
+  options.addresses = {kWalled, kShopB};
+  options.waitForPersonSeconds = 0;
+  Run(options);
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_EQ(lanes_[0]->raised, 0);
+  EXPECT_FALSE(collector_->Outcomes()[0].captured);
+  EXPECT_EQ(collector_->Outcomes()[0].refusal, NoPersonReason(kLogin));
+  EXPECT_TRUE(Printed("    refused: " + NoPersonReason(kLogin)));
+  EXPECT_TRUE(collector_->Outcomes()[1].captured);
+  EXPECT_LT(lanes_[0]->navigatedAt[1], 1000) << "the next page came at once";
+}
+
+TEST_F(BatchTest, AWaitNobodyEndsFailsThePageAfterItsBoundAndTheRunGoesOn) {
+  walls_[kWalled] = kLogin;
+  CollectOptions options;
+  options.addresses = {kWalled, kShopB};
+  options.waitForPersonSeconds = 30;
+  options.timeoutSeconds = 5;  // the readiness time-out does not apply while a person is asked
+  Run(options);
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_EQ(collector_->Outcomes()[0].refusal, PersonTimedOutReason(kLogin, 30));
+  ASSERT_EQ(lanes_[0]->navigatedAt.size(), 2u);
+  EXPECT_GE(lanes_[0]->navigatedAt[1], 30000);
+  EXPECT_LT(lanes_[0]->navigatedAt[1], 31000);
+  EXPECT_TRUE(collector_->Outcomes()[1].captured);
+}
+
+TEST_F(BatchTest, StopWhileWaitingForAPersonEndsTheRun) {
+  walls_[kWalled] = kLogin;
+  CollectOptions options;
+  options.addresses = {kWalled, kShopB};
+  At(3000, [this] { collector_->Stop(143); });
+  Run(options);
+  EXPECT_EQ(exitStatus_, 143);
+  EXPECT_EQ(lanes_[0]->browser.navigations, std::vector<std::string>{kWalled});
+}
+
+TEST_F(BatchTest, DelayPausesBeforeEachPageALaneOpensAndCountsInThePagesPerMinute) {
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB, kShopC};
+  options.delay = {0.5, 0.5};
+  Run(options);
+  EXPECT_EQ(exitStatus_, 0);
+  EXPECT_EQ(lanes_[0]->navigatedAt, (std::vector<int>{500, 1000, 1500}));
+  EXPECT_TRUE(Printed("  3 pages in 1.5 s: 120.0 pages per minute"));
+}
+
+TEST_F(BatchTest, StopDuringTheDelayOpensNothingMore) {
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB};
+  options.delay = {2, 2};
+  At(2500, [this] { collector_->Stop(130); });
+  Run(options, 1, Records());
+  EXPECT_EQ(exitStatus_, 130);
+  EXPECT_EQ(lanes_[0]->browser.navigations, std::vector<std::string>{kShopA});
+  EXPECT_EQ(Report().size(), 1u) << "only the finished page";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "capture/CollectOptions.h"
@@ -111,6 +112,14 @@ const ErrorCase kErrors[] = {
     {"empty_report_name", {"--collect=product", "--report=", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
     {"originals_takes_no_value", {"--collect=product", "--originals=0", "https://x"}},
+    {"shard_index_too_big", {"--collect=product", "--shard=3/3", "https://x"}},
+    {"shard_of_nothing", {"--collect=product", "--shard=0/0", "https://x"}},
+    {"shard_garbage", {"--collect=product", "--shard=half", "https://x"}},
+    {"shard_empty", {"--collect=product", "--shard=", "https://x"}},
+    {"delay_reversed", {"--collect=product", "--delay=3-1", "https://x"}},
+    {"delay_word", {"--collect=product", "--delay=slow", "https://x"}},
+    {"negative_wait_for_person", {"--collect=product", "--wait-for-person=-1", "https://x"}},
+    {"word_wait_for_person", {"--collect=product", "--wait-for-person=long", "https://x"}},
 };
 
 class CollectErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -124,14 +133,51 @@ TEST_P(CollectErrorTest, IsUnusable) {
 INSTANTIATE_TEST_SUITE_P(Arguments, CollectErrorTest, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CollectOptionsTest, ShardKeepsItsPartOfTheWholeList) {
+  std::vector<std::string> all;
+  for (std::uint64_t k = 0; k < 3; ++k) {
+    const auto parsed = Parse({"--collect=product", "--from=list.txt", "https://x/1",
+                               "--shard=" + std::to_string(k) + "/3"});
+    ASSERT_TRUE(parsed.collect) << parsed.error;
+    EXPECT_EQ(parsed.collect->shard, (Shard{k, 3}));
+    EXPECT_EQ(parsed.collect->listSize, 4u);
+    all.insert(all.end(), parsed.collect->addresses.begin(), parsed.collect->addresses.end());
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all,
+            (std::vector<std::string>{"https://a/1", "https://b/2", "https://c/3", "https://x/1"}));
+  EXPECT_EQ(Parse({"--shard=1/2", "https://x"}).ignored, std::vector<std::string>{"--shard=1/2"});
+}
+
+TEST(CollectOptionsTest, DelayIsOneTimeOrARange) {
+  EXPECT_EQ(Parse({"--collect=product", "a"}).collect->delay, (PageDelayRange{0, 0}));
+  EXPECT_EQ(Parse({"--collect=product", "a", "--delay=2"}).collect->delay, (PageDelayRange{2, 2}));
+  EXPECT_EQ(Parse({"--collect=product", "a", "--delay=0.5-3"}).collect->delay,
+            (PageDelayRange{0.5, 3}));
+}
+
+TEST(CollectOptionsTest, WaitForPersonDefaultsToTenMinutesAndMayBeZero) {
+  EXPECT_EQ(Parse({"--collect=product", "a"}).collect->waitForPersonSeconds, 600);
+  EXPECT_EQ(Parse({"--collect=product", "a", "--wait-for-person=0"}).collect->waitForPersonSeconds,
+            0);
+  EXPECT_EQ(Parse({"--collect=product", "a", "--wait-for-person=90"}).collect->waitForPersonSeconds,
+            90);
+}
+
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
   for (const char* option : {"--collect=product", "--collect=comments",
-                             "--from=", "--save-location=", "--subfolder-rule=", "--categories=",
-                             "--timeout=", "--jobs=", "--archive=", "--report=", "--originals",
-                             "SIGINT", "--initialUri=", "--noinitialnavigation",
-                             "--userdatafolder=", "--appid=", "--creationmode=", "--help"}) {
+                             "--from=",           "--save-location=",
+                             "--subfolder-rule=", "--categories=",
+                             "--originals",       "--timeout=",
+                             "--jobs=",           "--archive=",
+                             "--report=",         "SIGINT",
+                             "--initialUri=",     "--noinitialnavigation",
+                             "--userdatafolder=", "--appid=",
+                             "--creationmode=",   "--help",
+                             "--shard=K/N",       "--delay=MIN-MAX",
+                             "--wait-for-person="}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -167,5 +167,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurlDownloaderRetryTest,
                            return std::string(info.param.name);
                          });
 
+// A 429 or 503 with Retry-After is tried again after the wait it asks for, once per item, even
+// with no plain retries left.
+DownloadLimits NoPlainRetries() {
+  DownloadLimits limits = QuickLimits();
+  limits.retryPauses = {};
+  return limits;
+}
+
+TEST_F(CurlDownloaderTest, TooManyRequestsWithRetryAfterIsTriedAgainAfterTheWait) {
+  CurlDownloader downloader(NoPlainRetries());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(downloader.Download(Url("/flaky/after1/1/429?retry-after=1"), Target()));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1s) << "the asked wait was honoured";
+  EXPECT_EQ(ReadFileBytes(Target()), "ok-after1");
+}
+
+TEST_F(CurlDownloaderTest, UnavailableWithAPastDateIsTriedAgainAtOnce) {
+  CurlDownloader downloader(NoPlainRetries());
+  ASSERT_TRUE(downloader.Download(
+      Url("/flaky/pastdate/1/503?retry-after=Sun,%2006%20Nov%201994%2008:49:37%20GMT"), Target()));
+  EXPECT_EQ(ReadFileBytes(Target()), "ok-pastdate");
+}
+
+TEST_F(CurlDownloaderTest, RetryAfterIsHonouredOncePerItem) {
+  CurlDownloader downloader(NoPlainRetries());
+  EXPECT_FALSE(downloader.Download(Url("/flaky/twice/2/429?retry-after=0"), Target()));
+  EXPECT_TRUE(TreeOf(folder_.Path()).empty());
+}
+
+TEST_F(CurlDownloaderTest, RetryAfterOnANotFoundIsNotHonoured) {
+  CurlDownloader downloader(NoPlainRetries());
+  EXPECT_FALSE(downloader.Download(Url("/flaky/gone/1/404?retry-after=0"), Target()));
+}
+
+TEST_F(CurlDownloaderTest, StopEndsALongRetryAfterWait) {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  CurlDownloader downloader(NoPlainRetries(), stop);
+  auto result = std::async(std::launch::async, [&] {
+    return downloader.Download(Url("/flaky/long/1/429?retry-after=100000"), Target());
+  });
+  // Time for the first answer to arrive and the wait to begin (any moment would do).
+  std::this_thread::sleep_for(300ms);
+  stop->store(true);
+  ASSERT_EQ(result.wait_for(30s), std::future_status::ready) << "the wait did not end";
+  EXPECT_FALSE(result.get());
+}
+
 }  // namespace
 }  // namespace trawlbox

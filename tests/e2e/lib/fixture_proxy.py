@@ -10,7 +10,8 @@ TLS with a certificate for the fixture hosts, and serves every request from file
                                         answer, "X-Fixture-Status: <code>" sets the status
 
 The query string is not part of the file name. Anything else is a 404. Each request is
-logged to stderr as "<method> <scheme>://<host><path>".
+logged to stderr as "<method> <scheme>://<host><path> <seconds>", the last field the time
+it arrived (seconds since the epoch, three decimals).
 
 Usage: fixture_proxy.py <fixtures dir> <cert.pem> <key.pem> <port file>
 The chosen port is written to <port file> once the proxy listens.
@@ -96,7 +97,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             parts = urllib.parse.urlsplit(self.path)
             host = parts.hostname or self.headers.get("Host", "").split(":")[0]
             path = parts.path + ("?" + parts.query if parts.query else "")
-        sys.stderr.write("%s %s://%s%s\n" % (self.command, self.scheme, host, path))
+        sys.stderr.write("%s %s://%s%s %.3f\n" % (self.command, self.scheme, host, path, time.time()))
         sys.stderr.flush()
         full = fixture_file(host, path)
         if full is None:
