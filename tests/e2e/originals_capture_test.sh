@@ -21,7 +21,11 @@ cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/config.before"
 # asked_for <address>: the fixture proxy was asked for exactly this address since line
 # $log_start of its log.
 log_start=1
-asked_for() { grep -q -x -F -- "GET $1" <(tail -n "+$log_start" "$E2E_TMP/proxy.log"); }
+# (Each line of the log is "GET <address> <time>".)
+asked_for() {
+  awk -v start="$log_start" -v want="$1" \
+    'NR >= start && $1 == "GET" && $2 == want {found = 1} END {exit !found}' "$E2E_TMP/proxy.log"
+}
 
 # 1. With the box on.
 out=$E2E_TMP/originals
