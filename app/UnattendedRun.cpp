@@ -11,10 +11,11 @@
 
 #include "app/capture/ControlComponent.h"
 #include "app/capture/InteractiveCapture.h"
-#include "app/capture/WorkerThread.h"
 #include "app/settings/DownloadSetting.h"
 #include "base/TemporaryFiles.h"
+#include "base/TextUnits.h"
 #include "capture/BatchCollector.h"
+#include "capture/WorkerThread.h"
 
 namespace trawlbox {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 void PrintLine(const std::string& line) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", PrintableText(line).c_str());
   std::fflush(stderr);
 }
 

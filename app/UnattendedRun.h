@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppWindow.h"
+#include "app/frame/AppWindow.h"
 #include "capture/CollectOptions.h"
 
 namespace trawlbox {

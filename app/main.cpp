@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
-#include "app/InterfaceLanguage.h"
-#include "app/StartupOptions.h"
 #include "app/UnattendedRun.h"
+#include "app/browser/BrowserProfile.h"
 #include "app/capture/InteractiveCapture.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/frame/AppWindow.h"
+#include "app/gtk/InterfaceLanguage.h"
+#include "app/logic/StartupOptions.h"
+#include "base/FolderLock.h"
 #include "base/TemporaryFiles.h"
+#include "base/TextUnits.h"
 #include "capture/CollectOptions.h"
 
 namespace {
@@ -35,6 +39,32 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
   trawlbox::RemoveRegisteredTemporaryFiles();
   std::fflush(nullptr);
   ::_exit(status);
+}
+
+// The exit status of a copy that did not start because its browser profile is in use.
+constexpr int kProfileInUseStatus = 2;
+constexpr const char* kProfileInUseTitle = "Profile in use";
+
+std::string ProfileInUseText(const std::string& folder) {
+  return "The browser profile " + folder +
+         " is in use by another running copy of Trawlbox. Use that copy's window, close it "
+         "first, or start this copy with a profile of its own: --userdatafolder=FOLDER";
+}
+
+// One profile, one program: two copies on one profile would share its cookie store, local
+// storage and cache, which the browser engine keeps for one process only (lost logins, a
+// damaged cache). True when another copy holds the profile; otherwise `lock` holds it for
+// this copy until the process ends, however it ends (a profile folder that cannot be locked
+// at all is left to the window, which reports a folder it cannot use).
+bool ProfileInUse(const std::string& dataFolder, std::optional<trawlbox::FolderLock>& lock) {
+  using trawlbox::FolderLock;
+  FolderLock::Refusal refusal{};
+  std::string error;
+  lock = FolderLock::Take(dataFolder, trawlbox::BrowserProfile::kLockFile, refusal, error);
+  if (lock) return false;
+  if (refusal == FolderLock::Refusal::InUse) return true;
+  std::fprintf(stderr, "trawlbox: the browser profile is not locked: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -77,6 +107,17 @@ int main(int argc, char** argv) {
   first.userDataFolder = options.userDataFolder;
   first.isMainWindow = true;
   first.withToolbar = true;
+  std::optional<FolderLock> profileLock;
+  if (const std::string profile = first.Profile().data; ProfileInUse(profile, profileLock)) {
+    const std::string text = ProfileInUseText(profile);
+    if (collect.collect) {
+      std::fprintf(stderr, "trawlbox: %s\n", PrintableText(text).c_str());
+    } else {
+      GtkMessageBox box;
+      box.Show(Message{text, kProfileInUseTitle, MessageIcon::Error});
+    }
+    return kProfileInUseStatus;
+  }
   int status = 0;
   if (collect.collect) {
     status = RunUnattended(*collect.collect, std::move(first));

@@ -66,4 +66,23 @@ std::string_view CutToUtf16Units(std::string_view utf8, std::size_t maxUnits) {
   return utf8.substr(0, end);
 }
 
+std::string PrintableText(std::string_view text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::string printable;
+  printable.reserve(text.size());
+  std::size_t at = 0;
+  Walk(text, [&](std::size_t bytes, std::size_t) {
+    const std::string_view character = text.substr(at, bytes);
+    at += bytes;
+    const auto lead = static_cast<unsigned char>(character[0]);
+    const bool control = lead < 0x20 || lead == 0x7F ||
+                         (lead == 0xC2 && bytes == 2 &&
+                          static_cast<unsigned char>(character[1]) <= 0x9F);  // U+0080..U+009F
+    const bool wellFormed = bytes > 1 || lead < 0x80;
+    printable += control || !wellFormed ? kReplacement : character;
+    return true;
+  });
+  return printable;
+}
+
 }  // namespace trawlbox

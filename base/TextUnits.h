@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace trawlbox {
@@ -15,5 +16,11 @@ std::size_t Utf16Length(std::string_view utf8);
 // The longest prefix of `utf8` that holds at most `maxUnits` UTF-16 code units, never
 // splitting a character. Pure.
 std::string_view CutToUtf16Units(std::string_view utf8, std::size_t maxUnits);
+
+// `text` as it may reach a terminal or a line of output: every control character (C0 with
+// line feed and escape, DEL, and C1) and every byte that is not part of well-formed UTF-8
+// becomes U+FFFD, so page text can neither move the cursor, recolour the terminal nor start a
+// line of its own. Pure.
+std::string PrintableText(std::string_view text);
 
 }  // namespace trawlbox

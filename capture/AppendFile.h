@@ -1,38 +1,49 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace trawlbox {
 
-// A file that lines are only ever added to (the run's archive and report). Each line is
-// written with one append and flushed to the disk before AppendLine returns, so a process
-// that is killed leaves whole lines only. A file whose last line lacks its line feed (a
-// write cut short by a power loss) gets one before the next line. Main thread only.
+// A file that lines are only ever added to (the run's archive and report). Lines are whole
+// or absent: each line goes to the file in one write and is flushed to the disk before
+// AppendLine returns; a write cut short (a full disk) is cut back off the file, and a last
+// line without its line feed found on opening (a write cut short by a killed program or a
+// power loss) is cut off too, so no later line is ever glued onto a fragment. Main thread
+// only.
 class AppendFile {
  public:
+  // The system call that writes the bytes: write(2) unless a test puts another in its place.
+  using WriteCall = ssize_t (*)(int fd, const void* bytes, std::size_t size);
+
   ~AppendFile();
   AppendFile(AppendFile&& other) noexcept;
   AppendFile& operator=(AppendFile&& other) noexcept;
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
 
-  // Opens the file for appending, creating it when missing. `existing`, when given, receives
-  // what the file held. Nothing when it cannot be opened or read; `error` then says why.
+  // Opens the file for appending, creating it when missing (its mode as the user's umask
+  // makes it). `existing`, when given, receives what the file held (without a fragment);
+  // otherwise only the file's end is read. Nothing when it cannot be opened, read or cut
+  // back; `error` then says why.
   static std::optional<AppendFile> Open(const std::string& path, std::string& error,
-                                        std::string* existing = nullptr);
+                                        std::string* existing = nullptr, WriteCall write = nullptr);
 
   const std::string& Path() const { return path_; }
-  // Appends `line` and a line feed; false when it could not be written completely.
+  // Appends `line` and a line feed; false, with the file as it was, when it could not be
+  // written completely.
   bool AppendLine(std::string_view line);
 
  private:
-  AppendFile(std::string path, int fd, bool needsLineFeed);
+  AppendFile(std::string path, int fd, WriteCall write);
 
   std::string path_;
   int fd_ = -1;
-  bool needsLineFeed_ = false;
+  WriteCall write_ = nullptr;
 };
 
 }  // namespace trawlbox

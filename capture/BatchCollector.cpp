@@ -56,6 +56,17 @@ std::string FormatNumber(double value) {
 
 constexpr const char* kStoppedRefusal = "stopped before the page was captured";
 
+// A folder's path with ".", "..", repeated separators and links resolved, so that two
+// spellings of one folder compare equal.
+std::string PlainFolderPath(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::path plain = std::filesystem::weakly_canonical(folder, error);
+  if (error) plain = std::filesystem::path(folder).lexically_normal();
+  std::string text = plain.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 // One browser view and the page it works on.
@@ -660,13 +671,31 @@ bool BatchCollector::Admit(Lane& lane, CaptureJob& job) {
     lane.EndWithoutDownload(job);
     return true;
   }
+  const std::string folder = PlainFolderPath(job.folder);
+  if (const auto it = writtenFolders_.find(folder);
+      it != writtenFolders_.end() && it->second != *page) {
+    const std::string reason = "not captured: its folder " + job.folder +
+                               " was already written by " + options_.addresses[it->second] +
+                               " in this run; a subfolder rule with {id} (such as "
+                               "--subfolder-rule={id}_{title}) gives each product its own folder";
+    Print(address + ": " + reason);
+    {
+      std::lock_guard lock(mutex_);
+      outcomes_[*page].refusal = reason;
+      outcomes_[*page].folder.clear();  // the files there are the earlier page's
+    }
+    lane.EndWithoutDownload(job);
+    return true;
+  }
   if (const auto it = busyFolders_.find(job.folder);
       it != busyFolders_.end() && it->second != lane.Number()) {
     Print(address + ": waiting until the capture into " + job.folder + " has ended");
     lane.WaitForFolder(std::move(job));
     return true;
   }
-  return lane.StartWorker(job);
+  if (!lane.StartWorker(job)) return false;
+  writtenFolders_.emplace(folder, *page);
+  return true;
 }
 
 void BatchCollector::PageEnded(Lane& lane) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/MessageBox.h"
+#include "base/TextUnits.h"
 #include "capture/BrowserHost.h"
 #include "capture/CollectArchive.h"
 #include "capture/CollectOptions.h"
@@ -72,8 +73,9 @@ struct CollectRecords {
 // script gives a usable result (looking again when the load ends, when a data answer was
 // injected, when a response arrived, and at the latest every half second) or the time-out
 // passes, runs the collect command exactly as the button does, and waits until the capture
-// has ended before it takes the next address. Captures into the same folder never run at the
-// same time: the later one waits until the earlier one has ended.
+// has ended before it takes the next address. No two pages of a run write into the same
+// folder: a page whose folder an earlier page of the run wrote into is not captured (its
+// files would overwrite or mix with the earlier page's) and fails with a line naming that page.
 //
 // With an archive, an address or product already in it is skipped with a line and counts as
 // done, and every page captured without a failed item is added to it; with a report, every
@@ -137,7 +139,8 @@ class BatchCollector {
   // are opened again when it left, and once none waits, held and idle lanes go on.
   void PersonWaitEnded(Lane& lane, bool left);
   void PrintSummary();
-  void Print(const std::string& text) { ports_.print(text); }
+  // Page text is in most lines: it reaches the output without control characters.
+  void Print(const std::string& text) { ports_.print(PrintableText(text)); }
   std::chrono::steady_clock::time_point Now() const {
     return ports_.now ? ports_.now() : std::chrono::steady_clock::now();
   }
@@ -153,6 +156,8 @@ class BatchCollector {
   std::size_t next_ = 0;  // the next address to hand out
   // Folders a download is writing into, with the lane that writes.
   std::map<std::string, std::size_t> busyFolders_;
+  // Every folder a page of the run has written into (its path made plain), with that page.
+  std::map<std::string, std::size_t> writtenFolders_;
   bool started_ = false;
   bool finished_ = false;
   std::optional<int> stopStatus_;

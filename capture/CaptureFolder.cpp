@@ -1,5 +1,7 @@
 #include "capture/CaptureFolder.h"
 
+#include <utility>
+
 #include "base/PathNames.h"
 
 namespace trawlbox {
@@ -24,12 +26,30 @@ bool FitsOneSettingsLine(std::string_view text) {
   return text.empty() || (!blank(text.front()) && !blank(text.back()));
 }
 
-void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
-  std::size_t pos = 0;
-  while ((pos = text.find(placeholder, pos)) != std::string::npos) {
-    text.replace(pos, placeholder.size(), value);
-    pos += value.size();
+// The rule with each placeholder replaced by its value in one pass from left to right: an
+// inserted value is never searched again, so page text cannot bring in placeholders of its
+// own, and the name is at most the rule's length times its longest value.
+std::string ReplacePlaceholders(std::string_view rule, std::string_view itemId,
+                                std::string_view title, std::string_view shopName) {
+  const std::pair<std::string_view, std::string_view> placeholders[] = {
+      {"{id}", itemId}, {"{title}", title}, {"{shopName}", shopName}};
+  std::string name;
+  while (!rule.empty()) {
+    bool replaced = false;
+    for (const auto& [placeholder, value] : placeholders) {
+      if (rule.starts_with(placeholder)) {
+        name += value;
+        rule.remove_prefix(placeholder.size());
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      name += rule.front();
+      rule.remove_prefix(1);
+    }
   }
+  return name;
 }
 
 bool Refuse(MessageBoxHost& messages, std::string text, MessageIcon icon) {
@@ -80,13 +100,8 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
 
 std::string BuildFolderName(std::string_view rule, std::string_view itemId, std::string_view title,
                             std::string_view shopName) {
-  // Each step works on the previous one's output, so a placeholder inside an inserted value
-  // is replaced by a later step, and forbidden characters of values are replaced last.
-  std::string name(rule);
-  ReplaceAll(name, "{id}", itemId);
-  ReplaceAll(name, "{title}", title);
-  ReplaceAll(name, "{shopName}", shopName);
-  return SafeNameFromPageText(name);
+  // Forbidden characters of values are replaced after the values are in.
+  return SafeNameFromPageText(ReplacePlaceholders(rule, itemId, title, shopName));
 }
 
 std::optional<std::string> CreateCaptureFolder(const std::string& saveLocation,

@@ -23,8 +23,9 @@ struct SaveSettings {
 std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& controls,
                                                  MessageBoxHost& messages);
 
-// The folder name from the rule: "{id}", then "{title}", then "{shopName}" are replaced in
-// turn, then the forbidden name characters (and a name made only of dots) become "_".
+// The folder name from the rule: every "{id}", "{title}" and "{shopName}" of the rule is
+// replaced by its value in one pass (a value is taken literally and never searched for
+// placeholders), then the forbidden name characters (and a name made only of dots) become "_".
 // Pure.
 std::string BuildFolderName(std::string_view rule, std::string_view itemId, std::string_view title,
                             std::string_view shopName);

@@ -33,9 +33,10 @@ std::string EncodeId(std::string_view id) {
 
 }  // namespace
 
-std::optional<CollectArchive> CollectArchive::Open(const std::string& path, std::string& error) {
+std::optional<CollectArchive> CollectArchive::Open(const std::string& path, std::string& error,
+                                                   AppendFile::WriteCall write) {
   std::string text;
-  auto file = AppendFile::Open(path, error, &text);
+  auto file = AppendFile::Open(path, error, &text, write);
   if (!file) {
     error = "archive: " + error;
     return std::nullopt;
@@ -44,7 +45,7 @@ std::optional<CollectArchive> CollectArchive::Open(const std::string& path, std:
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
-    if (end == std::string_view::npos) break;  // cut short: not a line
+    if (end == std::string_view::npos) break;  // AppendFile gives whole lines only
     archive.ReadLine(rest.substr(0, end));
     rest.remove_prefix(end + 1);
   }

@@ -18,15 +18,17 @@ namespace trawlbox {
 //
 // The shop is the key of its row in the shop registry; bytes of the product id that are white
 // space, control characters or "%" are percent-encoded, and an unknown id is written as "-".
-// Lines are added as AppendFile adds them (whole, flushed to the disk); a last line without
-// its line feed is not read.
+// Lines are added as AppendFile adds them (whole or not at all, flushed to the disk); a last
+// line without its line feed is cut off when the archive is opened.
 //
 // Main thread only.
 class CollectArchive {
  public:
   // Reads the archive (a missing file is an empty archive, created now) and keeps it open
-  // for appending. Nothing when it cannot be read or created; `error` then says why.
-  static std::optional<CollectArchive> Open(const std::string& path, std::string& error);
+  // for appending. Nothing when it cannot be read or created; `error` then says why. `write`
+  // is the file's write call (AppendFile::WriteCall; tests give a failing one).
+  static std::optional<CollectArchive> Open(const std::string& path, std::string& error,
+                                            AppendFile::WriteCall write = nullptr);
 
   const std::string& Path() const { return file_.Path(); }
 

@@ -14,8 +14,9 @@ nlohmann::json TextOrNull(const std::string& text) {
 
 }  // namespace
 
-std::optional<CollectReport> CollectReport::Open(const std::string& path, std::string& error) {
-  auto file = AppendFile::Open(path, error);
+std::optional<CollectReport> CollectReport::Open(const std::string& path, std::string& error,
+                                                 AppendFile::WriteCall write) {
+  auto file = AppendFile::Open(path, error, nullptr, write);
   if (!file) {
     error = "report: " + error;
     return std::nullopt;

@@ -20,8 +20,11 @@ namespace trawlbox {
 // Main thread only.
 class CollectReport {
  public:
-  // Opens (creates) the file for appending; nothing, with `error` set, when it cannot.
-  static std::optional<CollectReport> Open(const std::string& path, std::string& error);
+  // Opens (creates) the file for appending; nothing, with `error` set, when it cannot. Lines
+  // are added as AppendFile adds them, whole or not at all; `write` is the file's write call
+  // (AppendFile::WriteCall; tests give a failing one).
+  static std::optional<CollectReport> Open(const std::string& path, std::string& error,
+                                           AppendFile::WriteCall write = nullptr);
 
   // The line of one page, without its line feed.
   static std::string Line(const PageOutcome& outcome);

@@ -75,7 +75,10 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
     }
   }
 
-  if (!ReplaceFileContent(path, CommentFileContent(comments))) {
+  // The file and the folder entries that lead to it are on the disk before the capture
+  // counts as done.
+  if (!ReplaceFileContent(path, CommentFileContent(comments)) || !SyncFolder(commentFolder) ||
+      !SyncFolder(*productFolder) || !SyncFolder(settings.saveLocation)) {
     messages.Show(Message{path + " 文件写入失败！", kHintTitle, MessageIcon::Error});
     return;
   }

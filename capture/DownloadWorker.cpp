@@ -30,6 +30,9 @@ constexpr const char* kQrFailedText = "商品二维码下载失败";
 constexpr const char* kQrDecodeFailedText = "商品二维码解码失败";
 constexpr const char* kQrDecodeTitle = "图像写入";
 constexpr const char* kMainVideoFailedText = "主视频下载失败";
+constexpr const char* kMetadataFailedText = "元数据.txt写入失败";
+constexpr const char* kParametersFailedText = "规格参数.txt写入失败";
+constexpr const char* kNotOnDiskText = "文件未能写入磁盘";
 
 struct MetadataLine {
   std::string_view member;
@@ -128,6 +131,8 @@ class WorkerRun {
       WriteParameterLines();
       if (ReportAndStopCheck()) return;
     }
+    // Complete means on the disk: a power loss after the message must not lose the files.
+    if (!SyncFileSystemOf(job_.folder)) ports_.messages.Show(Warning(kNotOnDiskText));
     ports_.progress.ReportProgress(job_.totalCount, job_.totalCount);
     ports_.progress.CloseProgressDialog();
     ClearBusy();
@@ -196,7 +201,9 @@ class WorkerRun {
       if (!Record().HasText(line.member)) continue;
       text.append(line.label).append(Record().Text(line.member)).push_back('\n');
     }
-    WriteWholeFile(InFolder("元数据.txt"), text);  // a file that cannot be made is skipped
+    if (!WriteWholeFile(InFolder("元数据.txt"), text)) {
+      ports_.messages.Show(Warning(kMetadataFailedText));
+    }
   }
 
   void SaveQrCode() {
@@ -345,7 +352,9 @@ class WorkerRun {
     for (const ListEntry& line : Record().List(f::kDetailTextes)) {
       if (line) text.append(*line).push_back('\n');  // non-text entries give no line
     }
-    WriteWholeFile(InFolder("规格参数.txt"), text);
+    if (!WriteWholeFile(InFolder("规格参数.txt"), text)) {
+      ports_.messages.Show(Warning(kParametersFailedText));
+    }
   }
 
   CaptureJob& job_;

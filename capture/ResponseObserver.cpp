@@ -132,16 +132,23 @@ std::optional<std::string> CommentListScript(std::string_view requestAddress,
          Serialise(*data) + "))\n";
 }
 
-std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body) {
-  std::vector<std::string> segments;
+std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
+                                                         std::string_view body) {
+  std::vector<std::string_view> lines;
   while (true) {
     const std::size_t newline = body.find('\n');
     const std::string_view line = body.substr(0, newline);
     if (line.find(kSegmentLineText) != std::string_view::npos) {
-      segments.push_back(ResolveAddress(playlistAddress, line));
+      if (lines.size() == kMaxPlaylistSegments) return std::nullopt;
+      lines.push_back(line);
     }
     if (newline == std::string_view::npos) break;
     body.remove_prefix(newline + 1);
+  }
+  std::vector<std::string> segments;
+  segments.reserve(lines.size());
+  for (const std::string_view line : lines) {
+    segments.push_back(ResolveAddress(playlistAddress, line));
   }
   return segments;
 }
@@ -200,13 +207,19 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
   if (!body) return;
   if (body->size() > kMaxBodyBytes) {
     std::fprintf(stderr, "trawlbox: ignored an answer of %zu bytes (more than %zu): %s\n",
-                 body->size(), kMaxBodyBytes, address.c_str());
+                 body->size(), kMaxBodyBytes, PrintableText(address).c_str());
     return;
   }
   std::optional<std::string> script;
   switch (rule.handling) {
     case AnswerHandling::Playlist:
-      segments_ = answer_capture::PlaylistSegments(address, *body);
+      if (auto segments = answer_capture::PlaylistSegments(address, *body)) {
+        segments_ = std::move(*segments);
+      } else {
+        segments_.clear();
+        std::fprintf(stderr, "trawlbox: ignored a playlist of more than %zu segments: %s\n",
+                     answer_capture::kMaxPlaylistSegments, PrintableText(address).c_str());
+      }
       return;
     case AnswerHandling::ItemData:
       script = answer_capture::ItemDataScript(*body, rule.variable);

@@ -55,12 +55,16 @@ std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_
 // parameter (still percent-encoded) denotes, or nothing when the request has none.
 std::optional<std::string> CommentListScript(std::string_view requestAddress,
                                              std::string_view variable);
+// The most segments a playlist may have (hours of video); a longer one is refused whole.
+inline constexpr std::size_t kMaxPlaylistSegments = 10000;
 // The segment addresses of a playlist: every line containing ".ts?auth_key=", read relative
 // to the playlist's address as a browser reads a link (ResolveAddress): a plain name is the
 // playlist's folder and the name, a full address (often on another host) stays as it is, and
 // "/..." and "../..." paths are read from the host's root and the parent folder. White space
-// that ends a line stays at the end of its address.
-std::vector<std::string> PlaylistSegments(std::string_view playlistAddress, std::string_view body);
+// that ends a line stays at the end of its address. Nothing when the playlist has more than
+// `kMaxPlaylistSegments` such lines (counted before any address is built).
+std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
+                                                         std::string_view body);
 // The value of `key` in the address's query, undecoded: the text after the first "?" cut at
 // every "&", each pair split at its first "=", pairs without "=" ignored, the last pair of a
 // key winning.
@@ -70,8 +74,9 @@ std::optional<std::string> QueryParameter(std::string_view address, std::string_
 // Watches every response of the view and, for the shops' data interfaces in its table,
 // re-creates their answers in the current page as global variables (read by the extraction
 // scripts); records the segment list of a main video served as an HLS playlist. A body
-// longer than `kMaxBodyBytes` is ignored like an unusable answer, with a line on standard
-// error.
+// longer than `kMaxBodyBytes`, and a playlist of more than `kMaxPlaylistSegments` segments,
+// is ignored like an unusable answer, with a line on standard error (a refused playlist
+// leaves no segment list: an earlier page's is not this page's video).
 //
 // Main thread only, like the host. Registers its response handler at construction and
 // removes it at destruction; body fetches and injections still pending then do nothing.

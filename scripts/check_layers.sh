@@ -3,11 +3,20 @@
 #   base/                     may include base/
 #   settings/                 may include base/, settings/
 #   capture/                  may include base/, settings/, capture/
-#   app/ and its folders      may include all of the above and app/
+#   app/logic/                the GTK-free front-end logic: base/, settings/, app/logic/
+#   app/window/, app/dialogs/, app/gtk/
+#                             what every front-end folder may use (the window's services as
+#                             components see them, shared dialogs, GTK helpers): the layers
+#                             below and these three folders
+#   app/browser/, app/capture/, app/settings/
+#                             the window's components: the shared front-end folders and their
+#                             own folder, never the frame (app/frame/, AppWindow.h) nor one
+#                             another
+#   app/frame/, app/*.cpp     the window and the program: everything
 #   tools/ (build-time tools) may include base/, settings/, capture/, tools/
 # and that WebKitGTK (<webkit2/...>, <JavaScriptCore/...>, <jsc/...>) is included only in
-# app/browser/. No GTK, GLib or other GUI header below app/ either. Prints every offending
-# include and fails on the first layer that has one.
+# app/browser/. No GTK, GLib or other GUI header below app/ nor in app/logic/ either. Prints
+# every offending include and fails when any layer has one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,9 +26,9 @@ status=0
 check() {
   local folder=$1 allowed=$2 bad
   bad=$(grep -rnE '^\s*#\s*include\s+"' --include='*.h' --include='*.cpp' "$folder" |
-    grep -vE "#\s*include\s+\"($allowed)/" || true)
+    grep -vE "#\s*include\s+\"($allowed)/[^/]+\"" || true)
   if [[ -n "$bad" ]]; then
-    echo "Includes pointing up from $folder/:"
+    echo "Includes pointing up or sideways from $folder/:"
     echo "$bad"
     status=1
   fi
@@ -27,13 +36,38 @@ check() {
 check base 'base'
 check settings 'base|settings'
 check capture 'base|settings|capture'
-check app 'base|settings|capture|app'
 check tools 'base|settings|capture|tools'
+check app/logic 'base|settings|app/logic'
+shared='base|settings|capture|app/logic|app/window|app/dialogs|app/gtk'
+check app/window "$shared"
+check app/dialogs "$shared"
+check app/gtk "$shared"
+for component in app/browser app/capture app/settings; do
+  check "$component" "$shared|$component"
+done
+check app/frame 'base|settings|capture|app|app/[a-z]+'
+root_bad=$(grep -nE '^\s*#\s*include\s+"' app/*.h app/*.cpp |
+  grep -vE '#\s*include\s+"(base|settings|capture|app|app/[a-z]+)/[^/]+"' || true)
+if [[ -n "$root_bad" ]]; then
+  echo "Includes pointing outside the program from app/:"
+  echo "$root_bad"
+  status=1
+fi
+# Every folder of app/ is one of the above: a new one has to be given its place here.
+for folder in app/*/; do
+  case "${folder%/}" in
+    app/logic | app/window | app/dialogs | app/gtk | app/browser | app/capture | app/settings | app/frame) ;;
+    *)
+      echo "app folder without a layer in scripts/check_layers.sh: $folder"
+      status=1
+      ;;
+  esac
+done
 
 gui_below=$(grep -rnE '^\s*#\s*include\s+<(gtk|gdk|glib|gio|webkit2|JavaScriptCore|jsc|libsoup)' \
-  --include='*.h' --include='*.cpp' base settings capture tools || true)
+  --include='*.h' --include='*.cpp' base settings capture tools app/logic || true)
 if [[ -n "$gui_below" ]]; then
-  echo "GUI headers below app/:"
+  echo "GUI headers below app/ or in app/logic/:"
   echo "$gui_below"
   status=1
 fi
@@ -46,5 +80,6 @@ if [[ -n "$webkit_outside" ]]; then
   status=1
 fi
 
-((status == 0)) && echo "Layers: every include points down or sideways; WebKit only in app/browser/."
+((status == 0)) &&
+  echo "Layers: every include points down; components reach the window only through app/window/; WebKit only in app/browser/."
 exit $status

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
 #include "settings/ProgramFolders.h"
 
 namespace trawlbox {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/logic/LinkScheme.h"
+
 typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace trawlbox {
@@ -11,10 +13,9 @@ namespace trawlbox {
 // The program's own pages (the start page and what it uses) come from the pages folder: the
 // folder "assets" beside the executable in the build tree and a portable copy, or
 // <prefix>/share/trawlbox when installed (see ProgramFolders). They are served to the view
-// under a URI scheme of the program's own:
+// under a URI scheme of the program's own (kAssetScheme):
 //   trawlbox://app/<path below the pages folder>
 // Nothing outside that folder is ever served, whatever the address says.
-inline constexpr const char* kAssetScheme = "trawlbox";
 inline constexpr const char* kAssetHost = "app";
 inline constexpr const char* kStartPageFile = "AppStartPage.html";
 

@@ -34,6 +34,9 @@ ProfileFolders DefaultProfileFolders();
 class BrowserProfile {
  public:
   static constexpr const char* kCookieFile = "cookies.sqlite";
+  // The file in the data folder through which one running copy of the program claims the
+  // profile (FolderLock).
+  static constexpr const char* kLockFile = "trawlbox.lock";
 
   // Creates the folders when missing and returns a new reference to the profile's context
   // (g_object_unref when done), or null with `error` set to the errno of the folder that

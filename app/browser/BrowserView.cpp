@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "app/DesktopLauncher.h"
-#include "app/GObjectPtr.h"
 #include "app/browser/AssetScheme.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/logic/LinkScheme.h"
 
 namespace trawlbox {
 
@@ -90,7 +90,7 @@ void KeepNewWindowsInView(WebKitWebView* view, gpointer owner) {
       G_CALLBACK(+[](WebKitWebView* view, WebKitNavigationAction* action, gpointer) -> GtkWidget* {
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        if (uri != nullptr && *uri != '\0' && !DesktopLauncher::IsLinkForTheDesktop(uri)) {
+        if (uri != nullptr && *uri != '\0' && !IsLinkForTheDesktop(uri)) {
           webkit_web_view_load_uri(view, uri);
         }
         return nullptr;
@@ -106,7 +106,7 @@ using OpenOnDesktop = std::function<void(const std::string& uri)>;
 const char* LinkForTheDesktop(WebKitNavigationAction* action) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  return uri != nullptr && DesktopLauncher::IsLinkForTheDesktop(uri) ? uri : nullptr;
+  return uri != nullptr && IsLinkForTheDesktop(uri) ? uri : nullptr;
 }
 
 void OpenIfClicked(WebKitNavigationAction* action, const char* uri, gpointer open) {

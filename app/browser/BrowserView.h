@@ -49,7 +49,7 @@ WebKitWebView* CreateBrowserView(WebKitWebContext* context);
 // Links the view leaves to the desktop (below) are not loaded.
 void KeepNewWindowsInView(WebKitWebView* view, gpointer owner);
 
-// Links of other kinds than the web's (DesktopLauncher::IsLinkForTheDesktop: mail, telephone,
+// Links of other kinds than the web's (IsLinkForTheDesktop: mail, telephone,
 // a shop's own app) are never shown in `view`. One that a person clicked goes to `open`,
 // called inside the browser's signal (anything modal must be deferred); one that a page
 // follows by itself (shops' pages try their apps' links on their own) is dropped.

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "app/AppWindow.h"
 #include "app/browser/BrowsingDataKinds.h"
+#include "app/window/WindowServices.h"
 
 namespace trawlbox {
 
@@ -13,7 +13,7 @@ namespace {
 
 // One command's clearing: one or two engine calls, then the message.
 struct Clearing {
-  AppWindow* window;  // referenced until the last call ended
+  WindowServices* window;  // referenced until the last call ended
   int pending = 0;
 };
 
@@ -38,7 +38,7 @@ bool BrowsingDataClearer::IsClearCommand(int commandId) {
   return BrowsingDataKindsFor(commandId).has_value();
 }
 
-bool BrowsingDataClearer::Start(AppWindow& window, int commandId) {
+bool BrowsingDataClearer::Start(WindowServices& window, int commandId) {
   const std::optional<WebKitWebsiteDataTypes> kinds = BrowsingDataKindsFor(commandId);
   WebKitWebView* view = window.BrowserView();
   if (!kinds || view == nullptr) return false;

@@ -4,7 +4,7 @@
 
 namespace trawlbox {
 
-class AppWindow;
+class WindowServices;
 
 // The clear commands of the "清除浏览数据" menu: removes the command's kinds of website data
 // (BrowsingDataKinds) that changed within the last hour from the data of the window's view,
@@ -22,7 +22,7 @@ class BrowsingDataClearer {
   static bool IsClearCommand(int commandId);
   // Starts the clearing of a clear command. Returns false and does nothing when the id is not
   // a clear command or the window has no view.
-  static bool Start(AppWindow& window, int commandId);
+  static bool Start(WindowServices& window, int commandId);
 };
 
 }  // namespace trawlbox

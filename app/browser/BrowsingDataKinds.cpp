@@ -1,6 +1,6 @@
 #include "app/browser/BrowsingDataKinds.h"
 
-#include "app/MainMenu.h"
+#include "app/window/CommandIds.h"
 
 namespace trawlbox {
 

@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
 
 namespace trawlbox {
 

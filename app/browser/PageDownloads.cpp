@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "app/AppWindow.h"
-#include "app/GObjectPtr.h"
 #include "app/browser/DownloadWindow.h"
 #include "app/browser/ViewComponent.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/window/WindowServices.h"
 
 namespace trawlbox {
 
@@ -53,7 +53,7 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
-PageDownloads::PageDownloads(AppWindow& window, WebKitWebView* view)
+PageDownloads::PageDownloads(WindowServices& window, WebKitWebView* view)
     : window_(window),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
       context_(WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_view_get_context(view)))) {
@@ -70,7 +70,7 @@ PageDownloads::PageDownloads(AppWindow& window, WebKitWebView* view)
         g_signal_connect_data(
             download, "decide-destination",
             G_CALLBACK(+[](WebKitDownload* d, gchar* suggested, gpointer data) -> gboolean {
-              AppWindow& window = *static_cast<AppWindow*>(data);
+              WindowServices& window = *static_cast<WindowServices*>(data);
               auto pending = std::make_shared<PendingDownload>(d);
               window.PostDeferredCall([&window, pending, name = std::string(suggested ?: "")] {
                 const std::optional<std::string> path = ChooseDestination(window.Window(), name);
@@ -88,7 +88,7 @@ PageDownloads::PageDownloads(AppWindow& window, WebKitWebView* view)
               return TRUE;
             }),
             &self->window_,
-            +[](gpointer window, GClosure*) { static_cast<AppWindow*>(window)->Release(); },
+            +[](gpointer window, GClosure*) { static_cast<WindowServices*>(window)->Release(); },
             GConnectFlags(0));
       }),
       this);

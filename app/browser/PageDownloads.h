@@ -5,19 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace trawlbox {
 
-class AppWindow;
+class WindowServices;
 
 // The downloads a page starts in one browser view. The engine has no download dialog of its
 // own, so the program asks: for every download of the view the desktop's save dialog opens
 // (in the user's download folder, offering the name the site suggests), and the chosen file
-// is shown in the window's download window (AppWindow::Downloads) with its progress and
+// is shown in the window's download window (WindowServices::ShowDownload) with its progress and
 // outcome. Cancelling the save dialog cancels the download; nothing is written.
 //
 // Answers that the view cannot show (an octet-stream, an archive, any type without a viewer)
@@ -33,7 +33,7 @@ class PageDownloads {
   static constexpr const char* kSaveButton = "保存";
   static constexpr const char* kCancelButton = "取消";
 
-  PageDownloads(AppWindow& window, WebKitWebView* view);
+  PageDownloads(WindowServices& window, WebKitWebView* view);
   ~PageDownloads();
   PageDownloads(const PageDownloads&) = delete;
   PageDownloads& operator=(const PageDownloads&) = delete;
@@ -47,7 +47,7 @@ class PageDownloads {
   static std::string DownloadFolder();
 
  private:
-  AppWindow& window_;
+  WindowServices& window_;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<WebKitWebContext> context_;
 };

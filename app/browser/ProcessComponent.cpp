@@ -2,57 +2,39 @@
 
 #include <webkit2/webkit2.h>
 
-#include <array>
-
-#include "app/AppWindow.h"
-#include "app/GtkMessageBox.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/window/WindowServices.h"
 
 namespace trawlbox {
 
-std::string ProcessFailedKindName(int kind) {
-  static constexpr std::array<const char*, 10> kNames = {
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED",
-      "COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED",
-  };
-  if (kind >= 0 && kind < static_cast<int>(kNames.size())) return kNames[kind];
-  return "PROCESS FAILED: " + std::to_string(kind);
+std::string WebProcessEndName(WebProcessEnd end) {
+  switch (end) {
+    case WebProcessEnd::Crashed:
+      return "crashed";
+    case WebProcessEnd::ExceededMemoryLimit:
+      return "exceeded memory limit";
+    case WebProcessEnd::TerminatedByProgram:
+      return "terminated by the program";
+  }
+  return "crashed";
 }
 
-std::string ProcessFailedReasonName(int reason) {
-  static constexpr std::array<const char*, 6> kNames = {
-      "COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED",
-      "COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE",
-      "COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED",
-      "COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED",
-      "COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED",
-      "COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY",
-  };
-  if (reason >= 0 && reason < static_cast<int>(kNames.size())) return kNames[reason];
-  return "REASON: " + std::to_string(reason);
+std::string ProcessFailureDetails(WebProcessEnd end) {
+  return "Kind: web process\nReason: " + WebProcessEndName(end) + "\n";
 }
 
-std::string ProcessFailureDetails(int kind, int reason, int exitCode,
-                                  const std::string& description) {
-  return "Kind: " + ProcessFailedKindName(kind) + "\n" +
-         "Reason: " + ProcessFailedReasonName(reason) + "\n" +
-         "Exit code: " + std::to_string(exitCode) + "\n" + "Process description: " + description +
-         "\n";
-}
-
-ProcessComponent::ProcessComponent(AppWindow& window, WebKitWebView* view)
+ProcessComponent::ProcessComponent(WindowServices& window, WebKitWebView* view)
     : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   terminatedHandler_ = g_signal_connect(
       view_.get(), "web-process-terminated",
       G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
-        static_cast<ProcessComponent*>(self)->OnWebProcessTerminated(static_cast<int>(reason));
+        WebProcessEnd end = WebProcessEnd::Crashed;
+        if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+          end = WebProcessEnd::ExceededMemoryLimit;
+        } else if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+          end = WebProcessEnd::TerminatedByProgram;
+        }
+        static_cast<ProcessComponent*>(self)->OnWebProcessEnded(end);
       }),
       this);
 }
@@ -63,34 +45,16 @@ ProcessComponent::~ProcessComponent() {
   }
 }
 
-void ProcessComponent::OnWebProcessTerminated(int terminationReason) {
-  // WebKitGTK runs a page in one web process: its end is the render process case.
-  ProcessFailedReason reason = ProcessFailedReason::Unexpected;
-  switch (terminationReason) {
-    case WEBKIT_WEB_PROCESS_CRASHED:
-      reason = ProcessFailedReason::Crashed;
-      break;
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
-      reason = ProcessFailedReason::OutOfMemory;
-      break;
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
-      reason = ProcessFailedReason::Terminated;
-      break;
-    default:
-      break;
-  }
+void ProcessComponent::OnWebProcessEnded(WebProcessEnd end) {
   // The question first; the details box follows once it is answered. Both are opened from
   // the deferred-call queue, never inside the browser's signal.
-  AppWindow* window = &window_;
-  // WebKit tells neither an exit code nor more about the process than the reason.
-  std::string details =
-      ProcessFailureDetails(static_cast<int>(ProcessFailedKind::RenderProcessExited),
-                            static_cast<int>(reason), 0, "web process");
+  WindowServices* window = &window_;
+  std::string details = ProcessFailureDetails(end);
   window_.PostDeferredCall([window, details = std::move(details)] {
     WindowRef keep(window);  // the user may close the window while the question is open
     // A window whose capture messages go elsewhere (an unattended run) asks there too: no
     // box may wait for a person who is not there.
-    MessageBoxHost* own = window->Options().control.messages;
+    MessageBoxHost* own = window->UnattendedMessages();
     GtkMessageBox box(window->Window());
     MessageBoxHost& messages = own != nullptr ? *own : box;
     const MessageAnswer answer =

@@ -2,13 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/AppWindow.h"
-#include "app/InputDialog.h"
-#include "app/MainMenu.h"
+#include "app/dialogs/InputDialog.h"
+#include "app/window/CommandIds.h"
+#include "app/window/WindowServices.h"
 
 namespace trawlbox {
 
-SettingsComponent::SettingsComponent(AppWindow& window, WebKitWebView* view,
+SettingsComponent::SettingsComponent(WindowServices& window, WebKitWebView* view,
                                      std::unique_ptr<SettingsComponent> retained)
     : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   if (retained) {
@@ -24,7 +24,7 @@ SettingsComponent::SettingsComponent(AppWindow& window, WebKitWebView* view,
 
 SettingsComponent::~SettingsComponent() { *alive_ = false; }
 
-bool SettingsComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
+bool SettingsComponent::OnWindowMessage(WindowServices&, const WindowMessage& message) {
   if (message.kind != WindowMessageKind::Command || message.commandId != kCommandUserAgent) {
     return false;
   }

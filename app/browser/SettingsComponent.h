@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ComponentBase.h"
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/window/ComponentBase.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -21,13 +21,13 @@ class SettingsComponent : public ComponentBase {
   static constexpr const char* kUserAgentDescription = "输入用户代理, 或留空使用默认值。";
 
   // retained: the component of the previous view, or null.
-  SettingsComponent(AppWindow& window, WebKitWebView* view,
+  SettingsComponent(WindowServices& window, WebKitWebView* view,
                     std::unique_ptr<SettingsComponent> retained);
   ~SettingsComponent() override;
   SettingsComponent(const SettingsComponent&) = delete;
   SettingsComponent& operator=(const SettingsComponent&) = delete;
 
-  bool OnWindowMessage(AppWindow& window, const WindowMessage& message) override;
+  bool OnWindowMessage(WindowServices& window, const WindowMessage& message) override;
 
   WebKitWebView* View() const { return view_.get(); }
   // The user agent the user entered; empty when none is in force.
@@ -40,7 +40,7 @@ class SettingsComponent : public ComponentBase {
   // the view the engine's default back. Cancel changes nothing.
   void PromptUserAgent();
 
-  AppWindow& window_;
+  WindowServices& window_;
   GObjectPtr<WebKitWebView> view_;
   std::string customUserAgent_;
   bool hasCustomUserAgent_ = false;

@@ -2,12 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
-#include "app/AppWindow.h"
-#include "app/ScaleTitle.h"
+#include "app/logic/ScaleTitle.h"
+#include "app/window/ControlHost.h"
+#include "app/window/WindowServices.h"
 
 namespace trawlbox {
 
-ViewComponent::ViewComponent(AppWindow& window, WebKitWebView* view)
+ViewComponent::ViewComponent(WindowServices& window, WebKitWebView* view)
     : window_(window), view_(WEBKIT_WEB_VIEW(g_object_ref(view))) {
   zoomHandler_ = g_signal_connect(view_.get(), "notify::zoom-level",
                                   G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
@@ -66,7 +67,7 @@ void ViewComponent::DownloadWindowPlace(int& x, int& y) const {
   y = originY + inY + kDownloadMarginY;
 }
 
-bool ViewComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
+bool ViewComponent::OnWindowMessage(WindowServices&, const WindowMessage& message) {
   switch (message.kind) {
     case WindowMessageKind::ViewBounds:
       SetBounds(message.bounds);

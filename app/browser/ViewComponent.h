@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ComponentBase.h"
-#include "app/GObjectPtr.h"
-#include "app/ScaleTitle.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/logic/ScaleTitle.h"
+#include "app/window/ComponentBase.h"
 #include "base/Rect.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -16,7 +16,7 @@ namespace trawlbox {
 // replacing an earlier suffix.
 class ViewComponent : public ComponentBase {
  public:
-  ViewComponent(AppWindow& window, WebKitWebView* view);
+  ViewComponent(WindowServices& window, WebKitWebView* view);
   ~ViewComponent() override;
   ViewComponent(const ViewComponent&) = delete;
   ViewComponent& operator=(const ViewComponent&) = delete;
@@ -32,12 +32,12 @@ class ViewComponent : public ComponentBase {
   // GTK follows the monitor's scale by itself: nothing to do.
   void OnScaleChanged() {}
 
-  bool OnWindowMessage(AppWindow& window, const WindowMessage& message) override;
+  bool OnWindowMessage(WindowServices& window, const WindowMessage& message) override;
 
  private:
   void OnZoomChanged();
 
-  AppWindow& window_;
+  WindowServices& window_;
   GObjectPtr<WebKitWebView> view_;
   bool visible_ = true;
   Rect bounds_;

@@ -10,17 +10,14 @@
 #include <optional>
 #include <utility>
 
-#include "app/GObjectPtr.h"
+#include "app/dialogs/CheckFailure.h"
+#include "app/gtk/GObjectPtr.h"
 #include "base/LoneSurrogates.h"
 #include "capture/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
 
 namespace {
-
-// Error codes handed to script completions when the browser could not run a script at all.
-constexpr std::uint32_t kFailed = 0x80004005u;           // unspecified failure
-constexpr std::uint32_t kInvalidArgument = 0x80070057u;  // the script text was refused
 
 // Added at document start to every frame's main world: forwards the XHR and fetch answers whose
 // address contains one of the texts, since WebKitGTK keeps no body of them. It only observes:
@@ -222,7 +219,7 @@ struct WebKitBrowserHost::State {
   std::string announcedAddress;  // the document address the last source event announced
 };
 
-struct WebKitBrowserHost::Glue {
+struct WebKitBrowserHost::EngineCallbacks {
   using StatePtr = std::shared_ptr<State>;
 
   // --- Responses
@@ -263,7 +260,8 @@ struct WebKitBrowserHost::Glue {
           DeliverLater(state_, std::move(done), knownBody_);
           break;
         case BodySource::ResourceData:
-          webkit_web_resource_get_data(resource_, state_->cancellable.get(), &Glue::OnBodyFetched,
+          webkit_web_resource_get_data(resource_, state_->cancellable.get(),
+                                       &EngineCallbacks::OnBodyFetched,
                                        new BodyFetch{state_, std::move(done)});
           break;
         case BodySource::Download:
@@ -359,7 +357,7 @@ struct WebKitBrowserHost::Glue {
         session, webkit_settings_get_user_agent(webkit_web_view_get_settings(state->view.get())));
     GCancellable* cancellable = state->cancellable.get();
     soup_session_send_async(
-        session, message, G_PRIORITY_DEFAULT, cancellable, &Glue::OnDownloadStarted,
+        session, message, G_PRIORITY_DEFAULT, cancellable, &EngineCallbacks::OnDownloadStarted,
         new PendingDownload{std::move(state), std::move(done), GObjectPtr<SoupMessage>(message)});
   }
 
@@ -391,7 +389,7 @@ struct WebKitBrowserHost::Glue {
     GInputStream* stream = pending->stream.get();
     GCancellable* cancellable = pending->state->cancellable.get();
     g_input_stream_read_bytes_async(stream, kDownloadPiece, G_PRIORITY_DEFAULT, cancellable,
-                                    &Glue::OnPieceRead, pending.release());
+                                    &EngineCallbacks::OnPieceRead, pending.release());
   }
 
   static void OnPieceRead(GObject* source, GAsyncResult* result, gpointer data) {
@@ -447,10 +445,10 @@ struct WebKitBrowserHost::Glue {
       const char* method = webkit_uri_request_get_http_method(request);
       tracker->isGet = method == nullptr || g_str_equal(method, "GET");
     }
-    g_signal_connect_data(resource, "failed", G_CALLBACK(&Glue::OnResourceFailed), tracker, nullptr,
-                          GConnectFlags(0));
+    g_signal_connect_data(resource, "failed", G_CALLBACK(&EngineCallbacks::OnResourceFailed),
+                          tracker, nullptr, GConnectFlags(0));
     g_signal_connect_data(
-        resource, "finished", G_CALLBACK(&Glue::OnResourceFinished), tracker,
+        resource, "finished", G_CALLBACK(&EngineCallbacks::OnResourceFinished), tracker,
         [](gpointer data, GClosure*) { delete static_cast<ResourceTracker*>(data); },
         GConnectFlags(0));
   }
@@ -492,7 +490,7 @@ struct WebKitBrowserHost::Glue {
       return;
     }
     webkit_web_resource_get_data(
-        resource, state->cancellable.get(), &Glue::OnAnswerDataFetched,
+        resource, state->cancellable.get(), &EngineCallbacks::OnAnswerDataFetched,
         new AnswerFetch{state, std::move(address), resource,
                         GObjectPtr<WebKitURIResponse>(WEBKIT_URI_RESPONSE(g_object_ref(response))),
                         destination.empty() && isGet});
@@ -575,7 +573,9 @@ struct WebKitBrowserHost::Glue {
                error->code != WEBKIT_JAVASCRIPT_ERROR_INVALID_PARAMETER) {
       outcome.json = "null";  // the script threw, or its value is of no serialisable kind
     } else {
-      outcome.errorCode = error->domain == WEBKIT_JAVASCRIPT_ERROR ? kInvalidArgument : kFailed;
+      // The engine refused the script text (invalid argument), or could not run it at all.
+      outcome.errorCode =
+          error->domain == WEBKIT_JAVASCRIPT_ERROR ? kResultInvalidArgument : kResultUnspecified;
       outcome.errorDescription = error->message;
     }
     g_clear_error(&error);
@@ -631,14 +631,17 @@ WebKitBrowserHost::WebKitBrowserHost(WebKitWebView* view) : state_(std::make_sha
       WEBKIT_BACK_FORWARD_LIST(g_object_ref(webkit_web_view_get_back_forward_list(view))));
   state.channel = "trawlboxAnswers" + std::to_string(++channelCounter);
 
-  g_signal_connect(view, "load-changed", G_CALLBACK(&Glue::OnLoadChanged), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(&Glue::OnLoadFailed), this);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(&Glue::OnUriChanged), this);
-  g_signal_connect(view, "resource-load-started", G_CALLBACK(&Glue::OnResourceLoadStarted), this);
-  g_signal_connect(state.history.get(), "changed", G_CALLBACK(&Glue::OnHistoryChanged), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(&EngineCallbacks::OnLoadChanged), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(&EngineCallbacks::OnLoadFailed), this);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(&EngineCallbacks::OnUriChanged), this);
+  g_signal_connect(view, "resource-load-started",
+                   G_CALLBACK(&EngineCallbacks::OnResourceLoadStarted), this);
+  g_signal_connect(state.history.get(), "changed", G_CALLBACK(&EngineCallbacks::OnHistoryChanged),
+                   this);
   // The handler is connected before the channel is registered, so no message is missed.
   const std::string signal = "script-message-received::" + state.channel;
-  g_signal_connect(state.contents.get(), signal.c_str(), G_CALLBACK(&Glue::OnScriptMessage), this);
+  g_signal_connect(state.contents.get(), signal.c_str(),
+                   G_CALLBACK(&EngineCallbacks::OnScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(state.contents.get(),
                                                               state.channel.c_str());
 }
@@ -667,8 +670,8 @@ WebKitWebView* WebKitBrowserHost::View() const { return state_->view.get(); }
 void WebKitBrowserHost::RunScript(const std::string& script, ScriptCallback done) {
   webkit_web_view_evaluate_javascript(
       state_->view.get(), script.data(), static_cast<gssize>(script.size()), /*world_name=*/nullptr,
-      /*source_uri=*/nullptr, state_->cancellable.get(), &Glue::OnScriptDone,
-      new Glue::PendingScript{state_, std::move(done)});
+      /*source_uri=*/nullptr, state_->cancellable.get(), &EngineCallbacks::OnScriptDone,
+      new EngineCallbacks::PendingScript{state_, std::move(done)});
 }
 
 std::string WebKitBrowserHost::DocumentAddress() const {

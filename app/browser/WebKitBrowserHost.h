@@ -57,7 +57,7 @@ class WebKitBrowserHost final : public BrowserHost {
 
  private:
   // The GLib side: signal handlers and async callbacks, with what they share with the host.
-  struct Glue;
+  struct EngineCallbacks;
   struct State;
   std::shared_ptr<State> state_;
 };

@@ -2,12 +2,13 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "app/AddressBarFallback.h"
-#include "app/AppWindow.h"
-#include "app/CheckFailure.h"
-#include "app/GtkMessageBox.h"
-#include "app/browser/WebKitBrowserHost.h"
 #include "app/capture/InteractiveCapture.h"
+#include "app/dialogs/CheckFailure.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/logic/AddressBarFallback.h"
+#include "app/window/PanelControls.h"
+#include "app/window/ToolbarControls.h"
+#include "app/window/WindowServices.h"
 
 namespace trawlbox {
 
@@ -36,33 +37,34 @@ bool IsEnabled(GtkWidget* control) {
 
 }  // namespace
 
-ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
+ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
                                    ControlComponentOptions options)
-    : window_(window), toolbar_(window.GetToolbar()), panel_(window.GetDownloadSetting()) {
-  host_ = std::make_unique<WebKitBrowserHost>(view);
-
+    : window_(window),
+      toolbar_(window.GetToolbarControls()),
+      panel_(window.GetPanelControls()),
+      host_(browser) {
   toolbar_.EnableItem(kAddressEditIndex, true);
   toolbar_.EnableItem(kGoItem, true);
 
   handlers_.push_back(
-      host_->AddNavigationStartedHandler([this] { toolbar_.EnableItem(kCancelItem, true); }));
-  handlers_.push_back(host_->AddSourceChangedHandler([this] {
-    std::string address = host_->DocumentAddress();
+      host_.AddNavigationStartedHandler([this] { toolbar_.EnableItem(kCancelItem, true); }));
+  handlers_.push_back(host_.AddSourceChangedHandler([this] {
+    std::string address = host_.DocumentAddress();
     if (address == "about:blank") address.clear();
     toolbar_.SetAddressText(address);
   }));
-  handlers_.push_back(host_->AddHistoryChangedHandler([this] {
-    toolbar_.EnableItem(kBackItem, host_->CanGoBack());
-    toolbar_.EnableItem(kForwardItem, host_->CanGoForward());
+  handlers_.push_back(host_.AddHistoryChangedHandler([this] {
+    toolbar_.EnableItem(kBackItem, host_.CanGoBack());
+    toolbar_.EnableItem(kForwardItem, host_.CanGoForward());
   }));
-  handlers_.push_back(host_->AddNavigationCompletedHandler([this](bool) {
+  handlers_.push_back(host_.AddNavigationCompletedHandler([this](bool) {
     toolbar_.EnableItem(kCancelItem, false);
     toolbar_.EnableItem(kReloadItem, true);
   }));
 
   // The failure report of an injection opens a box: never inside the browser's completion.
   std::shared_ptr<DeferredCallQueue> deferred = window.DeferredCalls();
-  observer_ = std::make_unique<ResponseObserver>(*host_, [deferred](const ScriptResult& result) {
+  observer_ = std::make_unique<ResponseObserver>(host_, [deferred](const ScriptResult& result) {
     deferred->Post([result] {
       ReportFailure(result.errorCode, kInjectionFailedText, result.errorDescription);
     });
@@ -70,10 +72,7 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
 
   // The keyboard's tab list: toolbar, category boxes, "下载原图", save controls, "采集商品信息".
   for (int i = 0; i < kToolbarItemCount; ++i) tabList_.push_back(toolbar_.Item(i));
-  for (GtkWidget* box : panel_.GetCategoryBoxes()) tabList_.push_back(box);
-  tabList_.push_back(panel_.GetOriginalsBox());
-  for (GtkWidget* control : panel_.GetSaveControls()) tabList_.push_back(control);
-  tabList_.push_back(panel_.GetCollectProductButton());
+  for (GtkWidget* control : panel_.TabOrder()) tabList_.push_back(control);
 
   MessageBoxHost* messages = options.messages;
   if (messages == nullptr) {
@@ -81,7 +80,7 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
     messages = ownMessages_.get();
   }
   if (!options.startCapture || !options.qrRunner) {
-    interactive_ = std::make_unique<InteractiveCapture>(window.Window(), deferred, *host_);
+    interactive_ = std::make_unique<InteractiveCapture>(window.Window(), deferred, host_);
     if (!options.startCapture) {
       options.startCapture = [capture = interactive_.get()](CaptureJob job) {
         return capture->StartCapture(std::move(job));
@@ -92,7 +91,7 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
     }
   }
   CaptureControllerPorts ports{
-      .browser = *host_,
+      .browser = host_,
       .messages = *messages,
       .panel = panel_,
       .addressText = [this] { return toolbar_.AddressText(); },
@@ -101,25 +100,22 @@ ControlComponent::ControlComponent(AppWindow& window, WebKitWebView* view,
       .videoSegments = [this] { return observer_->Segments(); },
       .startCapture = std::move(options.startCapture),
       .qrRunner = std::move(options.qrRunner),
-      .config = window.Options().settingsStore,
+      .config = window.SettingsStore(),
       .storeSettings = options.storeSettings,
   };
   controller_ = std::make_unique<CaptureController>(std::move(ports), scripts_);
 }
 
 ControlComponent::~ControlComponent() {
-  for (BrowserHost::HandlerId id : handlers_) host_->RemoveHandler(id);
+  for (BrowserHost::HandlerId id : handlers_) host_.RemoveHandler(id);
   controller_.reset();
   observer_.reset();
   interactive_.reset();
   toolbar_.SetAddressText("");
   for (int i = 0; i < kToolbarItemCount; ++i) toolbar_.EnableItem(i, false);
-  host_.reset();
 }
 
-BrowserHost& ControlComponent::Browser() { return *host_; }
-
-bool ControlComponent::OnWindowMessage(AppWindow&, const WindowMessage& message) {
+bool ControlComponent::OnWindowMessage(WindowServices&, const WindowMessage& message) {
   if (message.kind == WindowMessageKind::KeyDown) return OnKeyDown(message);
   if (message.kind != WindowMessageKind::Command) return false;
   switch (message.commandId) {
@@ -141,18 +137,18 @@ bool ControlComponent::OnWindowMessage(AppWindow&, const WindowMessage& message)
       return true;
     case kCommandBack:
       observer_->ClearSegments();
-      host_->GoBack();
+      host_.GoBack();
       return true;
     case kCommandForward:
       observer_->ClearSegments();
-      host_->GoForward();
+      host_.GoForward();
       return true;
     case kCommandReload:
       observer_->ClearSegments();
-      host_->Reload();
+      host_.Reload();
       return true;
     case kCommandCancel:
-      host_->Stop();
+      host_.Stop();
       return true;
     default:
       return false;
@@ -161,9 +157,9 @@ bool ControlComponent::OnWindowMessage(AppWindow&, const WindowMessage& message)
 
 void ControlComponent::NavigateFromAddressBar() {
   const std::string text = toolbar_.AddressText();
-  if (host_->Navigate(text)) return;
+  if (host_.Navigate(text)) return;
   // Refused again (an empty text): the view stays where it was.
-  host_->Navigate(FallbackAddress(text));
+  host_.Navigate(FallbackAddress(text));
 }
 
 bool ControlComponent::OnKeyDown(const WindowMessage& message) {
@@ -189,9 +185,8 @@ bool ControlComponent::OnKeyDown(const WindowMessage& message) {
     return true;
   }
   const bool ctrl = (message.modifiers & GDK_CONTROL_MASK) != 0;
-  const bool selectAllEdit = control == toolbar_.Item(kAddressEditIndex) ||
-                             control == panel_.GetSaveControl(kSaveLocationIndex) ||
-                             control == panel_.GetSaveControl(kSubfolderRuleIndex);
+  const bool selectAllEdit =
+      control == toolbar_.Item(kAddressEditIndex) || panel_.IsSelectAllEdit(control);
   if (ctrl && (message.keyval == GDK_KEY_a || message.keyval == GDK_KEY_A) && selectAllEdit) {
     gtk_editable_select_region(GTK_EDITABLE(control), 0, -1);
     return true;
@@ -208,7 +203,7 @@ void ControlComponent::MoveFocus(size_t from, bool backwards) {
         return;
       }
     }
-    host_->MoveFocus(FocusReason::Previous);
+    host_.MoveFocus(FocusReason::Previous);
   } else {
     for (size_t i = from + 1; i < tabList_.size(); ++i) {
       if (IsEnabled(tabList_[i])) {
@@ -216,7 +211,7 @@ void ControlComponent::MoveFocus(size_t from, bool backwards) {
         return;
       }
     }
-    host_->MoveFocus(FocusReason::Next);
+    host_.MoveFocus(FocusReason::Next);
   }
 }
 

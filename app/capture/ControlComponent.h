@@ -5,33 +5,30 @@
 #include <memory>
 #include <vector>
 
-#include "app/CommandIds.h"
-#include "app/ComponentBase.h"
-#include "app/Toolbar.h"
 #include "app/capture/ControlComponentOptions.h"
+#include "app/window/CommandIds.h"
+#include "app/window/ComponentBase.h"
 #include "capture/BrowserHost.h"
 #include "capture/CaptureController.h"
 #include "capture/ResponseObserver.h"
 #include "capture/ScriptTable.h"
 
-typedef struct _WebKitWebView WebKitWebView;
-
 namespace trawlbox {
 
 class InteractiveCapture;
-class Toolbar;
-class DownloadSetting;
-class WebKitBrowserHost;
+class PanelControls;
+class ToolbarControls;
+class WindowServices;
 
 // The capture engine's window component, alive exactly as long as the window's browser view.
 //
-// Construction loads the extraction scripts, puts the browser seam over the view, enables the
-// address edit and "转到", and registers on the view, in this order: navigation start (cancel
-// on), source change (the address edit shows the view's address, "about:blank" as empty
-// text), history change (back and forward follow the history), navigation end (cancel off,
-// reload on, whatever the outcome), and the response observer that re-creates the shops' data
-// answers in the page. Destruction removes all of it, empties the address edit and disables
-// every toolbar item.
+// The window builds the browser seam over its view and hands it over; the seam outlives the
+// component. Construction loads the extraction scripts, enables the address edit and "转到",
+// and registers on the view, in this order: navigation start (cancel on), source change (the
+// address edit shows the view's address, "about:blank" as empty text), history change (back and
+// forward follow the history), navigation end (cancel off, reload on, whatever the outcome), and
+// the response observer that re-creates the shops' data answers in the page. Destruction removes
+// all of it, empties the address edit and disables every toolbar item.
 //
 // Commands it takes: the panel's "选择位置" and "打开位置", the two collect commands (through
 // its CaptureController), and the toolbar's go, back, forward, reload (each first empties the
@@ -47,18 +44,19 @@ class WebKitBrowserHost;
 // UI thread only.
 class ControlComponent : public ComponentBase {
  public:
-  ControlComponent(AppWindow& window, WebKitWebView* view, ControlComponentOptions options = {});
+  ControlComponent(WindowServices& window, BrowserHost& browser,
+                   ControlComponentOptions options = {});
   ~ControlComponent() override;
   ControlComponent(const ControlComponent&) = delete;
   ControlComponent& operator=(const ControlComponent&) = delete;
 
-  bool OnWindowMessage(AppWindow& window, const WindowMessage& message) override;
+  bool OnWindowMessage(WindowServices& window, const WindowMessage& message) override;
 
   // Goes to the address edit's text; a text the browser refuses is tried as "http://" + text
   // when it has a dot and no space, and searched for otherwise.
   void NavigateFromAddressBar();
 
-  BrowserHost& Browser();
+  BrowserHost& Browser() { return host_; }
   ResponseObserver& Observer() { return *observer_; }
   CaptureController& Controller() { return *controller_; }
   // The controls of the keyboard's tab list, in order.
@@ -68,11 +66,11 @@ class ControlComponent : public ComponentBase {
   bool OnKeyDown(const WindowMessage& message);
   void MoveFocus(size_t from, bool backwards);
 
-  AppWindow& window_;
-  Toolbar& toolbar_;
-  DownloadSetting& panel_;
+  WindowServices& window_;
+  ToolbarControls& toolbar_;
+  PanelControls& panel_;
+  BrowserHost& host_;
   ScriptTable scripts_;
-  std::unique_ptr<WebKitBrowserHost> host_;
   std::vector<BrowserHost::HandlerId> handlers_;
   std::unique_ptr<ResponseObserver> observer_;
   std::unique_ptr<MessageBoxHost> ownMessages_;

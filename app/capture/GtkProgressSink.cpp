@@ -1,7 +1,7 @@
 #include "app/capture/GtkProgressSink.h"
 
-#include "app/MainThreadCall.h"
 #include "app/capture/ProgressDialog.h"
+#include "app/gtk/MainThreadCall.h"
 
 namespace trawlbox {
 

@@ -1,11 +1,11 @@
 #include "app/capture/InteractiveCapture.h"
 
-#include "app/DeferredCallQueue.h"
-#include "app/GtkMessageBox.h"
-#include "app/MainThreadCall.h"
 #include "app/capture/GtkProgressSink.h"
 #include "app/capture/ProgressDialog.h"
-#include "app/capture/WorkerThread.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/gtk/DeferredCallQueue.h"
+#include "app/gtk/MainThreadCall.h"
+#include "capture/WorkerThread.h"
 
 namespace trawlbox {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/GObjectPtr.h"
-#include "app/GtkMessageBox.h"
-#include "app/MainThreadCall.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/gtk/MainThreadCall.h"
 
 namespace trawlbox {
 

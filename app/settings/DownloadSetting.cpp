@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "app/DesktopLauncher.h"
-#include "app/GtkMessageBox.h"
-#include "app/SystemFont.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/gtk/DesktopLauncher.h"
+#include "app/gtk/SystemFont.h"
+#include "app/logic/DownloadSettingLayout.h"
 #include "base/PathNames.h"
-#include "settings/DownloadSettingLayout.h"
 
 namespace trawlbox {
 
@@ -240,6 +240,19 @@ std::string DownloadSetting::RuleText() const {
 
 void DownloadSetting::SetRuleText(const std::string& text) {
   gtk_entry_set_text(GTK_ENTRY(saveControls_[kSubfolderRuleIndex]), text.c_str());
+}
+
+std::vector<GtkWidget*> DownloadSetting::TabOrder() const {
+  std::vector<GtkWidget*> order(categoryBoxes_.begin(), categoryBoxes_.end());
+  order.push_back(originalsBox_);
+  order.insert(order.end(), saveControls_.begin(), saveControls_.end());
+  order.push_back(collectProduct_);
+  return order;
+}
+
+bool DownloadSetting::IsSelectAllEdit(GtkWidget* control) const {
+  return control == saveControls_[kSaveLocationIndex] ||
+         control == saveControls_[kSubfolderRuleIndex];
 }
 
 }  // namespace trawlbox

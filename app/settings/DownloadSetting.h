@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/CommandIds.h"
-#include "app/ControlHost.h"
-#include "app/GObjectPtr.h"
+#include "app/gtk/GObjectPtr.h"
+#include "app/window/CommandIds.h"
+#include "app/window/ControlHost.h"
+#include "app/window/PanelControls.h"
 #include "base/MessageBox.h"
 #include "settings/DownloadSettings.h"
 
@@ -56,7 +58,7 @@ inline constexpr std::string_view kRuleHintText =
 // rule with its hint, and the two collect buttons. Its controls sit directly on the window's
 // control parent; its buttons send their command ids to the window's command dispatch, where the
 // capture engine's component takes them. UI thread only.
-class DownloadSetting : public DownloadSettingControls {
+class DownloadSetting : public PanelControls {
  public:
   // What the panel uses of the desktop: messages (boxes without owner), the folder picker
   // (the chosen folder's path, or nullopt when cancelled) and opening a folder in the file
@@ -87,11 +89,11 @@ class DownloadSetting : public DownloadSettingControls {
 
   // "选择位置": the folder picker; a chosen folder replaces the save location's text,
   // cancelling changes nothing. Nothing is stored.
-  void ChooseLocation();
+  void ChooseLocation() override;
   // "打开位置": opens the folder named by the save location in the desktop's file manager,
   // or says why not ("请先选择保存位置" when empty, "文件夹不存在" when it is no directory,
   // and a box when the desktop has no file manager for it or it fails to start).
-  void OpenLocation();
+  void OpenLocation() override;
 
   GtkWidget* GetSaveControl(int index) const { return saveControls_[index]; }
   const std::array<GtkWidget*, kCategoryCount>& GetCategoryBoxes() const { return categoryBoxes_; }
@@ -104,6 +106,10 @@ class DownloadSetting : public DownloadSettingControls {
   // Every control in creation order.
   const std::array<GtkWidget*, kPanelControlCount>& Controls() const { return controls_; }
   std::string HintText() const;
+
+  // PanelControls
+  std::vector<GtkWidget*> TabOrder() const override;
+  bool IsSelectAllEdit(GtkWidget* control) const override;
 
   // DownloadSettingControls
   bool IsCategoryChecked(int index) const override;

@@ -70,6 +70,9 @@ cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "config.in
 collect --collect=everything https://item.taobao.com/item.htm
 [[ $status -eq 2 ]] || e2e_fail "unusable arguments gave $status"
 grep -q -- '--collect=product' "$E2E_TMP/run.log" || e2e_fail "no usage text"
-"$E2E_APP" --help | grep -q -- '--from=FILE' || e2e_fail "--help does not show the options"
+# The whole text first: grep -q would stop reading early and the program would end on a
+# broken pipe.
+help_text=$("$E2E_APP" --help)
+grep -q -- '--from=FILE' <<<"$help_text" || e2e_fail "--help does not show the options"
 
 e2e_log "PASS"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/StartupOptions.h"
+#include "app/logic/StartupOptions.h"
 #include "capture/CollectOptions.h"
 #include "tests/fuzz/FuzzCheck.h"
 

@@ -3,6 +3,7 @@
 // white space.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view kBase = "https://cloud.video.example/play/";
-  const std::vector<std::string> segments =
+  const std::optional<std::vector<std::string>> segments =
       trawlbox::answer_capture::PlaylistSegments(std::string(kBase) + "v.m3u8?auth_key=1", body);
+  if (!segments) return 0;  // more segments than a playlist may have
+  FUZZ_CHECK(segments->size() <= trawlbox::answer_capture::kMaxPlaylistSegments);
   std::size_t lineStart = 0;
   std::size_t next = 0;
-  for (const std::string& segment : segments) {
+  for (const std::string& segment : *segments) {
     FUZZ_CHECK(segment.find('\n') == std::string::npos);
     FUZZ_CHECK(segment.find(".ts?auth_key=") != std::string::npos);
     // A plain name (no scheme, no folder, no dot segment) is the playlist's folder and the

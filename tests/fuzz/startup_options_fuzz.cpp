@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StartupOptions.h"
+#include "app/logic/StartupOptions.h"
 
 // Input: the arguments, separated by NUL bytes (the program path first).
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

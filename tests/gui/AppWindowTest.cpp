@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
-#include "app/MainMenu.h"
-#include "app/SplashPicture.h"
-#include "app/SystemFont.h"
-#include "settings/DownloadSettingLayout.h"
+#include "app/frame/AppWindow.h"
+#include "app/frame/MainMenu.h"
+#include "app/frame/SplashPicture.h"
+#include "app/gtk/SystemFont.h"
+#include "app/logic/DownloadSettingLayout.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -20,6 +20,7 @@ using windowtest::AllocatedRect;
 using windowtest::DialogAnswerer;
 using windowtest::MessageBoxRecorder;
 using windowtest::RunFor;
+using windowtest::RunFrames;
 using windowtest::RunUntil;
 using windowtest::SendKey;
 using windowtest::TempFolder;
@@ -31,7 +32,7 @@ class RecordingComponent : public ComponentBase {
       : name_(std::move(name)), log_(log), takes_(std::move(takes)) {}
   ~RecordingComponent() override { log_.push_back(name_ + " deleted"); }
 
-  bool OnWindowMessage(AppWindow&, const WindowMessage& message) override {
+  bool OnWindowMessage(WindowServices&, const WindowMessage& message) override {
     if (message.kind != WindowMessageKind::Command) return false;
     log_.push_back(name_ + " saw " + std::to_string(message.commandId));
     return std::find(takes_.begin(), takes_.end(), message.commandId) != takes_.end();
@@ -88,13 +89,34 @@ class AppWindowTest : public testing::Test {
     window_->Release();
   }
 
-  // Lets the layout settle: the client area's last layout is in place.
+  // Lets the layout settle: the window has the size the desktop gave it, the client area spans
+  // it, the last layout was made for the client area's current size, and every control of the
+  // toolbar and the panel has the place that layout gave it.
   void Settle() {
     RunUntil([&] {
-      GtkWidget* first = window_->GetDownloadSetting().Controls()[0];
-      return AllocatedRect(first) == PlacedRect(window_->ClientArea(), first);
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(window_->Window(), &width, &height);
+      GtkWidget* top = GTK_WIDGET(window_->Window());
+      GtkWidget* area = window_->ClientArea();
+      if (gtk_widget_get_allocated_width(top) != width ||
+          gtk_widget_get_allocated_height(top) != height ||
+          gtk_widget_get_allocated_width(area) != width) {
+        return false;
+      }
+      std::vector<GtkWidget*> controls(window_->GetDownloadSetting().Controls().begin(),
+                                       window_->GetDownloadSetting().Controls().end());
+      for (int i = 0; i < kToolbarItemCount; ++i) controls.push_back(window_->GetToolbar().Item(i));
+      for (GtkWidget* control : controls) {
+        if (AllocatedRect(control) != PlacedRect(area, control)) return false;
+      }
+      const Rect view = window_->ViewArea();
+      return view.bottom == gtk_widget_get_allocated_height(area) && view.right > 0 &&
+             view.right < width;
     });
-    RunFor(std::chrono::milliseconds(50));
+    // Placing the controls queued their allocation: two whole frames (layout, then paint)
+    // carry it out.
+    RunFrames(GTK_WIDGET(window_->Window()), 2);
   }
 
   TempFolder folder_;
@@ -493,6 +515,7 @@ TEST_F(AppWindowTest, ThePanelButtonsDoNothingWithoutAView) {
         if (ControlId(control) == id) gtk_button_clicked(GTK_BUTTON(control));
       }
     }
+    // Nothing may open: a short run of the loop gives a dialog the chance to show.
     RunFor(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(dialogs, 0);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
-#include "app/InputDialog.h"
-#include "app/MainMenu.h"
 #include "app/browser/BrowsingDataClearer.h"
 #include "app/browser/SettingsComponent.h"
 #include "app/capture/ControlComponent.h"
+#include "app/dialogs/InputDialog.h"
+#include "app/frame/AppWindow.h"
+#include "app/frame/MainMenu.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/HeaderEchoSite.h"
 #include "tests/gui/HeldWindow.h"

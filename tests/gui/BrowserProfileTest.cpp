@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppWindow.h"
-#include "app/MainMenu.h"
 #include "app/browser/BrowserProfile.h"
+#include "app/frame/AppWindow.h"
+#include "app/frame/MainMenu.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/HeaderEchoSite.h"
 #include "tests/gui/HeldWindow.h"

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
-#include "app/ScriptComponent.h"
 #include "app/browser/AssetScheme.h"
-#include "app/browser/FileComponent.h"
+#include "app/browser/PageTitleComponent.h"
 #include "app/browser/ProcessComponent.h"
 #include "app/browser/SettingsComponent.h"
 #include "app/browser/ViewComponent.h"
 #include "app/capture/ControlComponent.h"
+#include "app/frame/AppWindow.h"
 #include "tests/gui/HeldWindow.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"
@@ -128,21 +127,18 @@ TEST_F(BrowserViewTest, StartsOnTheStartPageWithTheComponentsInOrder) {
   EXPECT_EQ(gtk_window_get_title(window_->Window()), std::string("Trawlbox - Trawlbox 起始页"));
   EXPECT_EQ(RunScript("document.getElementById('heading').textContent"), "\"Trawlbox 商品采集\"");
 
-  // The six components, in their order.
-  ASSERT_EQ(window_->ComponentCount(), 6u);
-  EXPECT_NE(window_->FindComponent<FileComponent>(), nullptr);
+  // The five components, in their order.
+  ASSERT_EQ(window_->ComponentCount(), 5u);
+  EXPECT_NE(window_->FindComponent<PageTitleComponent>(), nullptr);
   EXPECT_NE(window_->FindComponent<ProcessComponent>(), nullptr);
-  EXPECT_NE(window_->FindComponent<ScriptComponent>(), nullptr);
   EXPECT_NE(window_->FindComponent<SettingsComponent>(), nullptr);
   EXPECT_NE(window_->FindComponent<ViewComponent>(), nullptr);
-  auto first = window_->TakeComponent<FileComponent>();
+  auto first = window_->TakeComponent<PageTitleComponent>();
   auto second = window_->TakeComponent<ProcessComponent>();
-  auto third = window_->TakeComponent<ScriptComponent>();
-  auto fourth = window_->TakeComponent<SettingsComponent>();
-  auto fifth = window_->TakeComponent<ViewComponent>();
+  auto third = window_->TakeComponent<SettingsComponent>();
+  auto fourth = window_->TakeComponent<ViewComponent>();
   EXPECT_EQ(window_->ComponentCount(), 1u);  // ControlComponent came last
   window_->CloseBrowser(false);
-  fifth.reset();
   fourth.reset();
   third.reset();
   second.reset();
@@ -243,7 +239,7 @@ TEST_F(BrowserViewTest, NewWindowRequestsLoadInTheSameViewAndWindowCloseIsIgnore
   TypeAndEnter(site_.Address("/a"));
   ASSERT_TRUE(WaitForPage("Page A"));
   EXPECT_FALSE(window_->IsClosed());
-  EXPECT_EQ(window_->ComponentCount(), 6u);
+  EXPECT_EQ(window_->ComponentCount(), 5u);
 }
 
 TEST_F(BrowserViewTest, TerminatedWebProcessAsksToReloadAndThenShowsTheDetails) {
@@ -264,10 +260,8 @@ TEST_F(BrowserViewTest, TerminatedWebProcessAsksToReloadAndThenShowsTheDetails) 
   EXPECT_EQ(seen[0].owner, window_->Window());
   EXPECT_EQ(seen[1].title, "Child process failed");
   EXPECT_EQ(seen[1].text,
-            "Kind: COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED\n"
-            "Reason: COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED\n"
-            "Exit code: 0\n"
-            "Process description: web process\n");
+            "Kind: web process\n"
+            "Reason: terminated by the program\n");
   EXPECT_EQ(seen[1].owner, window_->Window());
   // Yes reloaded the page in a new web process.
   EXPECT_TRUE(RunUntil([&] { return site_.Requests("/a") == before + 1; }, kPageTimeout));
@@ -341,7 +335,11 @@ TEST_F(BrowserViewTest, CtrlWRemovesTheViewEmptiesTheToolbarAndTheCollectButtons
   Open(site_.Address("/a"));
   ASSERT_TRUE(WaitForView());
   ASSERT_TRUE(WaitForPage("Page A"));
-  RunFor(std::chrono::milliseconds(300));  // let the page paint for the picture
+  // The picture is taken once the page has painted: two animation frames have passed.
+  RunScript(
+      "window.trawlboxPainted = false; requestAnimationFrame(function () {"
+      " requestAnimationFrame(function () { window.trawlboxPainted = true; }); }); 0");
+  ASSERT_TRUE(RunUntil([&] { return RunScript("window.trawlboxPainted") == "true"; }));
 
   // The window with a page, kept as a test artefact.
   GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_->Window()));
@@ -367,6 +365,7 @@ TEST_F(BrowserViewTest, CtrlWRemovesTheViewEmptiesTheToolbarAndTheCollectButtons
   });
   gtk_button_clicked(GTK_BUTTON(window_->GetDownloadSetting().GetCollectProductButton()));
   gtk_button_clicked(GTK_BUTTON(window_->GetDownloadSetting().GetCollectCommentsButton()));
+  // Nothing may open: a short run of the loop gives a dialog the chance to show.
   RunFor(std::chrono::milliseconds(200));
   EXPECT_EQ(dialogs, 0);
   EXPECT_FALSE(window_->IsClosed());

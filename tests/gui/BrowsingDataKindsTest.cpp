@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "app/MainMenu.h"
 #include "app/browser/BrowsingDataKinds.h"
+#include "app/frame/MainMenu.h"
 
 namespace trawlbox {
 namespace {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/CheckFailure.h"
+#include "app/dialogs/CheckFailure.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/DeferredCallQueue.h"
+#include "app/gtk/DeferredCallQueue.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -98,6 +98,7 @@ TEST(DeferredCallQueue, PostingToAClosedQueueFromAnyThreadIsRefusedAndFreed) {
   worker.join();
   EXPECT_TRUE(refusedOnWorker);
   EXPECT_EQ(token.use_count(), 1);
+  // Nothing may run: a short run of the loop gives a posted call the chance to.
   windowtest::RunFor(std::chrono::milliseconds(50));
   EXPECT_EQ(ran, 0);
 }
@@ -112,6 +113,7 @@ TEST(DeferredCallQueue, AWorkerKeepingTheQueueCanPostAfterItsOwnerIsGone) {
   int ran = 0;
   std::thread worker([&] { kept->Post([&ran] { ++ran; }); });
   worker.join();
+  // Nothing may run: a short run of the loop gives a posted call the chance to.
   windowtest::RunFor(std::chrono::milliseconds(50));
   EXPECT_EQ(ran, 0);
 }

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <ostream>
 
-#include "app/SystemFont.h"
+#include "app/gtk/SystemFont.h"
+#include "app/logic/DownloadSettingLayout.h"
 #include "app/settings/DownloadSetting.h"
-#include "settings/DownloadSettingLayout.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/GtkMessageBox.h"
+#include "app/dialogs/GtkMessageBox.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LogCase{"LineFeedsBecomeBackslashN",
                             {"第一行\n第二行\r\n", "提示", MessageIcon::Error},
                             "MESSAGE [提示] 第一行\\n第二行\\r\\n"},
+                    LogCase{"EscapeSequencesOfPageTextReplaced",
+                            {"\x1b[31m杯子\x7f 文件夹创建失败！", "提示", MessageIcon::Error},
+                            "MESSAGE [提示] \uFFFD[31m杯子\uFFFD 文件夹创建失败！"},
                     LogCase{"EmptyTitle", {"text", "", MessageIcon::None}, "MESSAGE [] text"},
                     LogCase{"EmojiStayWhole",
                             {"已采集 😀", "Trawlbox", MessageIcon::Information},

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/InterfaceLanguage.h"
+#include "app/gtk/InterfaceLanguage.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);

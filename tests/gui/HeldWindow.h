@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app/AppWindow.h"
+#include "app/frame/AppWindow.h"
 #include "settings/IniStore.h"
 #include "tests/gui/WindowTestSupport.h"
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "app/ControlHost.h"
-#include "app/InputDialog.h"
+#include "app/dialogs/InputDialog.h"
+#include "app/window/ControlHost.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox::windowtest {

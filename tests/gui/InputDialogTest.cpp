@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/InputDialog.h"
+#include "app/dialogs/InputDialog.h"
 #include "tests/gui/InputDialogDriver.h"
 #include "tests/gui/WindowTestSupport.h"
 

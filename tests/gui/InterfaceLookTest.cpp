@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "app/AppWindow.h"
-#include "app/GtkMessageBox.h"
-#include "app/InterfaceLanguage.h"
+#include "app/dialogs/GtkMessageBox.h"
+#include "app/frame/AppWindow.h"
+#include "app/gtk/InterfaceLanguage.h"
 #include "tests/gui/HeldWindow.h"
 #include "tests/gui/WindowTestSupport.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppWindow.h"
 #include "app/browser/DownloadWindow.h"
 #include "app/browser/PageDownloads.h"
 #include "app/browser/ViewComponent.h"
+#include "app/frame/AppWindow.h"
 #include "tests/gui/HeldWindow.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"
@@ -276,7 +276,15 @@ TEST_F(PageDownloadsTest, CancelledRunningDownloadLeavesNoFileUnderItsName) {
   ASSERT_TRUE(RunUntil([&] { return ended_ == 1; }, kTimeout));
   EXPECT_EQ(window_->Downloads()->State(0).status, DownloadWindow::kCancelledText);
   EXPECT_FALSE(std::filesystem::exists(Target() + "/endless.bin"));
-  EXPECT_TRUE(FilesIn(Target()).empty()) << FilesIn(Target()).front();
+  // The engine removes its partial file once it has reported the end: the folder empties.
+  std::vector<std::string> left;
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        left = FilesIn(Target());
+        return left.empty();
+      },
+      kTimeout))
+      << left.front();
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <functional>
 #include <thread>
 
-#include "app/MainThreadCall.h"
 #include "app/capture/GtkProgressSink.h"
 #include "app/capture/ProgressDialog.h"
+#include "app/gtk/MainThreadCall.h"
 
 namespace trawlbox {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/SystemFont.h"
-#include "app/Toolbar.h"
+#include "app/frame/Toolbar.h"
+#include "app/gtk/SystemFont.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {

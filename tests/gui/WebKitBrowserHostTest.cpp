@@ -347,6 +347,7 @@ TEST_F(WebKitBrowserHostTest, CompletionsOfADestroyedHostNeverRun) {
   host_->RunScript("1", [&](ScriptResult) { ++completions; });
   host_->RunScript("new Promise(function () {})", [&](ScriptResult) { ++completions; });
   host_.reset();
+  // Nothing may run: a short run of the loop gives a late completion the chance to.
   RunFor(500ms);
   EXPECT_EQ(completions, 0);
 

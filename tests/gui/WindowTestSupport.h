@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlHost.h"
+#include "app/window/ControlHost.h"
 #include "base/Rect.h"
 #include "tests/support/RectPrinting.h"
 
@@ -31,6 +31,26 @@ inline bool RunUntil(const std::function<bool()>& done,
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }
   return true;
+}
+
+// Runs the main loop until the frame clock of `widget`'s window has painted `frames` frames
+// (each one after the layout that came before it); false when that took longer than `timeout`.
+inline bool RunFrames(GtkWidget* widget, int frames,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+  if (clock == nullptr) return false;
+  int painted = 0;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+  const bool done = RunUntil(
+      [&] {
+        if (painted >= frames) return true;
+        gtk_widget_queue_draw(widget);
+        return false;
+      },
+      timeout);
+  g_signal_handler_disconnect(clock, handler);
+  return done;
 }
 
 // Lets the main loop run for a while, e.g. to see that nothing more arrives.

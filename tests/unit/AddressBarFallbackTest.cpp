@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/AddressBarFallback.h"
+#include "app/logic/AddressBarFallback.h"
 
 namespace trawlbox {
 namespace {

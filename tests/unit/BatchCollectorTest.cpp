@@ -152,7 +152,7 @@ class BatchTest : public ::testing::Test {
     CaptureJob job;
     job.busyFlag = fake.busy;
     job.site = ClassifyAddress(address);
-    job.folder = dir_ / id;
+    job.folder = folders_.contains(address) ? folders_[address] : dir_ / id;
     job.record = ProductRecord(nlohmann::json{{"itemId", id}, {"title", "杯子 " + id}});
     job.stopFlag = std::make_shared<std::atomic<bool>>(false);
     std::filesystem::create_directories(job.folder);
@@ -169,7 +169,7 @@ class BatchTest : public ::testing::Test {
     if (running_[folder] > 1) sameFolderOverlap_ = true;
     const bool fail = failFolders_.contains(folder);
     At(now_ + downloadMs_, [this, job, folder, fail, &messages, &progress, ended] {
-      test::WriteFileBytes(folder + "/元数据.txt", "x");
+      test::WriteFileBytes(folder + "/元数据.txt", "商品id: " + job.record.Text("itemId"));
       progress.ReportProgress(1, 2);
       if (!job.stopFlag->load()) {
         if (fail) messages.Show({"主图下载失败", "提示", MessageIcon::Warning});
@@ -211,7 +211,8 @@ class BatchTest : public ::testing::Test {
   std::multimap<double, std::function<void()>> timers_;
   std::map<std::string, int> readyAt_;
   std::map<std::string, std::string> ids_;
-  std::map<std::string, std::string> walls_;  // page -> its login page before the login
+  std::map<std::string, std::string> folders_;  // where the rule puts a page; else <dir>/<id>
+  std::map<std::string, std::string> walls_;    // page -> its login page before the login
   bool loggedIn_ = false;
   std::set<std::string> failFolders_;
   std::map<std::string, int> running_;
@@ -393,23 +394,54 @@ TEST_F(BatchTest, ArchiveSkipsWhatItNamesAndGainsOnlyPagesCapturedWithoutAFailed
   EXPECT_TRUE(byAddress[kShopA]["seconds"].is_number());
 }
 
-TEST_F(BatchTest, LanesWorkAtTheSameTimeButNeverInTheSameFolder) {
+TEST_F(BatchTest, LanesWorkAtTheSameTime) {
   downloadMs_ = 1000;
-  ids_[kShopD] = "2";  // saves into the folder of kShopB
   CollectOptions options;
   options.addresses = {kShopA, kShopB, kShopC, kShopD};
   Run(options, 4, Records());
   EXPECT_EQ(exitStatus_, 0);
-  EXPECT_EQ(maxRunning_, 3) << "three downloads ran at once, the fourth waited for its folder";
-  EXPECT_TRUE(Printed(std::string(kShopD) + ": waiting until the capture into " + (dir_ / "2") +
-                      " has ended"));
-  EXPECT_FALSE(sameFolderOverlap_);
-  EXPECT_TRUE(Printed(std::string(kShopD) + ": pinduoduo 2 is already in the archive; skipped"))
-      << "the page that waited for its folder finds its product archived";
-  std::size_t opened = 0;
-  for (const auto& lane : lanes_) opened += lane->browser.navigations.size();
-  EXPECT_EQ(opened, 4u);
+  EXPECT_EQ(maxRunning_, 4);
   EXPECT_EQ(Report().size(), 4u);
+}
+
+// Without {id} in the rule two products get one folder: the later page would overwrite the
+// earlier one's files and mix its pictures with them.
+TEST_F(BatchTest, APageIntoAFolderAnEarlierPageWroteFailsAndWritesNothing) {
+  downloadMs_ = 1000;
+  folders_[kShopA] = dir_ / "杯子";
+  folders_[kShopC] = dir_.Path() + "//杯子/";  // the same folder, spelt differently
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB, kShopC};
+  Run(options, 2, Records());
+
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "杯子/元数据.txt"), "商品id: 1");
+  EXPECT_FALSE(sameFolderOverlap_);
+  EXPECT_TRUE(collector_->Outcomes()[0].captured);
+  const PageOutcome& refused = collector_->Outcomes()[2];
+  EXPECT_FALSE(refused.captured);
+  EXPECT_NE(refused.refusal.find(std::string("already written by ") + kShopA), std::string::npos)
+      << refused.refusal;
+  EXPECT_NE(refused.refusal.find("{id}"), std::string::npos) << refused.refusal;
+  EXPECT_EQ(refused.filesWritten, 0);
+  EXPECT_TRUE(Printed(std::string(kShopC) + ": " + refused.refusal));
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt"),
+            std::string("taobao 1 ") + kShopA + "\npinduoduo 2 " + kShopB + "\n");
+  ASSERT_EQ(Report().size(), 3u);
+}
+
+TEST_F(BatchTest, PageTextReachesTheOutputWithoutControlCharacters) {
+  folders_[kShopA] = dir_ / "\x1b[2J\x1b[31m杯子\nSummary:";
+  CollectOptions options;
+  options.addresses = {kShopA};
+  Run(options);
+  EXPECT_EQ(exitStatus_, 0);
+  for (const std::string& line : lines_) {
+    for (const char c : line) {
+      EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
+    }
+  }
+  EXPECT_TRUE(Printed("    folder: " + (dir_ / "\uFFFD[2J\uFFFD[31m杯子\uFFFDSummary:")));
 }
 
 TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {

@@ -148,7 +148,8 @@ const NameCase kNameCases[] = {
     {"title_with_forbidden", "{title}", "1", "A/B:C", "s", "A_B_C"},
     {"missing_id", "{id}_{title}", "", "T", "s", "_T"},
     {"capital_placeholder_literal", "{ID}-{title}", "1", "T", "s", "{ID}-T"},
-    {"title_brings_shop_placeholder", "{title}", "1", "x{shopName}y", "店", "x店y"},
+    {"title_brings_no_placeholder", "{title}", "1", "x{shopName}y", "店", "x{shopName}y"},
+    {"id_brings_no_placeholder", "{id}_{shopName}", "{title}", "T", "店", "{title}_店"},
     {"shop_does_not_bring_back_id", "{shopName}", "1", "T", "{id}", "{id}"},
     {"regex_like_values_literal", "{title}", "1", "$1 & $&", "s", "$1 & $&"},
     {"all_nine_replaced", "{title}", "", "\\/:*?\"<>|", "", "_________"},
@@ -169,6 +170,15 @@ TEST_P(BuildFolderNameTest, ReplacesPlaceholdersThenForbiddenCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, BuildFolderNameTest, testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BuildFolderNameTest, AnIdOfManyTitlePlaceholdersStaysItsOwnLength) {
+  std::string id;
+  for (int i = 0; i < 2000; ++i) id += "{title}";
+  const std::string title(2000, 't');
+  const std::string name = BuildFolderName("{id}{title}", id, title, "");
+  EXPECT_EQ(name.size(), id.size() + title.size());
+  EXPECT_TRUE(name.starts_with("{title}{title}"));
+}
 
 TEST(BuildFolderNameTest, NulInPageTextCannotCutThePath) {
   const std::string title = std::string("a") + '\0' + "b";

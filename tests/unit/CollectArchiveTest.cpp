@@ -8,7 +8,7 @@ namespace {
 
 using test::TempDir;
 
-TEST(CollectArchiveTest, ReadsWhatEarlierRunsAddedAndIgnoresALineCutShort) {
+TEST(CollectArchiveTest, ReadsWhatEarlierRunsAddedAndCutsOffALineCutShort) {
   TempDir dir;
   const std::string path = dir / "archive.txt";
   test::WriteFileBytes(path,
@@ -31,14 +31,14 @@ TEST(CollectArchiveTest, ReadsWhatEarlierRunsAddedAndIgnoresALineCutShort) {
   ASSERT_TRUE(archive->AddProduct(ShopSite::Site1688, "7 8%", "https://detail.1688.com/x"));
   ASSERT_TRUE(archive->AddCommentPage("https://c/1"));
   EXPECT_TRUE(archive->HasProduct(ShopSite::Site1688, "7 8%"));
-  EXPECT_EQ(test::ReadFileBytes(path).substr(test::ReadFileBytes(path).find("goods_id=4")),
-            "goods_id=4\n1688 7%208%25 https://detail.1688.com/x\nhttps://c/1\n")
-      << "the cut line ends before the next line starts; the id is encoded";
+  EXPECT_EQ(test::ReadFileBytes(path).substr(test::ReadFileBytes(path).find("no-id.html")),
+            "no-id.html\r\n1688 7%208%25 https://detail.1688.com/x\nhttps://c/1\n")
+      << "the cut line is gone before the next line starts; the id is encoded";
 
   auto again = CollectArchive::Open(path, error);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->HasProduct(ShopSite::Site1688, "7 8%"));
-  EXPECT_TRUE(again->HasProduct(ShopSite::Pinduoduo, "42")) << "now a whole line";
+  EXPECT_FALSE(again->HasProduct(ShopSite::Pinduoduo, "42")) << "a fragment never becomes a line";
   EXPECT_TRUE(again->HasCommentPage("https://c/1"));
 }
 

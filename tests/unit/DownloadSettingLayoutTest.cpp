@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "settings/DownloadSettingLayout.h"
+#include "app/logic/DownloadSettingLayout.h"
 #include "tests/support/RectPrinting.h"
 
 namespace trawlbox {

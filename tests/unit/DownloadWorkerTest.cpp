@@ -444,11 +444,12 @@ INSTANTIATE_TEST_SUITE_P(
 // host's root and a path from the folder above: the video is the three joined in order.
 TEST_F(DownloadWorkerTest, PlaylistSegmentsAnywhereAreJoinedInOrder) {
   const std::string playlist = Served("@/data/1/v/main.m3u8?auth_key=0");
-  const std::vector<std::string> segments = answer_capture::PlaylistSegments(
+  const std::optional<std::vector<std::string>> segments = answer_capture::PlaylistSegments(
       playlist, Served("#EXTM3U\n#EXTINF:2,\nhttp://localhost:#/data/10/s0.ts?auth_key=a\n"
                        "#EXTINF:2,\n/data/20/s1.ts?auth_key=b\n#EXTINF:1,\n"
                        "../../5/s2.ts?auth_key=c\n#EXT-X-ENDLIST\n"));
-  Run("{}", {.video = true}, segments);
+  ASSERT_TRUE(segments);
+  Run("{}", {.video = true}, *segments);
 
   EXPECT_EQ(downloader_.fetched,
             (std::vector<std::string>{Served("http://localhost:#/data/10/s0.ts?auth_key=a"),
@@ -457,6 +458,16 @@ TEST_F(DownloadWorkerTest, PlaylistSegmentsAnywhereAreJoinedInOrder) {
   EXPECT_EQ(File("主图视频/主图视频.mp4"), Data("s0") + Data("s1", 20) + Data("s2", 5));
   EXPECT_EQ(log_.events, (Events{"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3",
                                  "close", kDone}));
+}
+
+TEST_F(DownloadWorkerTest, FilesThatCannotBeWrittenAreFailedItems) {
+  ::chmod(folder_.Path().c_str(), 0555);  // a read-only product folder
+  Run(R"({"itemId":"1","detailTextes":["颜色: 红"]})", {.spec = true});
+  ::chmod(folder_.Path().c_str(), 0755);
+  EXPECT_EQ(log_.events,
+            (Events{Warn("元数据.txt写入失败"), "progress 1/3", "progress 2/3",
+                    Warn("规格参数.txt写入失败"), "progress 3/3", "progress 3/3", "close", kDone}));
+  EXPECT_TRUE(TreeOf(folder_.Path()).empty());
 }
 
 TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietly) {

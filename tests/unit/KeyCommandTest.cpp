@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "app/KeyCommand.h"
-#include "app/KeyRepeatFilter.h"
+#include "app/logic/KeyCommand.h"
+#include "app/logic/KeyRepeatFilter.h"
 
 namespace trawlbox {
 namespace {

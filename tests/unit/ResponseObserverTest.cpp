@@ -326,6 +326,27 @@ TEST(ResponseObserver, AnswerLongerThanTheBodyLimitIsIgnored) {
   EXPECT_TRUE(host.scripts[0].starts_with("weidian_item_config=")) << host.scripts[0].substr(0, 40);
 }
 
+TEST(ResponseObserver, PlaylistOfMoreSegmentsThanTheCapIsRefusedWithALine) {
+  FakeBrowserHost host;
+  ResponseObserver observer(host, nullptr);
+  const auto lines = [](std::size_t count) {
+    return std::vector<std::string>(count, "s.ts?auth_key=a");
+  };
+  host.Replay(
+      Answer(kPlaylist, PlaylistBody(lines(answer_capture::kMaxPlaylistSegments)), kPlaylistType));
+  host.RunPending();
+  EXPECT_EQ(observer.Segments().size(), answer_capture::kMaxPlaylistSegments);
+
+  ::testing::internal::CaptureStderr();
+  host.Replay(Answer(kPlaylist2, PlaylistBody(lines(answer_capture::kMaxPlaylistSegments + 1)),
+                     kPlaylistType));
+  host.RunPending();
+  const std::string output = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(observer.Segments().empty()) << "the earlier playlist is not this video either";
+  EXPECT_EQ(output,
+            "trawlbox: ignored a playlist of more than 10000 segments: " + kPlaylist2 + "\n");
+}
+
 // --- What the injected scripts mean in the page.
 
 // decodeURIComponent of well-formed text.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/ScaleTitle.h"
+#include "app/logic/ScaleTitle.h"
 
 namespace trawlbox {
 namespace {

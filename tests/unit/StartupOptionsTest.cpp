@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StartupOptions.h"
+#include "app/logic/StartupOptions.h"
 
 namespace trawlbox {
 namespace {

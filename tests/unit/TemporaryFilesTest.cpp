@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -66,10 +69,8 @@ TEST(TemporaryFilesTest, TheLongestLegalNameCanBeWritten) {
 TEST(TemporaryFilesTest, LeftoversOfAKilledCaptureAreRemovedAndNothingElse) {
   test::TempDir dir;
   std::filesystem::create_directories(dir / "主图");
-  int fd = -1;
-  const std::string leftover = CreateTemporaryBeside(dir / "主图/主图_2.jpg", fd);
-  ASSERT_FALSE(leftover.empty());
-  ::close(fd);
+  const std::string leftover = dir / "主图/.part-Ab12Cd";  // its program was killed
+  test::WriteFileBytes(leftover, "half");
   for (const char* name : {"主图/主图_1.jpg", ".hidden", "notes.part-abcdef", ".part-short"}) {
     test::WriteFileBytes(dir / name, "kept");
   }
@@ -77,6 +78,45 @@ TEST(TemporaryFilesTest, LeftoversOfAKilledCaptureAreRemovedAndNothingElse) {
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_EQ(test::TreeOf(dir.Path()), (std::set<std::string>{"主图", "主图/主图_1.jpg", ".hidden",
                                                              "notes.part-abcdef", ".part-short"}));
+}
+
+TEST(TemporaryFilesTest, LeftoverRemovalLeavesTheFilesOfLiveCapturesAlone) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "主图");
+  // A capture of this program, its file already closed but not yet renamed into place.
+  int fd = -1;
+  TemporaryFileName ours(CreateTemporaryBeside(dir / "主图/主图_1.jpg", fd));
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  // A capture of another copy of the program, which holds its file's lock the same way.
+  const std::string theirs = dir / ".part-Zz9Yy8";
+  test::WriteFileBytes(theirs, "half");
+  const int other = ::open(theirs.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+  RemoveLeftoverTemporaryFiles(dir.Path());
+  EXPECT_TRUE(std::filesystem::exists(ours.Path()));
+  EXPECT_TRUE(std::filesystem::exists(theirs));
+
+  ::close(other);  // the other copy ended without renaming it
+  ours.Release();  // ours went away under its name (as a program killed now would leave it)
+  RemoveLeftoverTemporaryFiles(dir.Path());
+  EXPECT_EQ(test::TreeOf(dir.Path()), (std::set<std::string>{"主图"}));
+}
+
+TEST(TemporaryFilesTest, NewFilesTakeTheUsersUmask) {
+  test::TempDir dir;
+  const mode_t userMask = ::umask(027);
+  int fd = -1;
+  TemporaryFileName temp(CreateTemporaryBeside(dir / "主图_1.jpg", fd));
+  ::close(fd);
+  ASSERT_TRUE(ReplaceFileContent(dir / "元数据.txt", "商品id: 1\n"));
+  ::umask(userMask);
+  struct stat info {};
+  ASSERT_EQ(::stat(temp.Path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat((dir / "元数据.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 }  // namespace

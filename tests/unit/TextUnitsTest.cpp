@@ -34,5 +34,40 @@ TEST_P(Utf16LengthTable, CountsUtf16CodeUnits) {
 INSTANTIATE_TEST_SUITE_P(Cases, Utf16LengthTable, ::testing::ValuesIn(kLengthCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PrintableCase {
+  const char* name;
+  std::string text;
+  std::string printable;
+};
+
+const PrintableCase kPrintableCases[] = {
+    {"PlainTextUnchanged", "杯子 A/B 😀 é", "杯子 A/B 😀 é"},
+    {"EscapeSequence", "\x1b[2J\x1b]0;x\x07", "\uFFFD[2J\uFFFD]0;x\uFFFD"},
+    {"LineBreaks", "a\nSummary:\r\tb", "a\uFFFDSummary:\uFFFD\uFFFDb"},
+    {"Nul", std::string("a\0b", 3), "a\uFFFDb"},
+    {"Delete", "a\x7f", "a\uFFFD"},
+    {"C1ControlSequenceIntroducer",
+     "\xC2\x9B"
+     "31m",
+     "\uFFFD"
+     "31m"},
+    {"FirstCharacterAfterC1Kept", "\xC2\xA0", "\xC2\xA0"},
+    {"LoneC1Byte",
+     "\x9b"
+     "31m",
+     "\uFFFD"
+     "31m"},
+    {"TruncatedSequence", "\xE4\xB8", "\uFFFD\uFFFD"},
+};
+
+class PrintableTextTable : public ::testing::TestWithParam<PrintableCase> {};
+
+TEST_P(PrintableTextTable, ReplacesControlCharactersAndBrokenBytes) {
+  EXPECT_EQ(PrintableText(GetParam().text), GetParam().printable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrintableTextTable, ::testing::ValuesIn(kPrintableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace trawlbox

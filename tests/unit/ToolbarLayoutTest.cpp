@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ToolbarLayout.h"
+#include "app/logic/ToolbarLayout.h"
 #include "tests/support/RectPrinting.h"
 
 namespace trawlbox {

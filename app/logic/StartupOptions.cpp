@@ -1,0 +1,102 @@
+#include "app/logic/StartupOptions.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace trawlbox {
+
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when `text` begins with `keyword`, compared without regard to ASCII letter case.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view keyword) {
+  if (text.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    if (AsciiLower(text[i]) != AsciiLower(keyword[i])) return false;
+  }
+  return true;
+}
+
+std::string_view OptionText(std::string_view argument) {
+  if (argument.empty() || argument[0] != '-') return {};
+  argument.remove_prefix(1);
+  if (!argument.empty() && argument[0] == '-') argument.remove_prefix(1);
+  return argument;
+}
+
+std::string ValueAfterFirstEquals(std::string_view option) {
+  const size_t equals = option.find('=');
+  return std::string(equals == std::string_view::npos ? std::string_view{}
+                                                      : option.substr(equals + 1));
+}
+
+void ApplyCreationMode(std::string_view value, CreationMode& mode) {
+  static constexpr std::array<std::pair<std::string_view, CreationMode>, 4> kModes = {{
+      {"windowed", CreationMode::Windowed},
+      {"visualdcomp", CreationMode::VisualDComp},
+      {"targetdcomp", CreationMode::TargetDComp},
+      {"visualwincomp", CreationMode::VisualWinComp},
+  }};
+  for (const auto& [word, candidate] : kModes) {
+    if (StartsWithIgnoringCase(value, word)) {
+      mode = candidate;
+      return;
+    }
+  }
+}
+
+// The keywords in the order they are tried; the first that begins the option text decides.
+// "dpipermonitorawarev2" stands before its prefix "dpipermonitoraware".
+struct Keyword {
+  std::string_view word;
+  void (*apply)(StartupOptions& options, std::string_view option);
+};
+
+constexpr Keyword kKeywords[] = {
+    {"dpiunaware",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::Unaware; }},
+    {"dpisystemaware",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::SystemAware; }},
+    {"dpipermonitorawarev2",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::PerMonitorAwareV2; }},
+    {"dpipermonitoraware",
+     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::PerMonitorAware; }},
+    {"noinitialnavigation", [](StartupOptions& o, std::string_view) { o.initialUri = "none"; }},
+    {"appid=", [](StartupOptions& o, std::string_view v) { o.appId = ValueAfterFirstEquals(v); }},
+    {"initialUri=",
+     [](StartupOptions& o, std::string_view v) { o.initialUri = ValueAfterFirstEquals(v); }},
+    {"userdatafolder=",
+     [](StartupOptions& o, std::string_view v) { o.userDataFolder = ValueAfterFirstEquals(v); }},
+    {"creationmode=",
+     [](StartupOptions& o, std::string_view v) {
+       ApplyCreationMode(ValueAfterFirstEquals(v), o.creationMode);
+     }},
+};
+
+const Keyword* FindKeyword(std::string_view option) {
+  for (const Keyword& keyword : kKeywords) {
+    if (StartsWithIgnoringCase(option, keyword.word)) return &keyword;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+StartupOptions ParseCommandLine(const std::vector<std::string>& arguments) {
+  StartupOptions options;
+  for (const std::string& argument : arguments) {
+    const std::string_view option = OptionText(argument);
+    if (option.empty()) continue;
+    if (const Keyword* keyword = FindKeyword(option)) keyword->apply(options, option);
+  }
+  return options;
+}
+
+bool IsStartupOption(std::string_view argument) {
+  const std::string_view option = OptionText(argument);
+  return !option.empty() && FindKeyword(option) != nullptr;
+}
+
+}  // namespace trawlbox

@@ -1,0 +1,32 @@
+#include "capture/WorkerThread.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "capture/CurlDownloader.h"
+
+namespace trawlbox {
+
+bool StartWorkerThread(CaptureJob job,
+                       std::function<std::unique_ptr<WorkerSurroundings>()> surround,
+                       std::function<void()> ended) {
+  try {
+    std::thread([job = std::move(job), surround = std::move(surround),
+                 ended = std::move(ended)]() mutable {
+      {
+        const std::unique_ptr<WorkerSurroundings> around = surround();
+        // The stop flag also ends a transfer in progress.
+        CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
+        RunDownloadWorker(std::move(job),
+                          WorkerPorts{around->Progress(), around->Messages(), downloader});
+      }
+      if (ended) ended();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace trawlbox
