@@ -108,6 +108,7 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     std::size_t index;
     AppWindow* window = nullptr;
     bool ready = false;
+    bool gone = false;  // the window or its view was closed
   };
 
   bool OpenRecords() {
@@ -140,6 +141,15 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     };
     options.onFirstViewReady = [weak, index] {
       if (auto self = weak.lock()) self->ViewReady(index);
+    };
+    // Ctrl+W closes the view without the window: the lane is told while the view's browser
+    // host and observer still exist, and never uses them afterwards.
+    options.control.onClosing = [weak, index] {
+      if (auto self = weak.lock()) self->WindowGone(index);
+    };
+    // Nobody answers a save dialog in a run.
+    options.onPageDownloadRefused = [](const std::string& address) {
+      PrintLine("trawlbox: refused a download the page started: " + address);
     };
     slot.window = AppWindow::Open(std::move(options));
     slot.window->AddRef();
@@ -193,9 +203,9 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
           .observer = &control->Observer(),
           .panel = window->GetDownloadSetting(),
           .collectProduct =
-              [window] {
+              [window](std::uint64_t command) {
                 if (auto* c = window->FindComponent<ControlComponent>()) {
-                  c->Controller().CollectProduct();
+                  c->Controller().CollectProduct(command);
                 }
               },
           .collectComments =
@@ -242,7 +252,10 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
         });
   }
 
+  // The window, or only its view, of lane `index` is gone or about to go.
   void WindowGone(std::size_t index) {
+    if (slots_[index]->gone) return;
+    slots_[index]->gone = true;
     slots_[index]->ready = false;
     if (finished_) return;
     if (collector_) {

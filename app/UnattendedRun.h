@@ -8,8 +8,10 @@ namespace trawlbox {
 // Runs an unattended collection in normal main windows (a person can watch), one per page
 // captured at the same time (--jobs), all with the same browser profile: every
 // address through the same command path as the panel's buttons, messages and progress as
-// lines on standard error, no box and no progress dialog, config.ini left alone. SIGINT and
-// SIGTERM stop the run (see BatchCollector::Stop); a second one ends the process at once.
+// lines on standard error, no box, no save dialog (downloads a page starts are refused with a
+// line) and no progress dialog, config.ini left alone. A window or view of the run closed by
+// its person ends its lane (BatchCollector::LaneGone). SIGINT and SIGTERM stop the run within
+// about 5 s (see BatchCollector::Stop); a second one ends the process at once.
 // Returns the process's exit status: 0 when every page was captured without a failed item
 // or skipped, 1 otherwise, 2 when the archive or report cannot be opened, 128 + the signal
 // after a stop. Runs the GTK main loop itself.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@
 
 namespace trawlbox {
 
+class CollectLane;
+
 // One browser view the run captures pages in (a window of its own). The referenced objects
 // outlive the lane, or the lane is told they are gone (BatchCollector::LaneGone).
 struct CollectLanePorts {
@@ -34,9 +37,10 @@ struct CollectLanePorts {
   // The view's settings panel: the run's options are put into it before the first capture.
   DownloadSettingControls& panel;
   // The same command path as the panel's buttons. The product command ends when the busy
-  // flag is clear again with no capture started, or when its capture has ended; the comment
-  // command calls `done` when it has ended.
-  std::function<void()> collectProduct;
+  // flag is clear again with no capture started, or when its capture has ended; it carries
+  // `command` into its job (CaptureJob::command), so a late job of a command given up on is
+  // told apart. The comment command calls `done` when it has ended.
+  std::function<void(std::uint64_t command)> collectProduct;
   std::function<void(std::function<void()> done)> collectComments;
   // The view's own capture busy flag.
   std::shared_ptr<std::atomic<bool>> busy;
@@ -68,14 +72,25 @@ struct CollectRecords {
   std::optional<CollectReport> report;
 };
 
-// Captures a list of pages unattended, up to one page at a time in each lane (browser view).
-// For each address a free lane navigates, waits until the page has loaded and the shop's
-// script gives a usable result (looking again when the load ends, when a data answer was
-// injected, when a response arrived, and at the latest every half second) or the time-out
-// passes, runs the collect command exactly as the button does, and waits until the capture
-// has ended before it takes the next address. No two pages of a run write into the same
-// folder: a page whose folder an earlier page of the run wrote into is not captured (its
+// Captures a list of pages unattended, up to one page at a time in each lane (browser view,
+// see CollectLane). For each address a free lane navigates, waits until the page is ready or
+// the time-out passes, runs the collect command exactly as the button does, and waits until
+// the capture has ended before it takes the next address. No two pages of a run write into the
+// same folder: a page whose folder an earlier page of the run wrote into is not captured (its
 // files would overwrite or mix with the earlier page's) and fails with a line naming that page.
+//
+// Ready: the page has loaded and the shop's script gives a usable result (looking again when
+// the load ends, when a data answer was injected or a playlist recorded, when a response
+// arrived or a request ended, and at the latest every half second), and, in a product run
+// that asks for the main video, the page has settled: the result names the main video, a
+// playlist with segments was recorded, or the page has started no request and had none
+// pending for 1 s since its load ended and its last data answer arrived. The wait for a page to
+// settle ends at the latest 10 s after the first usable result (never past the time-out); the main
+// video then counts as a failed item unless it was found.
+//
+// Bounds: a product or comment script that has not answered within 30 s ends its page as
+// failed, and the run goes on. A page whose view goes (LaneGone) ends as failed ("the window
+// was closed") once its download, told to stop, has ended.
 //
 // With an archive, an address or product already in it is skipped with a line and counts as
 // done, and every page captured without a failed item is added to it; with a report, every
@@ -91,7 +106,8 @@ struct CollectRecords {
 // summary per address and the pages per minute, and finishes with 0 when every page is done,
 // else 1. Stop() ends the run early: running downloads stop after their current item, pages
 // not yet captured are neither archived nor reported, and the run finishes with the given
-// status once nothing runs any more.
+// status once nothing runs any more; a command still in flight 4 s after the stop is given
+// up on, so the run ends within about 5 s.
 //
 // Threads: everything runs on the main thread except the lanes' message and progress sinks,
 // which the download workers call from their own threads.
@@ -115,8 +131,9 @@ class BatchCollector {
   // only when the worker could not be started (the command then reports it).
   bool StartCapture(std::size_t lane, CaptureJob job);
 
-  // The lane's view is gone (its window was closed): it takes no more pages and its page in
-  // progress ends as refused, unless its download runs, which ends on its own.
+  // The lane's view is gone or about to go (its window or view was closed): the lane takes no
+  // more pages and never touches its host or observer again; its page in progress ends as
+  // refused, once its download (told to stop) has ended. A second call does nothing.
   void LaneGone(std::size_t lane);
 
   // Ends the run early with `exitStatus` (see above). A second call does nothing.
@@ -125,19 +142,19 @@ class BatchCollector {
   const std::vector<PageOutcome>& Outcomes() const { return outcomes_; }
 
  private:
-  class Lane;
+  // The lanes work on the collector's state (outcomes, folders, ports) directly.
+  friend class CollectLane;
 
-  void Feed(Lane& lane);
-  void PageEnded(Lane& lane);
-  void FolderFreed(const std::string& folder);
-  bool Admit(Lane& lane, CaptureJob& job);
+  void Feed(CollectLane& lane);
+  void PageEnded(CollectLane& lane);
+  bool Admit(CollectLane& lane, CaptureJob& job);
   void Record(const PageOutcome& outcome);
   void FinishIfIdle();
   // True while a lane's page waits for a person at a login or verification page.
   bool WaitingForPerson() const;
   // A lane's page left the wall (`left`) or stopped waiting there: the other waiting pages
   // are opened again when it left, and once none waits, held and idle lanes go on.
-  void PersonWaitEnded(Lane& lane, bool left);
+  void PersonWaitEnded(CollectLane& lane, bool left);
   void PrintSummary();
   // Page text is in most lines: it reaches the output without control characters.
   void Print(const std::string& text) { ports_.print(PrintableText(text)); }
@@ -150,12 +167,10 @@ class BatchCollector {
   const ScriptTable& scripts_;
   CollectRecords records_;
   PageDelay pageDelay_;
-  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::vector<std::unique_ptr<CollectLane>> lanes_;
   std::shared_ptr<BatchCollector*> self_;
 
   std::size_t next_ = 0;  // the next address to hand out
-  // Folders a download is writing into, with the lane that writes.
-  std::map<std::string, std::size_t> busyFolders_;
   // Every folder a page of the run has written into (its path made plain), with that page.
   std::map<std::string, std::size_t> writtenFolders_;
   bool started_ = false;

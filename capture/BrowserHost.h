@@ -105,6 +105,10 @@ class BrowserHost {
   // these addresses. Takes effect from the next document on. Replaces an earlier list.
   virtual void SetAnswerAddressTexts(std::vector<std::string> texts) = 0;
 
+  // The requests of the current document (documents, subresources, XHR, fetch and media of
+  // every frame) that have started and not yet ended.
+  std::size_t PendingRequestCount() const { return pendingRequests_; }
+
   // --- Events
 
   // Each HTTP response of the view (documents, subresources, XHR and fetch answers of every
@@ -128,7 +132,12 @@ class BrowserHost {
   HandlerId AddNavigationCompletedHandler(NavigationCompletedHandler handler) {
     return Add(navigationCompletedHandlers_, std::move(handler));
   }
+  // A request of the current document started or ended (PendingRequestCount() changed).
+  HandlerId AddRequestActivityHandler(Handler handler) {
+    return Add(requestActivityHandlers_, std::move(handler));
+  }
   void RemoveHandler(HandlerId id) {
+    Remove(requestActivityHandlers_, id);
     Remove(responseHandlers_, id);
     Remove(navigationStartedHandlers_, id);
     Remove(sourceChangedHandlers_, id);
@@ -143,6 +152,17 @@ class BrowserHost {
   void EmitSourceChanged() { Emit(sourceChangedHandlers_); }
   void EmitHistoryChanged() { Emit(historyChangedHandlers_); }
   void EmitNavigationCompleted(bool isSuccess) { Emit(navigationCompletedHandlers_, isSuccess); }
+  // For implementations: a request of the current document started or ended; a new
+  // document forgets the requests of the one before (RequestsForgotten).
+  void RequestStarted() {
+    ++pendingRequests_;
+    Emit(requestActivityHandlers_);
+  }
+  void RequestEnded() {
+    if (pendingRequests_ > 0) --pendingRequests_;
+    Emit(requestActivityHandlers_);
+  }
+  void RequestsForgotten() { pendingRequests_ = 0; }
 
  private:
   template <typename F>
@@ -170,6 +190,8 @@ class BrowserHost {
   }
 
   HandlerId lastId_ = 0;
+  std::size_t pendingRequests_ = 0;
+  HandlerList<Handler> requestActivityHandlers_;
   HandlerList<ResponseHandler> responseHandlers_;
   HandlerList<Handler> navigationStartedHandlers_;
   HandlerList<Handler> sourceChangedHandlers_;

@@ -17,7 +17,7 @@ CaptureController::CaptureController(CaptureControllerPorts ports, const ScriptT
 
 CaptureController::~CaptureController() { *self_ = nullptr; }
 
-void CaptureController::CollectProduct() {
+void CaptureController::CollectProduct(std::uint64_t command) {
   const auto settings = ValidateSaveSettings(ports_.panel, ports_.messages);
   if (!settings) return;
   // Stored before the page is looked at: the settings are kept even when no capture starts.
@@ -35,7 +35,7 @@ void CaptureController::CollectProduct() {
     ports_.messages.Show(Message{"还在采集中！", kHintTitle, MessageIcon::Warning});
     return;
   }
-  const ProductRequest request{site, options};
+  const ProductRequest request{site, options, command};
   std::weak_ptr<CaptureController*> weak = self_;
   auto postDeferred = ports_.postDeferred;
   auto busy = ports_.busy;
@@ -77,6 +77,7 @@ void CaptureController::CompleteProduct(const ProductRequest& request, const Scr
   job.videoSegments = ports_.videoSegments();
   job.options = request.options;
   job.stopFlag = std::make_shared<std::atomic<bool>>(false);
+  job.command = request.command;
   if (!ports_.startCapture(std::move(job))) {
     ports_.messages.Show(Message{"创建下载线程失败", kHintTitle, MessageIcon::Error});
     ports_.busy->store(false);

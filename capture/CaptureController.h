@@ -52,7 +52,8 @@ class CaptureController {
   CaptureController(CaptureControllerPorts ports, const ScriptTable& scripts);
   ~CaptureController();
 
-  void CollectProduct();
+  // `command` is handed on to the job the command makes (CaptureJob::command).
+  void CollectProduct(std::uint64_t command = 0);
   // `done`, when given, runs once the comment command has ended in any way.
   void CollectComments(std::function<void()> done = {});
 
@@ -60,6 +61,7 @@ class CaptureController {
   struct ProductRequest {
     ShopSite site;
     CaptureOptions options;
+    std::uint64_t command = 0;
   };
   void CompleteProduct(const ProductRequest& request, const ScriptResult& result);
 

@@ -44,6 +44,8 @@ struct CaptureJob {
   CaptureOptions options;  // the categories to save (and the save settings they came with)
   // Set by the progress dialog when the user stops the capture; read at the stop checks.
   std::shared_ptr<std::atomic<bool>> stopFlag;
+  // The number the caller gave the product command that made the job (0: none).
+  std::uint64_t command = 0;
 };
 
 }  // namespace trawlbox

@@ -265,10 +265,19 @@ Unattended collection:
                            run goes on. SECONDS bounds the wait of each page (default
                            600); after it, or at once with 0 (for runs nobody watches),
                            the page fails with the reason and the run goes on
+  A page is ready when its product script gives a usable result and, when the main
+  video is asked for, the page has settled: the result names the video, its playlist
+  was seen, or the page has been quiet for 1 s since its load and its data; at most 10 s
+  after the first usable result (never past --timeout), after which a main video not
+  found counts as a failed item. A product or comment script that has not answered in
+  30 s fails its page and the run goes on. Every download (pictures, videos) fails
+  when it receives less than 1 KiB/s for 30 s, or averages less than 10 KiB/s after
+  its first 60 s. Closing a window of the run (or its view, Ctrl+W) fails the page in
+  it; the other windows go on, and the run ends with status 1 when none is left.
   config.ini is not changed by an unattended run. Ctrl+C (SIGINT) or SIGTERM stops the
-  run as the stop button would: downloads end after their current item, no partial file
-  stays, and the archive and the report hold the finished pages only; a second signal
-  ends the program at once.
+  run as the stop button would, within about 5 s: downloads end after their current
+  item, no partial file stays, and the archive and the report hold the finished pages
+  only; a second signal ends the program at once.
   Exit status: 0 when every page was captured without a failed item (or skipped), 1 when
   a page was refused or an item failed, 2 for unusable arguments, 130 after SIGINT, 143
   after SIGTERM.

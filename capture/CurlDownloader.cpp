@@ -46,11 +46,22 @@ std::size_t WriteToFile(char* data, std::size_t size, std::size_t count, void* u
   return std::fwrite(data, 1, bytes, sink->file);
 }
 
+// What the progress callback of one transfer looks at.
+struct TransferWatch {
+  const std::atomic<bool>* stop;
+  const DownloadLimits& limits;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
 // libcurl calls this about once a second even while no data arrives, and more often while it
 // does; a non-zero answer ends the transfer (CURLE_ABORTED_BY_CALLBACK).
-int StopCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* stop = static_cast<const std::atomic<bool>*>(user);
-  return stop != nullptr && stop->load() ? 1 : 0;
+int StopCheck(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  const auto* watch = static_cast<const TransferWatch*>(user);
+  if (watch->stop != nullptr && watch->stop->load()) return 1;
+  return IsTooSlowOnAverage(std::chrono::steady_clock::now() - watch->start,
+                            static_cast<std::int64_t>(received), watch->limits)
+             ? 1
+             : 0;
 }
 
 // A temporary file beside the target, removed again unless it was renamed over the target.
@@ -153,6 +164,14 @@ CurlDownloader::CurlDownloader(DownloadLimits limits,
 
 CurlDownloader::~CurlDownloader() = default;
 
+bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_t bytes,
+                        const DownloadLimits& limits) {
+  if (elapsed < limits.averageGraceTime || limits.minAverageBytesPerSecond <= 0) return false;
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  return static_cast<double>(bytes) <
+         static_cast<double>(limits.minAverageBytesPerSecond) * seconds;
+}
+
 bool CurlDownloader::Download(const std::string& address, const std::string& path) {
   // Only web addresses: a page must never get a local file (file:) or another protocol's
   // answer copied into the capture folder.
@@ -210,8 +229,9 @@ CurlDownloader::Outcome CurlDownloader::Attempt(const std::string& address, cons
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteToFile);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  TransferWatch watch{stopFlag_.get(), limits_};
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &StopCheck);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, stopFlag_.get());
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
   std::optional<std::string> retryAfterHeader;
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &KeepRetryAfter);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &retryAfterHeader);

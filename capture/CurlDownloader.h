@@ -19,6 +19,11 @@ struct DownloadLimits {
   // server cannot hold a capture that can only stop between items.
   long lowSpeedBytesPerSecond = 1024;
   std::chrono::seconds lowSpeedTime{30};
+  // The whole-transfer rule on top of it: a transfer whose average since its start is below
+  // minAverageBytesPerSecond once averageGraceTime has passed is abandoned, so a server that
+  // trickles just above the low-speed limit cannot hold one item for days.
+  std::int64_t minAverageBytesPerSecond = 10 * 1024;
+  std::chrono::seconds averageGraceTime{60};
   long maxRedirects = 10;
   // A body longer than this fails the download (nothing is kept), so no server can fill the
   // disk with one endless answer.
@@ -67,5 +72,10 @@ class CurlDownloader final : public Downloader {
 
 // True when the address starts with "http://" or "https://" (scheme in any letter case).
 bool IsHttpAddress(const std::string& address);
+
+// The whole-transfer rule: true when `bytes` received in `elapsed` since the transfer's start
+// average below the limit and the grace time has passed. Pure.
+bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_t bytes,
+                        const DownloadLimits& limits);
 
 }  // namespace trawlbox

@@ -197,13 +197,14 @@ void ResponseObserver::OnResponse(BrowserResponse& response) {
     return;
   }
   std::weak_ptr<ResponseObserver*> weak = self_;
-  response.FetchBody([weak, rule, address](std::optional<std::string> body) {
-    if (const auto self = weak.lock()) (*self)->OnBody(*rule, address, body);
-  });
+  response.FetchBody(
+      [weak, rule, address, epoch = playlistEpoch_](std::optional<std::string> body) {
+        if (const auto self = weak.lock()) (*self)->OnBody(*rule, address, epoch, body);
+      });
 }
 
 void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address,
-                              const std::optional<std::string>& body) {
+                              std::uint64_t playlistEpoch, const std::optional<std::string>& body) {
   if (!body) return;
   if (body->size() > kMaxBodyBytes) {
     std::fprintf(stderr, "trawlbox: ignored an answer of %zu bytes (more than %zu): %s\n",
@@ -213,6 +214,8 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
   std::optional<std::string> script;
   switch (rule.handling) {
     case AnswerHandling::Playlist:
+      // A playlist asked for before the list was last emptied belongs to an earlier page.
+      if (playlistEpoch != playlistEpoch_) return;
       if (auto segments = answer_capture::PlaylistSegments(address, *body)) {
         segments_ = std::move(*segments);
       } else {
@@ -220,6 +223,7 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
         std::fprintf(stderr, "trawlbox: ignored a playlist of more than %zu segments: %s\n",
                      answer_capture::kMaxPlaylistSegments, PrintableText(address).c_str());
       }
+      if (onInjected_) onInjected_();
       return;
     case AnswerHandling::ItemData:
       script = answer_capture::ItemDataScript(*body, rule.variable);

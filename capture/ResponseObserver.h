@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,15 +98,21 @@ class ResponseObserver {
   // The absolute segment addresses of the last playlist seen, in playlist order. A capture
   // copies it; the toolbar's go, back, forward and reload commands empty it before they act.
   const std::vector<std::string>& Segments() const { return segments_; }
-  void ClearSegments() { segments_.clear(); }
+  // Empties the list; a playlist whose body is still being fetched belongs to what was
+  // shown before and is dropped when it arrives.
+  void ClearSegments() {
+    segments_.clear();
+    ++playlistEpoch_;
+  }
 
-  // Runs each time a data answer has been re-created in the page (its script ran), so that
-  // whoever waits for the page's data can look again at once. Replaces an earlier handler.
+  // Runs each time a data answer has been re-created in the page (its script ran) or a
+  // playlist was recorded, so that whoever waits for the page's data can look again at once.
+  // Replaces an earlier handler.
   void SetAnswerInjectedHandler(std::function<void()> handler) { onInjected_ = std::move(handler); }
 
  private:
   void OnResponse(BrowserResponse& response);
-  void OnBody(const AnswerRule& rule, const std::string& address,
+  void OnBody(const AnswerRule& rule, const std::string& address, std::uint64_t playlistEpoch,
               const std::optional<std::string>& body);
   void Inject(const std::string& script);
 
@@ -114,6 +121,7 @@ class ResponseObserver {
   std::function<void()> onInjected_;
   std::vector<AnswerRule> rules_;
   std::vector<std::string> segments_;
+  std::uint64_t playlistEpoch_ = 0;  // counts ClearSegments calls
   BrowserHost::HandlerId handlerId_ = 0;
   // Pending callbacks hold a weak reference and do nothing once the observer is gone.
   std::shared_ptr<ResponseObserver*> self_;

@@ -53,10 +53,11 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 }  // namespace
 
-PageDownloads::PageDownloads(WindowServices& window, WebKitWebView* view)
+PageDownloads::PageDownloads(WindowServices& window, WebKitWebView* view, RefusedHandler refused)
     : window_(window),
       view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
-      context_(WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_view_get_context(view)))) {
+      context_(WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_view_get_context(view)))),
+      refused_(std::move(refused)) {
   g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&OnDecidePolicy), this);
   // The context is shared by the windows of one profile: each takes the downloads of its
   // own view.
@@ -65,6 +66,14 @@ PageDownloads::PageDownloads(WindowServices& window, WebKitWebView* view)
       G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer data) {
         auto* self = static_cast<PageDownloads*>(data);
         if (webkit_download_get_web_view(download) != self->view_.get()) return;
+        if (self->refused_) {
+          // Nobody is there to choose a place: the download is cancelled and reported.
+          WebKitURIRequest* request = webkit_download_get_request(download);
+          const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+          webkit_download_cancel(download);
+          self->refused_(uri != nullptr ? uri : "");
+          return;
+        }
         // The window stays (as an object) until the download is gone.
         self->window_.AddRef();
         g_signal_connect_data(

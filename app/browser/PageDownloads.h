@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,7 +34,12 @@ class PageDownloads {
   static constexpr const char* kSaveButton = "保存";
   static constexpr const char* kCancelButton = "取消";
 
-  PageDownloads(WindowServices& window, WebKitWebView* view);
+  // Receives the address of a download the page started, when downloads are refused.
+  using RefusedHandler = std::function<void(const std::string& address)>;
+
+  // With `refused` set, no save dialog opens: every download the page starts is cancelled
+  // at once and its address handed to `refused`.
+  PageDownloads(WindowServices& window, WebKitWebView* view, RefusedHandler refused = {});
   ~PageDownloads();
   PageDownloads(const PageDownloads&) = delete;
   PageDownloads& operator=(const PageDownloads&) = delete;
@@ -50,6 +56,7 @@ class PageDownloads {
   WindowServices& window_;
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<WebKitWebContext> context_;
+  RefusedHandler refused_;
 };
 
 }  // namespace trawlbox

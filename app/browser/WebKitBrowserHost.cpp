@@ -216,6 +216,9 @@ struct WebKitBrowserHost::State {
   std::vector<std::string> answerTexts;
   DuplicateAnswerFilter twins;
   bool loadFailed = false;
+  // Counts the top-level documents: a request started for an earlier one does not end
+  // one of the current document.
+  std::uint64_t document = 0;
   std::string announcedAddress;  // the document address the last source event announced
 };
 
@@ -430,6 +433,7 @@ struct WebKitBrowserHost::EngineCallbacks {
     // sent to trustworthy origins only) and whether it is a GET.
     std::string destination;
     bool isGet = false;
+    std::uint64_t document = 0;  // the document the request was counted for
   };
 
   static void OnResourceLoadStarted(WebKitWebView*, WebKitWebResource* resource,
@@ -437,6 +441,7 @@ struct WebKitBrowserHost::EngineCallbacks {
     auto* host = static_cast<WebKitBrowserHost*>(data);
     const char* uri = webkit_uri_request_get_uri(request);
     auto* tracker = new ResourceTracker{host->state_, uri != nullptr ? uri : ""};
+    tracker->document = host->state_->document;
     if (host->state_->Wants(tracker->address)) {
       SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
       const char* destination =
@@ -451,6 +456,7 @@ struct WebKitBrowserHost::EngineCallbacks {
         resource, "finished", G_CALLBACK(&EngineCallbacks::OnResourceFinished), tracker,
         [](gpointer data, GClosure*) { delete static_cast<ResourceTracker*>(data); },
         GConnectFlags(0));
+    host->RequestStarted();
   }
 
   static void OnResourceFailed(WebKitWebResource*, GError*, gpointer data) {
@@ -464,10 +470,13 @@ struct WebKitBrowserHost::EngineCallbacks {
     const bool failed = tracker->failed;
     const std::string destination = std::move(tracker->destination);
     const bool isGet = tracker->isGet;
+    const bool ofThisDocument = tracker->document == state->document;
     g_signal_handlers_disconnect_by_data(resource, tracker);  // frees the tracker
 
     WebKitBrowserHost* host = state->host;
-    if (host == nullptr || failed) return;
+    if (host == nullptr) return;
+    if (ofThisDocument) host->RequestEnded();
+    if (failed) return;
     WebKitURIResponse* response = webkit_web_resource_get_response(resource);
     if (response == nullptr) return;
     if (!state->Wants(address)) {
@@ -591,6 +600,8 @@ struct WebKitBrowserHost::EngineCallbacks {
     auto* host = static_cast<WebKitBrowserHost*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
       host->state_->loadFailed = false;
+      ++host->state_->document;
+      host->RequestsForgotten();
       host->EmitNavigationStarted();
     }
     AnnounceAddressIfChanged(host);

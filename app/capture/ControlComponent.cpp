@@ -42,7 +42,8 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
     : window_(window),
       toolbar_(window.GetToolbarControls()),
       panel_(window.GetPanelControls()),
-      host_(browser) {
+      host_(browser),
+      onClosing_(std::move(options.onClosing)) {
   toolbar_.EnableItem(kAddressEditIndex, true);
   toolbar_.EnableItem(kGoItem, true);
 
@@ -87,7 +88,10 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
       };
     }
     if (!options.qrRunner) {
-      options.qrRunner = [capture = interactive_.get()] { return capture->QrRunner(); };
+      // The QR step's messages go where the capture commands' messages go.
+      options.qrRunner = [capture = interactive_.get(), messages = options.messages] {
+        return capture->QrRunner(messages);
+      };
     }
   }
   CaptureControllerPorts ports{
@@ -107,6 +111,8 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
 }
 
 ControlComponent::~ControlComponent() {
+  // Told first, while the host and the observer still exist.
+  if (onClosing_) onClosing_();
   for (BrowserHost::HandlerId id : handlers_) host_.RemoveHandler(id);
   controller_.reset();
   observer_.reset();

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,7 @@ class ControlComponent : public ComponentBase {
   std::unique_ptr<InteractiveCapture> interactive_;
   std::unique_ptr<CaptureController> controller_;
   std::vector<GtkWidget*> tabList_;
+  std::function<void()> onClosing_;
 };
 
 }  // namespace trawlbox

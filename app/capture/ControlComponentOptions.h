@@ -22,6 +22,9 @@ struct ControlComponentOptions {
   // False when the run's settings are not the user's saved choices: the product command then
   // leaves config.ini alone.
   bool storeSettings = true;
+  // Runs when the component is being destroyed (its view closes: Ctrl+W, the window's end, a
+  // new view), before its browser host and response observer are freed.
+  std::function<void()> onClosing;
 };
 
 }  // namespace trawlbox

@@ -11,27 +11,34 @@ namespace trawlbox {
 namespace {
 
 // Hands the worker's QR request to the UI thread and runs the script there, in the view the
-// capture started from. When the view or the window is gone the request goes nowhere.
+// capture started from. When the view or the window is gone the request goes nowhere. The
+// completion's messages go to `messages`, or to a message box when it is null.
 class ViewQrScriptRunner final : public QrScriptRunner {
  public:
   ViewQrScriptRunner(std::weak_ptr<BrowserHost*> browser,
-                     std::shared_ptr<DeferredCallQueue> deferred)
-      : browser_(std::move(browser)), deferred_(std::move(deferred)) {}
+                     std::shared_ptr<DeferredCallQueue> deferred, MessageBoxHost* messages)
+      : browser_(std::move(browser)), deferred_(std::move(deferred)), messages_(messages) {}
 
   void RunQrScript(const std::string& script, Completion completion) override {
-    deferred_->Post([browser = browser_, script, completion = std::move(completion)] {
-      const auto host = browser.lock();
-      if (!host || !*host) return;
-      (*host)->RunScript(script, [completion](ScriptResult result) {
-        GtkMessageBox messages(nullptr);
-        completion(result, messages);
-      });
-    });
+    deferred_->Post(
+        [browser = browser_, script, completion = std::move(completion), messages = messages_] {
+          const auto host = browser.lock();
+          if (!host || !*host) return;
+          (*host)->RunScript(script, [completion, messages](ScriptResult result) {
+            if (messages != nullptr) {
+              completion(result, *messages);
+              return;
+            }
+            GtkMessageBox box(nullptr);
+            completion(result, box);
+          });
+        });
   }
 
  private:
   std::weak_ptr<BrowserHost*> browser_;
   std::shared_ptr<DeferredCallQueue> deferred_;
+  MessageBoxHost* messages_;
 };
 
 // The worker's message boxes while its window lives; once the window is closed they go
@@ -105,8 +112,8 @@ InteractiveCapture::InteractiveCapture(GtkWindow* owner,
 
 InteractiveCapture::~InteractiveCapture() { *browser_ = nullptr; }
 
-std::shared_ptr<QrScriptRunner> InteractiveCapture::QrRunner() {
-  return std::make_shared<ViewQrScriptRunner>(browser_, deferred_);
+std::shared_ptr<QrScriptRunner> InteractiveCapture::QrRunner(MessageBoxHost* messages) {
+  return std::make_shared<ViewQrScriptRunner>(browser_, deferred_, messages);
 }
 
 bool InteractiveCapture::StartCapture(CaptureJob job) {

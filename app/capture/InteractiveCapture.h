@@ -30,8 +30,9 @@ class InteractiveCapture {
   // could not be created (the dialog then stays open until the user closes it).
   bool StartCapture(CaptureJob job);
 
-  // Runs the Tmall QR script in this view for a worker.
-  std::shared_ptr<QrScriptRunner> QrRunner();
+  // Runs the Tmall QR script in this view for a worker; the QR step's messages go to
+  // `messages` (which outlives the view), or to message boxes when it is null.
+  std::shared_ptr<QrScriptRunner> QrRunner(MessageBoxHost* messages = nullptr);
 
  private:
   GtkWindow* owner_;

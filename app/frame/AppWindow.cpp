@@ -410,7 +410,7 @@ void AppWindow::CreateBrowser() {
   KeepNewWindowsInView(view_, this);
   // Mail, telephone and shops' app links go to the desktop's handlers.
   LeaveOtherLinksToTheDesktop(view_, [this](const std::string& uri) { OpenLinkOnDesktop(uri); });
-  pageDownloads_ = std::make_unique<PageDownloads>(*this, view_);
+  pageDownloads_ = std::make_unique<PageDownloads>(*this, view_, options_.onPageDownloadRefused);
   // A page's window.close() is ignored: the window stays.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer) {}), this);
 

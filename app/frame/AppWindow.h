@@ -58,6 +58,9 @@ struct AppWindowOptions {
   bool startBrowser = true;
   // How the capture engine's component of each view is made (messages, capture start).
   ControlComponentOptions control;
+  // Set: downloads a page starts are refused (cancelled) and their addresses handed here,
+  // instead of a save dialog being opened for them.
+  std::function<void(const std::string& address)> onPageDownloadRefused;
 
   // The browser profile the window's views use: a named user data folder holds the profile's
   // data and cache folders; without one, the default profile.

@@ -4,7 +4,8 @@
 # again with the same archive captures only the rest and ends with the same folders; SIGINT
 # ends with status 130, no partial file, and an archive and report that hold the finished
 # pages only, also when it reaches the web processes as Ctrl+C in a terminal does; the report
-# is JSON Lines with one object per page.
+# is JSON Lines with one object per page; closing one window of a --jobs=2 run fails the page
+# in it and the other window captures the rest.
 # Usage: bulk_collection_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
 
@@ -147,5 +148,32 @@ finish_collect
 [[ $status -eq 130 ]] || e2e_fail "Ctrl+C for the group gave status $status"
 [[ $(partial_files group) -eq 0 ]] || e2e_fail "a partial file stayed after Ctrl+C for the group"
 [[ $(wc -l < "$E2E_TMP/group.archive") -eq 2 ]] || e2e_fail "archive after Ctrl+C for the group"
+
+# 6. Two at a time; the window of the slow page is closed by its person during the download:
+# that page fails with a line and is neither archived nor left half-written, the other window
+# captures the rest, and the run ends by itself with status 1.
+start_collect closed --jobs=2 "--archive=$E2E_TMP/closed.archive" "--report=$E2E_TMP/closed.jsonl"
+wait_slow_download
+window=$(xdotool search --onlyvisible --name '淘宝网' | head -n1)
+[[ -n $window ]] || e2e_fail "no window shows the slow page"
+python3 "$E2E_LIB/close_window.py" "$window"
+ended() { ! kill -0 "$run_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$run_pid/status"; }
+e2e_wait_for 120 ended || {
+  kill -KILL "$run_pid"
+  e2e_fail "the run did not end after one of its windows was closed"
+}
+finish_collect
+[[ $status -eq 1 ]] || e2e_fail "closing a window of the run gave status $status"
+grep -q -x -F "$slow: the window was closed; the page is not captured" "$E2E_TMP/closed.log" ||
+  e2e_fail "no line for the closed window"
+[[ $(partial_files closed) -eq 0 ]] || e2e_fail "a partial file stayed after the window was closed"
+! grep -q -F "$slow" "$E2E_TMP/closed.archive" || e2e_fail "the page of the closed window was archived"
+python3 - "$E2E_TMP/closed.jsonl" "$slow" <<'PY' || e2e_fail "report after the window was closed"
+import json, sys
+objects = {o["address"]: o for o in map(json.loads, open(sys.argv[1], encoding="utf-8"))}
+assert len(objects) == 5, objects.keys()
+assert objects.pop(sys.argv[2])["refusal"] == "the window was closed"
+assert all(o["captured"] for o in objects.values()), objects
+PY
 
 e2e_log "PASS"

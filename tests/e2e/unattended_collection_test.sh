@@ -3,7 +3,10 @@
 # shops and one unsupported page) gives two complete folders, a refusal line, the summary and
 # exit status 1; a page whose data answer comes late is still captured; a page that never
 # becomes ready ends at the time-out with a clear line; comments mode writes the comment
-# files; config.ini is never changed; unusable arguments end with status 2 and the usage.
+# files; config.ini is never changed; unusable arguments end with status 2 and the usage; a
+# player that asks for its playlist after the page's data is waited for; a QR failure is a
+# failed item, never a box; Ctrl+W in a run's window fails its page without a crash; SIGTERM
+# ends a run whose page's script does not answer.
 # Usage: unattended_collection_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/shop_capture.sh"
@@ -74,5 +77,67 @@ grep -q -- '--collect=product' "$E2E_TMP/run.log" || e2e_fail "no usage text"
 # broken pipe.
 help_text=$("$E2E_APP" --help)
 grep -q -- '--from=FILE' <<<"$help_text" || e2e_fail "--help does not show the options"
+
+# 5. A player that asks for its playlist 0.8 s after the page's data answer: the run waits
+# for the playlist and joins the main video from its segments.
+late="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=late"
+collect --collect=product "$late" "--save-location=$out/late" "--subfolder-rule={id}" \
+  --categories=video --timeout=60
+[[ $status -eq 0 ]] || e2e_fail "the late player: exit status $status, expected 0"
+playlist=$E2E_FIXTURES/tbm-auth.alicdn.com/e99361edd833010b/tm/main
+cat "$playlist/seg-0.ts" "$playlist/seg-1.ts" > "$E2E_TMP/joined.mp4"
+same_file "$E2E_TMP/joined.mp4" "$out/late/700123456790/主图视频/主图视频.mp4"
+
+# 6. A QR code that cannot be written (a folder is in its place): a failed item of the page
+# in the run's output, and no box waits for an answer.
+mkdir -p "$out/qr/700123456790/商品二维码.jpg"
+collect --collect=product "https://detail.tmall.com/item.htm?id=700123456790&answer=2.0" \
+  "--save-location=$out/qr" "--subfolder-rule={id}" --categories=spec --timeout=60
+[[ $status -eq 1 ]] || e2e_fail "the QR failure: exit status $status, expected 1"
+has_line "https://detail.tmall.com/item.htm?id=700123456790&answer=2.0: [提示] 商品二维码下载失败"
+grep -q -x -E '    failed items: [1-9]' "$E2E_TMP/run.log" || e2e_fail "the QR failure was not counted"
+
+# 7. Ctrl+W in the run's window closes its view while the page loads: the page fails with a
+# clear line, nothing crashes, and with no window left the run ends with status 1.
+waiting="https://item.taobao.com/item.htm?answer=none"
+"$E2E_APP" --collect=product "$waiting" "--save-location=$out" --timeout=120 \
+  > /dev/null 2> "$E2E_TMP/ctrlw.log" &
+run_pid=$!
+e2e_wait_for 60 grep -q -x -F "$waiting: opening" "$E2E_TMP/ctrlw.log" || {
+  kill -KILL "$run_pid"
+  e2e_fail "the page never opened"
+}
+window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+[[ -n $window ]] || e2e_fail "no window of the run"
+xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+w
+ended() { ! kill -0 "$run_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$run_pid/status"; }
+e2e_wait_for 60 ended || { kill -KILL "$run_pid"; e2e_fail "the run did not end after Ctrl+W"; }
+status=0
+wait "$run_pid" || status=$?
+[[ $status -eq 1 ]] || e2e_fail "Ctrl+W: exit status $status, expected 1"
+grep -q -x -F "$waiting: the window was closed; the page is not captured" "$E2E_TMP/ctrlw.log" ||
+  e2e_fail "no line for the closed window"
+! grep -q -e 'AddressSanitizer' -e 'Segmentation' -e 'CRITICAL' "$E2E_TMP/ctrlw.log" ||
+  e2e_fail "the program reported a fault"
+
+# 8. SIGTERM while the page's script does not answer (the page keeps itself busy): the run
+# still ends with status 143, well before the script's own 30 s bound.
+stalled="https://detail.tmall.com/item.htm?id=700123456789&stall=second"
+"$E2E_APP" --collect=product "$stalled" "--save-location=$out" --categories=main \
+  > /dev/null 2> "$E2E_TMP/stall.log" &
+run_pid=$!
+e2e_wait_for 60 grep -q -x -F "$stalled: capturing" "$E2E_TMP/stall.log" || {
+  kill -KILL "$run_pid"
+  e2e_fail "the stalled page was never tried"
+}
+kill -TERM "$run_pid"
+# The run gives a command in flight 4 s; 15 s is generous and still far below 30 s.
+e2e_wait_for 15 ended || {
+  kill -KILL "$run_pid"
+  e2e_fail "SIGTERM did not end the run with a script in flight"
+}
+status=0
+wait "$run_pid" || status=$?
+[[ $status -eq 143 ]] || e2e_fail "SIGTERM gave status $status, expected 143"
 
 e2e_log "PASS"

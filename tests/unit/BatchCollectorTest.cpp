@@ -50,6 +50,7 @@ class BatchTest : public ::testing::Test {
     // The view's response observer and the segment list each product command found.
     std::unique_ptr<ResponseObserver> observer;
     std::vector<std::vector<std::string>> segmentsAtCapture;
+    std::vector<int> captureTimes;  // when each product command ran
   };
 
   void Run(CollectOptions options, int lanes = 1, CollectRecords records = {}) {
@@ -89,7 +90,10 @@ class BatchTest : public ::testing::Test {
           .browser = lane.browser,
           .observer = lane.observer.get(),
           .panel = lane.panel,
-          .collectProduct = [this, i] { CollectProduct(static_cast<std::size_t>(i)); },
+          .collectProduct =
+              [this, i](std::uint64_t command) {
+                CollectProduct(static_cast<std::size_t>(i), command);
+              },
           .collectComments =
               [this, i](std::function<void()> done) {
                 collector_->Messages(static_cast<std::size_t>(i))
@@ -138,15 +142,17 @@ class BatchTest : public ::testing::Test {
   }
 
   // The product command as the controller runs it.
-  void CollectProduct(std::size_t lane) {
+  void CollectProduct(std::size_t lane, std::uint64_t command) {
     FakeLane& fake = *lanes_[lane];
     fake.segmentsAtCapture.push_back(fake.observer->Segments());
+    fake.captureTimes.push_back(now_);
     const std::string address = fake.browser.documentAddress;
     if (address == kElsewhere) {
       collector_->Messages(lane).Show({"当前网页暂不支持", "提示", MessageIcon::Warning});
       return;
     }
     fake.busy->store(true);
+    if (hangingCommands_.contains(address)) return;  // its script never answers
     const std::string id =
         ids_.contains(address) ? ids_[address] : address.substr(address.size() - 1);
     CaptureJob job;
@@ -155,6 +161,7 @@ class BatchTest : public ::testing::Test {
     job.folder = folders_.contains(address) ? folders_[address] : dir_ / id;
     job.record = ProductRecord(nlohmann::json{{"itemId", id}, {"title", "杯子 " + id}});
     job.stopFlag = std::make_shared<std::atomic<bool>>(false);
+    job.command = command;
     std::filesystem::create_directories(job.folder);
     if (!collector_->StartCapture(lane, std::move(job))) fake.busy->store(false);
   }
@@ -163,6 +170,7 @@ class BatchTest : public ::testing::Test {
   bool StartWorker(CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
                    std::function<void()> ended) {
     const std::string folder = job.folder;
+    ++workersStarted_;
     ++running_[folder];
     ++runningTotal_;
     maxRunning_ = std::max(maxRunning_, runningTotal_);
@@ -215,6 +223,8 @@ class BatchTest : public ::testing::Test {
   std::map<std::string, std::string> walls_;    // page -> its login page before the login
   bool loggedIn_ = false;
   std::set<std::string> failFolders_;
+  std::set<std::string> hangingCommands_;  // pages whose product command never answers
+  int workersStarted_ = 0;
   std::map<std::string, int> running_;
   int runningTotal_ = 0;
   int maxRunning_ = 0;
@@ -338,7 +348,7 @@ TEST_F(BatchTest, QuestionsKeepTheCaptureGoing) {
   collector.AddLane({browser,
                      nullptr,
                      panel,
-                     [] {},
+                     [](std::uint64_t) {},
                      [](std::function<void()>) {},
                      std::make_shared<std::atomic<bool>>(false),
                      {}});
@@ -456,6 +466,165 @@ TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
   EXPECT_EQ(Report()[0]["address"], kShopA);
   EXPECT_EQ(lanes_[0]->browser.navigations.size(), 2u) << "no page opened after the stop";
   EXPECT_TRUE(Printed("  2 more pages not started"));
+}
+
+// A page whose data answer comes after its load and whose player asks for its playlist
+// 0.8 s later: with the main video asked for, the run waits for the playlist; without it, it
+// does not wait.
+struct SettleCase {
+  const char* name;
+  bool videoAsked;
+  bool capturedWithPlaylist;
+};
+
+class BatchSettleTest : public BatchTest, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(BatchSettleTest, LatePlaylistIsWaitedForOnlyWhenTheMainVideoIsAsked) {
+  readyAt_[kShopA] = 100;  // the data answer
+  At(20, [this] { lanes_[0]->browser.SimulateRequestStarted(); });
+  At(100, [this] { lanes_[0]->browser.SimulateRequestEnded(); });
+  At(900, [this] {
+    lanes_[0]->browser.Replay({"https://cloud.video.taobao.com/play/main.m3u8?auth_key=1-0-0-a",
+                               200,
+                               {{"Content-Type", "application/vnd.apple.mpegurl"}},
+                               "#EXTM3U\nseg1.ts?auth_key=1\n"});
+  });
+  CollectOptions options;
+  options.addresses = {kShopA};
+  options.categories = std::array<bool, 5>{true, false, false, GetParam().videoAsked, false};
+  Run(options);
+
+  EXPECT_EQ(exitStatus_, 0);
+  ASSERT_EQ(lanes_[0]->segmentsAtCapture.size(), 1u);
+  EXPECT_EQ(lanes_[0]->segmentsAtCapture[0].size(), GetParam().capturedWithPlaylist ? 1u : 0u);
+  if (GetParam().capturedWithPlaylist) {
+    EXPECT_EQ(lanes_[0]->captureTimes[0], 900) << "taken as soon as the playlist came";
+  } else {
+    EXPECT_LT(lanes_[0]->captureTimes[0], 900) << "no wait without the main video";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchSettleTest,
+                         ::testing::Values(SettleCase{"VideoAsked", true, true},
+                                           SettleCase{"VideoNotAsked", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchTest, PageThatKeepsWorkingIsTakenAfterTheBoundWithoutItsMainVideo) {
+  readyAt_[kShopA] = 100;
+  At(20, [this] { lanes_[0]->browser.SimulateRequestStarted(); });  // never ends
+  CollectOptions options;
+  options.addresses = {kShopA};
+  options.categories = std::array<bool, 5>{true, false, false, true, false};
+  Run(options, 1, Records());
+
+  EXPECT_EQ(exitStatus_, 1);
+  ASSERT_EQ(lanes_[0]->captureTimes.size(), 1u);
+  EXPECT_GE(lanes_[0]->captureTimes[0], 10000) << "10 s after the first usable result";
+  EXPECT_LT(lanes_[0]->captureTimes[0], 11000);
+  EXPECT_EQ(collector_->Outcomes()[0].failedItems,
+            std::vector<std::string>{"主视频: none found on the page"});
+  EXPECT_TRUE(Printed(std::string(kShopA) +
+                      ": no main video found while the page kept working; captured without it"));
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt"), "") << "not archived as complete";
+}
+
+// A script that never answers, at each of the two places a page runs one.
+struct UnansweredCase {
+  const char* name;
+  bool readinessScript;  // else the product command's
+};
+
+class BatchUnansweredTest : public BatchTest,
+                            public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(BatchUnansweredTest, ScriptThatNeverAnswersFailsItsPageAndTheRunGoesOn) {
+  if (GetParam().readinessScript) {
+    beforeRun_ = [](FakeLane& lane) {
+      lane.browser.answersScript = [&lane](const std::string&) {
+        return lane.browser.documentAddress != kShopA;
+      };
+    };
+  } else {
+    hangingCommands_.insert(kShopA);
+  }
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB};
+  Run(options);
+
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_FALSE(collector_->Outcomes()[0].captured);
+  EXPECT_EQ(collector_->Outcomes()[0].refusal, "the shop's script did not answer within 30 s");
+  EXPECT_TRUE(collector_->Outcomes()[1].captured) << "the run went on";
+  EXPECT_TRUE(Printed(std::string(kShopA) +
+                      ": the shop's script did not answer within 30 s; the page is not captured"));
+  EXPECT_GE(now_, 30000);
+  EXPECT_LT(now_, 31000);
+
+  // The answer of the command given up on, arriving now, starts nothing.
+  CaptureJob late;
+  late.busyFlag = lanes_[0]->busy;
+  late.command = 1;
+  const int started = workersStarted_;
+  EXPECT_TRUE(collector_->StartCapture(0, std::move(late)));
+  EXPECT_EQ(workersStarted_, started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchUnansweredTest,
+                         ::testing::Values(UnansweredCase{"ReadinessScript", true},
+                                           UnansweredCase{"ProductCommand", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchTest, StopEndsTheRunWithinFiveSecondsWithACommandInFlight) {
+  hangingCommands_.insert(kShopA);
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB};
+  At(1000, [this] { collector_->Stop(143); });
+  Run(options);
+  EXPECT_EQ(exitStatus_, 143);
+  EXPECT_LE(now_, 1000 + 5000);
+  EXPECT_TRUE(
+      Printed(std::string(kShopA) + ": the page's script had not answered; ended without it"));
+  EXPECT_FALSE(lanes_[0]->busy->load()) << "the view is free again";
+}
+
+TEST_F(BatchTest, ClosingOneWindowDuringADownloadFailsItsPageAndTheOthersGoOn) {
+  downloadMs_ = 2000;
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB, kShopC, kShopD};
+  At(500, [this] { collector_->LaneGone(0); });
+  Run(options, 2, Records());
+
+  EXPECT_EQ(exitStatus_, 1);
+  const PageOutcome& closed = collector_->Outcomes()[0];
+  EXPECT_FALSE(closed.captured);
+  EXPECT_EQ(closed.refusal, "the window was closed");
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(collector_->Outcomes()[i].captured) << i;
+  EXPECT_EQ(lanes_[0]->browser.navigations.size(), 1u) << "the closed lane took no more pages";
+  EXPECT_TRUE(Printed(std::string(kShopA) + ": the window was closed; the page is not captured"));
+  EXPECT_TRUE(Printed("    refused: the window was closed"));
+  EXPECT_EQ(Report().size(), 4u);
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt").find(kShopA), std::string::npos);
+}
+
+// Ctrl+W frees the view's host and observer while the lane waits for its page: the lane lets
+// go of them at once and its page fails.
+TEST_F(BatchTest, ViewClosedWhileThePageLoadsFailsItAndNeverTouchesTheViewAgain) {
+  readyAt_[kShopA] = 1 << 30;
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB};
+  At(700, [this] {
+    const std::size_t scripts = lanes_[0]->browser.scripts.size();
+    collector_->LaneGone(0);
+    lanes_[0]->observer.reset();
+    // Events of the freed view reach nobody.
+    lanes_[0]->browser.SimulateNavigation(kShopB);
+    lanes_[0]->browser.SimulateRequestStarted();
+    EXPECT_EQ(lanes_[0]->browser.scripts.size(), scripts);
+  });
+  Run(options, 1);
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_EQ(collector_->Outcomes()[0].refusal, "the window was closed");
+  EXPECT_LT(now_, 1000);
 }
 
 constexpr const char* kWalled = "https://item.taobao.com/item.htm?id=5";

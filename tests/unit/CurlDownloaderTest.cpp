@@ -131,6 +131,40 @@ TEST_F(CurlDownloaderTest, StopFlagEndsARunningTransfer) {
   EXPECT_TRUE(TreeOf(folder_.Path()).empty());
 }
 
+// A server that trickles fast enough for the low-speed rule but too slowly on average.
+TEST_F(CurlDownloaderTest, TransferTooSlowOnAverageFailsAndLeavesNothing) {
+  DownloadLimits limits = QuickLimits();
+  limits.averageGraceTime = 1s;
+  limits.minAverageBytesPerSecond = 1 << 20;
+  CurlDownloader downloader(limits);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(downloader.Download(Url("/trickle"), Target()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "not the server's 60 s";
+  EXPECT_TRUE(TreeOf(folder_.Path()).empty());
+}
+
+struct AverageCase {
+  const char* name;
+  std::chrono::seconds elapsed;
+  std::int64_t bytes;
+  bool tooSlow;
+};
+
+class TransferAverageTest : public testing::TestWithParam<AverageCase> {};
+
+TEST_P(TransferAverageTest, AppliesTheWholeTransferRuleOfTheProgramsLimits) {
+  const AverageCase& c = GetParam();
+  EXPECT_EQ(IsTooSlowOnAverage(c.elapsed, c.bytes, DownloadLimits{}), c.tooSlow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferAverageTest,
+    testing::Values(AverageCase{"SlowButWithinTheFirstMinute", 59s, 0, false},
+                    AverageCase{"BelowTenKiBPerSecondAfterAMinute", 60s, 60 * 10240 - 1, true},
+                    AverageCase{"TenKiBPerSecondAfterAMinute", 60s, 60 * 10240, false},
+                    AverageCase{"TricklingForADay", 86400s, 86400 * 2048, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CurlDownloaderTest, ConnectionRefusedFails) {
   EXPECT_FALSE(downloader_.Download("http://127.0.0.1:1/x.jpg", Target()));
   EXPECT_TRUE(TreeOf(folder_.Path()).empty());

@@ -44,6 +44,10 @@ class FakeBrowserHost final : public BrowserHost {
   }
   std::size_t PendingCount() const { return pending_.size(); }
 
+  // Whether a script is ever answered: one it is not for stays in flight for ever.
+  std::function<bool(const std::string& script)> answersScript = [](const std::string&) {
+    return true;
+  };
   // The answer to a script: by default error code 0 and "null".
   std::function<ScriptResult(const std::string& script)> scriptResults = [](const std::string&) {
     return ScriptResult{0, "", "null"};
@@ -52,6 +56,7 @@ class FakeBrowserHost final : public BrowserHost {
   // A top-level navigation as the browser reports it: started, source changed, history
   // changed, completed.
   void SimulateNavigation(const std::string& address, bool success = true) {
+    RequestsForgotten();
     EmitNavigationStarted();
     documentAddress = address;
     EmitSourceChanged();
@@ -59,6 +64,10 @@ class FakeBrowserHost final : public BrowserHost {
     EmitHistoryChanged();
     EmitNavigationCompleted(success);
   }
+
+  // A request of the current document starts or ends.
+  void SimulateRequestStarted() { RequestStarted(); }
+  void SimulateRequestEnded() { RequestEnded(); }
 
   // --- What the test inspects
 
@@ -75,6 +84,7 @@ class FakeBrowserHost final : public BrowserHost {
 
   void RunScript(const std::string& script, ScriptCallback done) override {
     scripts.push_back(script);
+    if (!answersScript(script)) return;
     ScriptResult result = scriptResults(script);
     pending_.push_back([done = std::move(done), result = std::move(result)] { done(result); });
   }

@@ -453,6 +453,26 @@ TEST(ResponseObserver, ReportsOnlyInjectionsTheBrowserCouldNotRun) {
   EXPECT_EQ(failures[0].errorDescription, "Unspecified error");
 }
 
+// A playlist asked for before the list was emptied (by the previous page) arrives after the
+// next page opened: it is not that page's main video; one asked for afterwards is.
+TEST(ResponseObserver, PlaylistOfAnEarlierPageArrivingLateIsDropped) {
+  FakeBrowserHost host;
+  int recorded = 0;
+  ResponseObserver observer(host, nullptr);
+  observer.SetAnswerInjectedHandler([&] { ++recorded; });
+  host.Replay(Answer(kPlaylist, PlaylistBody({"old.ts?auth_key=1"}), kPlaylistType));
+  observer.ClearSegments();  // the next page opens before the body arrived
+  host.RunPending();
+  EXPECT_TRUE(observer.Segments().empty());
+  EXPECT_EQ(recorded, 0);
+
+  host.Replay(Answer(kPlaylist, PlaylistBody({"new.ts?auth_key=1"}), kPlaylistType));
+  host.RunPending();
+  ASSERT_EQ(observer.Segments().size(), 1u);
+  EXPECT_NE(observer.Segments()[0].find("new.ts"), std::string::npos);
+  EXPECT_EQ(recorded, 1) << "whoever waits for the page hears of the playlist";
+}
+
 TEST(ResponseObserver, PendingWorkOfADestroyedObserverDoesNothing) {
   FakeBrowserHost host;
   int failures = 0;
