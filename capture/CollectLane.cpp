@@ -160,6 +160,7 @@ void CollectLane::ApplyOptionsToPanel(const CollectOptions& options) {
       panel.SetCategoryChecked(i, (*options.categories)[static_cast<std::size_t>(i)]);
     }
   }
+  if (options.originals) panel.SetOriginalsChecked(true);
 }
 
 // Starts on page `index` of the list.

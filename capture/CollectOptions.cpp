@@ -83,7 +83,10 @@ CollectCommandLine ParseCollectCommandLine(
                         std::end(kCollectOnly)) {
       collectArguments.push_back(argument);
     }
-    if (name == "help" || name == "h" || name == "?") {
+    if (name == "originals" && !hasValue) {
+      options.originals = true;
+      collectArguments.push_back(argument);
+    } else if (name == "help" || name == "h" || name == "?") {
       result.help = true;
     } else if (name == "collect" && hasValue) {
       kind = value;
@@ -151,11 +154,11 @@ CollectCommandLine ParseCollectCommandLine(
   }
 
   if (result.help) return result;
-  const bool collectOptionsGiven = !files.empty() || options.saveLocation ||
-                                   options.subfolderRule || options.categories ||
-                                   options.timeoutSeconds != 60 || options.jobs != 1 ||
-                                   !options.archivePath.empty() || !options.reportPath.empty() ||
-                                   shardGiven || delayGiven || options.waitForPersonSeconds != 600;
+  const bool collectOptionsGiven =
+      !files.empty() || options.saveLocation || options.subfolderRule || options.categories ||
+      options.originals || options.timeoutSeconds != 60 || options.jobs != 1 ||
+      !options.archivePath.empty() || !options.reportPath.empty() || shardGiven || delayGiven ||
+      options.waitForPersonSeconds != 600;
   if (!kind) {
     // The normal window: no option is ever refused. Its own parser ignores what it does not
     // know, and so are the unattended options without --collect; the user hears so.
@@ -223,6 +226,9 @@ Unattended collection:
                            {shopName}); an empty RULE saves into DIR itself
   --categories=LIST        what to save, of main,sku,detail,video,spec (default: the
                            panel's check boxes)
+  --originals              save every picture at full size: its image host's original
+                           first, the page's picture when the original cannot be
+                           fetched (like "下载原图"; default: the panel's check box)
   --timeout=SECONDS        how long to wait for each page to be ready (default 60)
   --jobs=N                 capture up to N pages at the same time (1 to 16, default 1),
                            each in a window of its own with the same browser profile;

@@ -16,8 +16,8 @@ enum class CollectKind { Product, Comments };
 // The unattended collection asked for on the command line:
 //   trawlbox --collect=product|comments [ADDRESS...] [--from=FILE] [--save-location=DIR]
 //            [--subfolder-rule=RULE] [--categories=main,sku,detail,video,spec]
-//            [--timeout=SECONDS] [--jobs=N] [--archive=FILE] [--report=FILE] [--shard=K/N]
-//            [--delay=SECONDS|MIN-MAX] [--wait-for-person=SECONDS]
+//            [--originals] [--timeout=SECONDS] [--jobs=N] [--archive=FILE] [--report=FILE]
+//            [--shard=K/N] [--delay=SECONDS|MIN-MAX] [--wait-for-person=SECONDS]
 struct CollectOptions {
   CollectKind kind = CollectKind::Product;
   std::vector<std::string> addresses;  // in the order given: arguments first, then the file
@@ -25,6 +25,9 @@ struct CollectOptions {
   std::optional<std::string> subfolderRule;
   // The five category boxes in panel order, when given.
   std::optional<std::array<bool, 5>> categories;
+  // --originals: the full-size original of every picture first (the "下载原图" box checked);
+  // without it, the panel's box decides.
+  bool originals = false;
   int timeoutSeconds = 60;
   // Pages captured at the same time, each in a browser view of its own.
   int jobs = 1;

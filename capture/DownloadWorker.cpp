@@ -20,6 +20,7 @@
 #include "base/PathNames.h"
 #include "base/TemporaryFiles.h"
 #include "capture/FileBody.h"
+#include "capture/OriginalPictureAddress.h"
 #include "capture/SegmentJoiner.h"
 #include "capture/ShopRegistry.h"
 
@@ -77,11 +78,13 @@ struct ListItem {
   std::string failureText;
 };
 
-// Where a picture or video of the record is fetched from: its address as the page gave it,
-// normalised where the list asks for it. Entries that are not text give no address.
-std::vector<std::string> ItemAddresses(const ListEntry& entry, bool normalise) {
+// Where a picture or video of the record is fetched from, in the order to try: its address as
+// the page gave it, normalised where the list asks for it, and with `originals` (a picture
+// with "下载原图" on) its image host's original first. The item fails only when none can be
+// fetched. Entries that are not text give no address.
+std::vector<std::string> ItemAddresses(const ListEntry& entry, bool normalise, bool originals) {
   if (!entry) return {};
-  return {normalise ? NormalizeAddress(*entry) : *entry};
+  return PictureAddresses(normalise ? NormalizeAddress(*entry) : *entry, originals);
 }
 
 // One run of the worker over its job.
@@ -261,8 +264,8 @@ class WorkerRun {
     std::vector<ListItem> items;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       std::string n = std::to_string(i + 1);
-      items.push_back({ItemAddresses(entries[i], true), JoinPath(folder, "主图_" + n + ".jpg"),
-                       "主图" + n + "下载失败"});
+      items.push_back({ItemAddresses(entries[i], true, job_.options.originals),
+                       JoinPath(folder, "主图_" + n + ".jpg"), "主图" + n + "下载失败"});
     }
     return FetchList(items);
   }
@@ -280,8 +283,8 @@ class WorkerRun {
     for (std::size_t k = 0; k < thumbnails.size(); ++k) {
       bool named = k < names.size() && names[k] && !names[k]->empty();
       std::string name = named ? SafeNameFromPageText(*names[k]) : std::to_string(k + 1);
-      items.push_back({ItemAddresses(thumbnails[k], true), JoinPath(folder, name + ".jpg"),
-                       "SKU图（" + name + "）下载失败"});
+      items.push_back({ItemAddresses(thumbnails[k], true, job_.options.originals),
+                       JoinPath(folder, name + ".jpg"), "SKU图（" + name + "）下载失败"});
     }
     return FetchList(items);
   }
@@ -292,10 +295,11 @@ class WorkerRun {
     CreateDirectoryLevel(folder);
     struct Kind {
       std::string_view member, filePrefix, extension, messagePrefix;
+      bool pictures;
     };
     constexpr std::array<Kind, 2> kinds = {{
-        {f::kDetailPics, "详情图_", ".jpg", "详情图"},
-        {f::kDetailVideos, "详情视频_", ".mp4", "详情视频"},
+        {f::kDetailPics, "详情图_", ".jpg", "详情图", true},
+        {f::kDetailVideos, "详情视频_", ".mp4", "详情视频", false},
     }};
     std::vector<ListItem> items;
     for (const Kind& kind : kinds) {
@@ -303,7 +307,7 @@ class WorkerRun {
       for (std::size_t i = 0; i < entries.size(); ++i) {
         std::string n = std::to_string(i + 1);
         items.push_back(
-            {ItemAddresses(entries[i], false),
+            {ItemAddresses(entries[i], false, kind.pictures && job_.options.originals),
              JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
              std::string(kind.messagePrefix) + n + "下载失败"});
       }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/TextUnits.h"
+#include "capture/AddressResolution.h"
 
 namespace trawlbox {
 
@@ -154,13 +155,10 @@ std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playli
     if (newline == std::string_view::npos) break;
     body.remove_prefix(newline + 1);
   }
-  const std::size_t slash = playlistAddress.rfind('/');
-  const std::string_view base =
-      slash == std::string_view::npos ? playlistAddress : playlistAddress.substr(0, slash + 1);
   std::vector<std::string> segments;
   segments.reserve(lines.size());
   for (const std::string_view line : lines) {
-    segments.push_back(std::string(base) + std::string(line));
+    segments.push_back(ResolveAddress(playlistAddress, line));
   }
   return segments;
 }

@@ -58,9 +58,12 @@ std::optional<std::string> CommentListScript(std::string_view requestAddress,
                                              std::string_view variable);
 // The most segments a playlist may have (hours of video); a longer one is refused whole.
 inline constexpr std::size_t kMaxPlaylistSegments = 10000;
-// The segment addresses of a playlist: every line containing ".ts?auth_key=", prefixed with
-// the playlist's address up to and including its last "/". Nothing when the playlist has
-// more than `kMaxPlaylistSegments` such lines (counted before any address is built).
+// The segment addresses of a playlist: every line containing ".ts?auth_key=", read relative
+// to the playlist's address as a browser reads a link (ResolveAddress): a plain name is the
+// playlist's folder and the name, a full address (often on another host) stays as it is, and
+// "/..." and "../..." paths are read from the host's root and the parent folder. White space
+// that ends a line stays at the end of its address. Nothing when the playlist has more than
+// `kMaxPlaylistSegments` such lines (counted before any address is built).
 std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
                                                          std::string_view body);
 // The one script that runs the scripts of one batch in order: a lone script unchanged; several

@@ -20,6 +20,9 @@ void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& sto
       controls.SetCategoryChecked(index, true);
     }
   }
+  if (store.GetString(kDownloadSection, kOriginalsKey, "") == "1") {
+    controls.SetOriginalsChecked(true);
+  }
   const std::string saveLocation =
       store.GetString(kSaveSection, kSaveControlKeys[kSaveLocationIndex], "");
   if (!saveLocation.empty()) controls.SetSaveLocationText(saveLocation);
@@ -39,6 +42,7 @@ CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
   }
   options.saveLocation = saveLocation;
   options.subfolderRule = subfolderRule;
+  options.originals = controls.IsOriginalsChecked();
   return options;
 }
 
@@ -57,6 +61,7 @@ CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
     store.WriteString(kDownloadSection, kCategoryKeys[index],
                       BoolText(options.*kCategoryFlags[index]));
   }
+  store.WriteString(kDownloadSection, kOriginalsKey, BoolText(options.originals));
   return options;
 }
 

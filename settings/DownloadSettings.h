@@ -17,6 +17,8 @@ inline constexpr std::array<std::string_view, kCategoryCount> kCategoryKeys = {
 // Save-control index to its key in "保存设置"; the buttons (1, 2) and the hint (5) have none.
 inline constexpr std::array<std::string_view, 6> kSaveControlKeys = {
     "保存路径", "", "", "保存到子文件夹", "子文件夹名称", ""};
+// The "下载原图" box's key in "下载设置": fetch each picture's full-size original first.
+inline constexpr std::string_view kOriginalsKey = "原图";
 inline constexpr int kSaveLocationIndex = 0;
 inline constexpr int kSubfolderSwitchIndex = 3;
 inline constexpr int kSubfolderRuleIndex = 4;
@@ -35,6 +37,9 @@ struct CaptureOptions {
   bool specParameters = false;
   std::string saveLocation;
   std::string subfolderRule;  // empty exactly when the subfolder switch is off
+  // "下载原图": each picture is fetched as its image host's full-size original first, and as
+  // the page names it when the original cannot be fetched.
+  bool originals = false;
 
   bool operator==(const CaptureOptions&) const = default;
 };
@@ -58,6 +63,8 @@ class DownloadSettingControls {
   virtual void SetSubfolderChecked(bool checked) = 0;
   virtual std::string RuleText() const = 0;
   virtual void SetRuleText(const std::string& text) = 0;
+  virtual bool IsOriginalsChecked() const = 0;
+  virtual void SetOriginalsChecked(bool checked) = 0;
 };
 
 // The settings file "config.ini": beside the executable for a portable copy, in the user's
@@ -65,7 +72,7 @@ class DownloadSettingControls {
 IniStore ConfigStore();
 
 // Fills the controls from the settings file; missing entries leave the defaults (unchecked,
-// empty save location, rule "{title}").
+// "下载原图" unchecked, empty save location, rule "{title}").
 void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& store = ConfigStore());
 
 // The options for a capture from the controls and the validated values, storing nothing.
@@ -73,7 +80,8 @@ CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
                                   const std::string& saveLocation,
                                   const std::string& subfolderRule);
 
-// Writes the whole set (validated save location, switch, rule in force, five categories) and
+// Writes the whole set (validated save location, switch, rule in force, five categories, the
+// "下载原图" box) and
 // returns the options for the capture. Creates the settings file's folder when it is missing.
 // Write failures are not reported.
 CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,

@@ -12,6 +12,7 @@
 
 #include "app/dialogs/CheckFailure.h"
 #include "app/gtk/GObjectPtr.h"
+#include "base/LoneSurrogates.h"
 #include "capture/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
@@ -153,7 +154,11 @@ std::string ValueToJson(JSCValue* value) {
     return "null";
   }
   const std::size_t length = std::strlen(json);
-  std::string text = length <= kMaxBodyBytes ? std::string(json, length) : "null";
+  // Half an emoji that the page cut off comes as a lone surrogate escape, which would make
+  // the whole result unreadable: it becomes the replacement character instead.
+  std::string text = length <= kMaxBodyBytes
+                         ? ReplaceLoneSurrogateEscapes(std::string_view(json, length))
+                         : "null";
   if (length > kMaxBodyBytes) ReportOversized("a script result", length);
   g_free(json);
   return text;

@@ -15,7 +15,8 @@ namespace trawlbox {
 //
 // - Scripts run with webkit_web_view_evaluate_javascript in the page's main world, exactly as
 //   given; the result is jsc_value_to_json of the value, "null" when the script threw or the
-//   value is undefined or cannot be serialised.
+//   value is undefined or cannot be serialised. A lone surrogate in a text (half an emoji)
+//   becomes the replacement character U+FFFD, so the result stays valid JSON.
 // - Responses come from two sources feeding the one response event. Every resource of the
 //   view (resource-load-started, then the resource's "finished") is reported with its request
 //   address, status and headers; its body is webkit_web_resource_get_data, which holds the

@@ -71,7 +71,7 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
     });
   });
 
-  // The keyboard's tab list: toolbar, category boxes, save controls, "采集商品信息".
+  // The keyboard's tab list: toolbar, category boxes, "下载原图", save controls, "采集商品信息".
   for (int i = 0; i < kToolbarItemCount; ++i) tabList_.push_back(toolbar_.Item(i));
   for (GtkWidget* control : panel_.TabOrder()) tabList_.push_back(control);
 

@@ -17,6 +17,7 @@ struct DownloadSettingGeometry {
   int panelWidth = 0;                 // W
   Rect downloadGroup;                 // group box "下载设置"
   std::array<Rect, 5> categoryBoxes;  // the five category check boxes, index 0 to 4
+  Rect originalsBox;                  // "下载原图", the group's sixth row
   Rect saveGroup;                     // group box "保存位置"
   std::array<Rect, 6> saveControls;   // save-location edit, the two buttons, subfolder box,
                                       // rule edit, hint
@@ -31,6 +32,7 @@ struct DownloadSettingGeometry {
 //  - textHeight: the line height (character height plus external leading) of the platform's
 //    default font in pixels; nullopt when no metrics could be had, which selects the
 //    fallback line height 24 × dpiScale × 1.15.
+// The group "下载设置" holds six rows: the five category boxes and "下载原图" below them.
 // The panel is a quarter of the width, at least 320 logical pixels. The browser area starts
 // at the left edge 0 and at the top 2M + H, whatever the top of `area` is; when the area is
 // narrower than the panel, the browser area's right edge lies left of its left edge.

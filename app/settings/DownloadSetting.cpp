@@ -124,6 +124,9 @@ void DownloadSetting::Create(ControlHost& owner, const IniStore& store) {
       case 521:
         collectComments_ = control;
         break;
+      case kOriginalsBoxId:
+        originalsBox_ = control;
+        break;
       default:
         if (spec.id >= 501 && spec.id <= 505) categoryBoxes_[category++] = control;
         if (spec.id >= 511 && spec.id <= 516) saveControls_[save++] = control;
@@ -150,6 +153,7 @@ Rect DownloadSetting::Layout(const Rect& area) {
     PlaceControl(parent, downloadGroup_, g.downloadGroup);
     for (int i = 0; i < kCategoryCount; ++i)
       PlaceControl(parent, categoryBoxes_[i], g.categoryBoxes[i]);
+    PlaceControl(parent, originalsBox_, g.originalsBox);
     PlaceControl(parent, saveGroup_, g.saveGroup);
     for (int i = 0; i < 6; ++i) PlaceControl(parent, saveControls_[i], g.saveControls[i]);
     PlaceControl(parent, collectComments_, g.collectComments);
@@ -206,6 +210,14 @@ void DownloadSetting::SetCategoryChecked(int index, bool checked) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(categoryBoxes_[index]), checked);
 }
 
+bool DownloadSetting::IsOriginalsChecked() const {
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(originalsBox_));
+}
+
+void DownloadSetting::SetOriginalsChecked(bool checked) {
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(originalsBox_), checked);
+}
+
 std::string DownloadSetting::SaveLocationText() const {
   return EntryText(saveControls_[kSaveLocationIndex]);
 }
@@ -232,6 +244,7 @@ void DownloadSetting::SetRuleText(const std::string& text) {
 
 std::vector<GtkWidget*> DownloadSetting::TabOrder() const {
   std::vector<GtkWidget*> order(categoryBoxes_.begin(), categoryBoxes_.end());
+  order.push_back(originalsBox_);
   order.insert(order.end(), saveControls_.begin(), saveControls_.end());
   order.push_back(collectProduct_);
   return order;

@@ -27,7 +27,9 @@ struct PanelControlSpec {
   PanelControlKind kind;
 };
 
-inline constexpr int kPanelControlCount = 15;
+inline constexpr int kPanelControlCount = 16;
+// The "下载原图" box: fetch the full-size original of every picture first.
+inline constexpr int kOriginalsBoxId = 506;
 // The panel's controls in creation order (also their order on the layout, bottom first).
 inline constexpr std::array<PanelControlSpec, kPanelControlCount> kPanelControls = {{
     {"下载设置", 500, PanelControlKind::GroupBox},
@@ -36,6 +38,7 @@ inline constexpr std::array<PanelControlSpec, kPanelControlCount> kPanelControls
     {"下载详情图", 503, PanelControlKind::CheckBox},
     {"下载主图视频", 504, PanelControlKind::CheckBox},
     {"下载规格参数", 505, PanelControlKind::CheckBox},
+    {"下载原图", kOriginalsBoxId, PanelControlKind::CheckBox},
     {"保存位置", 510, PanelControlKind::GroupBox},
     {"", 511, PanelControlKind::Edit},  // save location
     {"选择位置", kCommandChooseLocation, PanelControlKind::Button},
@@ -51,9 +54,9 @@ inline constexpr std::string_view kRuleHintText =
     "支持{id}、{title}、{shopName}规则,分别表示商品id，商品名称，店铺名称";
 
 // The download settings panel at the right edge of the main window, below the toolbar: the
-// five content categories, the save location with its two buttons, the subfolder rule with
-// its hint, and the two collect buttons. Its controls sit directly on the window's control
-// parent; its buttons send their command ids to the window's command dispatch, where the
+// five content categories and "下载原图", the save location with its two buttons, the subfolder
+// rule with its hint, and the two collect buttons. Its controls sit directly on the window's
+// control parent; its buttons send their command ids to the window's command dispatch, where the
 // capture engine's component takes them. UI thread only.
 class DownloadSetting : public PanelControls {
  public:
@@ -94,6 +97,7 @@ class DownloadSetting : public PanelControls {
 
   GtkWidget* GetSaveControl(int index) const { return saveControls_[index]; }
   const std::array<GtkWidget*, kCategoryCount>& GetCategoryBoxes() const { return categoryBoxes_; }
+  GtkWidget* GetOriginalsBox() const { return originalsBox_; }
   const std::array<GtkWidget*, 6>& GetSaveControls() const { return saveControls_; }
   GtkWidget* GetCollectProductButton() const { return collectProduct_; }
   GtkWidget* GetCollectCommentsButton() const { return collectComments_; }
@@ -116,6 +120,8 @@ class DownloadSetting : public PanelControls {
   void SetSubfolderChecked(bool checked) override;
   std::string RuleText() const override;
   void SetRuleText(const std::string& text) override;
+  bool IsOriginalsChecked() const override;
+  void SetOriginalsChecked(bool checked) override;
 
  private:
   GtkWidget* MakeControl(const PanelControlSpec& spec);
@@ -130,6 +136,7 @@ class DownloadSetting : public PanelControls {
   GtkWidget* collectProduct_ = nullptr;
   GtkWidget* collectComments_ = nullptr;
   std::array<GtkWidget*, kCategoryCount> categoryBoxes_{};
+  GtkWidget* originalsBox_ = nullptr;
   std::array<GtkWidget*, 6> saveControls_{};
   std::array<std::string_view, kCategoryCount> categoryKeys_{};
   std::array<std::string_view, 6> saveKeys_{};

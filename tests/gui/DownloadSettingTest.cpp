@@ -78,7 +78,7 @@ class DownloadSettingTest : public testing::Test {
                                [this](const std::string& path) { opened_.push_back(path); }}};
 };
 
-TEST_F(DownloadSettingTest, CreatesTheFifteenControlsWithTheirTextsIdsAndKindsInOrder) {
+TEST_F(DownloadSettingTest, CreatesTheSixteenControlsWithTheirTextsIdsAndKindsInOrder) {
   Create();
   const auto& controls = panel_.Controls();
   // Creation order is also the order on the layout.
@@ -101,6 +101,7 @@ TEST_F(DownloadSettingTest, CreatesTheFifteenControlsWithTheirTextsIdsAndKindsIn
       {"下载详情图", 503, PanelControlKind::CheckBox},
       {"下载主图视频", 504, PanelControlKind::CheckBox},
       {"下载规格参数", 505, PanelControlKind::CheckBox},
+      {"下载原图", 506, PanelControlKind::CheckBox},
       {"保存位置", 510, PanelControlKind::GroupBox},
       {"", 511, PanelControlKind::Edit},
       {"选择位置", 512, PanelControlKind::Button},
@@ -123,8 +124,9 @@ TEST_F(DownloadSettingTest, CreatesTheFifteenControlsWithTheirTextsIdsAndKindsIn
   for (int c = 0; c < kCategoryCount; ++c) {
     EXPECT_EQ(panel_.GetCategoryBoxes()[c], controls[1 + c]);
   }
-  for (int s = 0; s < 6; ++s) EXPECT_EQ(panel_.GetSaveControl(s), controls[7 + s]);
-  EXPECT_EQ(panel_.GetCollectProductButton(), controls[14]);
+  EXPECT_EQ(panel_.GetOriginalsBox(), controls[6]);
+  for (int s = 0; s < 6; ++s) EXPECT_EQ(panel_.GetSaveControl(s), controls[8 + s]);
+  EXPECT_EQ(panel_.GetCollectProductButton(), controls[15]);
   EXPECT_EQ(panel_.GetCategoryKeys()[1], "SKU图");
   EXPECT_EQ(panel_.GetSaveKeys()[4], "子文件夹名称");
   EXPECT_EQ(panel_.GetSaveKeys()[1], "");
@@ -133,6 +135,7 @@ TEST_F(DownloadSettingTest, CreatesTheFifteenControlsWithTheirTextsIdsAndKindsIn
 TEST_F(DownloadSettingTest, WithoutASettingsFileShowsTheDefaultsAndTheHint) {
   Create();
   for (int c = 0; c < kCategoryCount; ++c) EXPECT_FALSE(panel_.IsCategoryChecked(c)) << c;
+  EXPECT_FALSE(panel_.IsOriginalsChecked());
   EXPECT_EQ(panel_.SaveLocationText(), "");
   EXPECT_FALSE(panel_.IsSubfolderChecked());
   EXPECT_EQ(panel_.RuleText(), "{title}");
@@ -144,8 +147,9 @@ TEST_F(DownloadSettingTest, WithoutASettingsFileShowsTheDefaultsAndTheHint) {
 TEST_F(DownloadSettingTest, LoadsTheStoredSettingsAtCreation) {
   WriteConfig(
       "[保存设置]\n保存路径=/srv/商品 图片\n保存到子文件夹=1\n子文件夹名称={shopName}-{id}\n"
-      "[下载设置]\n主图=1\nSKU图=true\n详情图=1\n商品视频=01\n商品参数=2\n");
+      "[下载设置]\n主图=1\nSKU图=true\n详情图=1\n商品视频=01\n商品参数=2\n原图=1\n");
   Create();
+  EXPECT_TRUE(panel_.IsOriginalsChecked());
   EXPECT_TRUE(panel_.IsCategoryChecked(0));
   EXPECT_FALSE(panel_.IsCategoryChecked(1)) << "only exactly \"1\" checks a box";
   EXPECT_TRUE(panel_.IsCategoryChecked(2));
@@ -160,7 +164,9 @@ TEST_F(DownloadSettingTest, ClickingBoxesOnlyTogglesThemAndWritesNothing) {
   Create();
   gtk_button_clicked(GTK_BUTTON(panel_.GetCategoryBoxes()[3]));
   gtk_button_clicked(GTK_BUTTON(panel_.GetSaveControl(3)));
+  gtk_button_clicked(GTK_BUTTON(panel_.GetOriginalsBox()));
   EXPECT_TRUE(panel_.IsCategoryChecked(3));
+  EXPECT_TRUE(panel_.IsOriginalsChecked());
   EXPECT_TRUE(panel_.IsSubfolderChecked());
   EXPECT_TRUE(host_.commands.empty());
   EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
@@ -296,7 +302,8 @@ TEST_F(DownloadSettingTest, LayoutPlacesEveryControlWhereTheFormulasSay) {
 
   std::vector<std::pair<GtkWidget*, Rect>> expected = {
       {panel_.Controls()[0], g.downloadGroup},
-      {panel_.Controls()[6], g.saveGroup},
+      {panel_.Controls()[7], g.saveGroup},
+      {panel_.GetOriginalsBox(), g.originalsBox},
       {panel_.GetCollectCommentsButton(), g.collectComments},
       {panel_.GetCollectProductButton(), g.collectProduct}};
   for (int c = 0; c < kCategoryCount; ++c) {

@@ -245,6 +245,7 @@ TEST_F(BatchTest, CapturesEachPageInOrderAndSummarises) {
   options.saveLocation = dir_.Path();
   options.subfolderRule = "{id}";
   options.categories = std::array<bool, 5>{true, false, true, false, false};
+  options.originals = true;
   Run(options);
 
   EXPECT_EQ(exitStatus_, 1) << "one page was refused";
@@ -265,6 +266,7 @@ TEST_F(BatchTest, CapturesEachPageInOrderAndSummarises) {
   EXPECT_TRUE(panel.subfolder);
   EXPECT_EQ(panel.rule, "{id}");
   EXPECT_EQ(panel.categories, (std::array<bool, 5>{true, false, true, false, false}));
+  EXPECT_TRUE(panel.originals);
 
   EXPECT_TRUE(Printed(std::string(kElsewhere) + ": [提示] 当前网页暂不支持"));
   EXPECT_TRUE(Printed(std::string(kShopA) + ": 50% (item 1 of 2)"));

@@ -93,9 +93,10 @@ TEST_F(ControllerTest, ProductCaptureRunsTheShopScriptAndStartsTheWorkerFromTheD
   EXPECT_FALSE(job.stopFlag->load());
   EXPECT_TRUE(busy_->load()) << "the worker clears the flag when it ends";
   EXPECT_TRUE(messages_.shown.empty());
-  EXPECT_EQ(Config(), "[保存设置]\n保存路径=" + (dir_ / "out") +
-                          "\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n"
-                          "[下载设置]\n主图=1\nSKU图=0\n详情图=0\n商品视频=1\n商品参数=0\n");
+  EXPECT_EQ(Config(),
+            "[保存设置]\n保存路径=" + (dir_ / "out") +
+                "\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n"
+                "[下载设置]\n主图=1\nSKU图=0\n详情图=0\n商品视频=1\n商品参数=0\n原图=0\n");
 }
 
 TEST_F(ControllerTest, UnsupportedPageStillStoresTheSettings) {

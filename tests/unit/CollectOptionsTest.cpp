@@ -39,20 +39,21 @@ TEST(CollectOptionsTest, WindowModeWithoutCollect) {
 TEST(CollectOptionsTest, WindowModeRefusesNoOptionAndListsTheUnattendedOnes) {
   const auto parsed =
       Parse({"--save-location=/s", "https://x", "--timeout=0", "--categories=photos", "--typo",
-             "-userdatafolder=/d", "--jobs=2", "--archive=a.txt"});
+             "-userdatafolder=/d", "--jobs=2", "--archive=a.txt", "--originals"});
   EXPECT_FALSE(parsed.collect);
   EXPECT_TRUE(parsed.error.empty()) << parsed.error;
   EXPECT_FALSE(parsed.help);
   EXPECT_EQ(parsed.ignored,
             (std::vector<std::string>{"--save-location=/s", "--timeout=0", "--categories=photos",
-                                      "--jobs=2", "--archive=a.txt"}));
+                                      "--jobs=2", "--archive=a.txt", "--originals"}));
 }
 
 TEST(CollectOptionsTest, ReadsEveryOption) {
   const auto parsed =
       Parse({"--collect=product", "https://x/1", "--from=list.txt", "--save-location=/s",
              "--subfolder-rule={id}", "--categories=main,video", "--timeout=5", "--jobs=4",
-             "--archive=done.txt", "--report=report.jsonl", "-userdatafolder=/d", "https://x/2"});
+             "--archive=done.txt", "--report=report.jsonl", "-userdatafolder=/d", "https://x/2",
+             "--originals"});
   ASSERT_TRUE(parsed.collect) << parsed.error;
   const CollectOptions& o = *parsed.collect;
   EXPECT_EQ(o.kind, CollectKind::Product);
@@ -65,6 +66,7 @@ TEST(CollectOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.jobs, 4);
   EXPECT_EQ(o.archivePath, "done.txt");
   EXPECT_EQ(o.reportPath, "report.jsonl");
+  EXPECT_TRUE(o.originals);
 }
 
 TEST(CollectOptionsTest, BlankArgumentsAreNoAddresses) {
@@ -81,6 +83,7 @@ TEST(CollectOptionsTest, DefaultsLeaveThePanelInCharge) {
   EXPECT_FALSE(parsed.collect->saveLocation);
   EXPECT_FALSE(parsed.collect->subfolderRule);
   EXPECT_FALSE(parsed.collect->categories);
+  EXPECT_FALSE(parsed.collect->originals);
   EXPECT_EQ(parsed.collect->timeoutSeconds, 60);
   EXPECT_EQ(parsed.collect->jobs, 1);
   EXPECT_TRUE(parsed.collect->archivePath.empty());
@@ -108,6 +111,7 @@ const ErrorCase kErrors[] = {
     {"empty_archive_name", {"--collect=product", "--archive=", "https://x"}},
     {"empty_report_name", {"--collect=product", "--report=", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
+    {"originals_takes_no_value", {"--collect=product", "--originals=0", "https://x"}},
     {"shard_index_too_big", {"--collect=product", "--shard=3/3", "https://x"}},
     {"shard_of_nothing", {"--collect=product", "--shard=0/0", "https://x"}},
     {"shard_garbage", {"--collect=product", "--shard=half", "https://x"}},
@@ -163,25 +167,16 @@ TEST(CollectOptionsTest, WaitForPersonDefaultsToTenMinutesAndMayBeZero) {
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
-  for (const char* option : {"--collect=product",
-                             "--collect=comments",
-                             "--from=",
-                             "--save-location=",
-                             "--subfolder-rule=",
-                             "--categories=",
-                             "--timeout=",
-                             "--jobs=",
-                             "--archive=",
-                             "--report=",
-                             "SIGINT",
-                             "--initialUri=",
-                             "--noinitialnavigation",
-                             "--userdatafolder=",
-                             "--appid=",
-                             "--creationmode=",
-                             "--help",
-                             "--shard=K/N",
-                             "--delay=MIN-MAX",
+  for (const char* option : {"--collect=product", "--collect=comments",
+                             "--from=",           "--save-location=",
+                             "--subfolder-rule=", "--categories=",
+                             "--originals",       "--timeout=",
+                             "--jobs=",           "--archive=",
+                             "--report=",         "SIGINT",
+                             "--initialUri=",     "--noinitialnavigation",
+                             "--userdatafolder=", "--appid=",
+                             "--creationmode=",   "--help",
+                             "--shard=K/N",       "--delay=MIN-MAX",
                              "--wait-for-person="}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/logic/DownloadSettingLayout.h"
 #include "tests/support/RectPrinting.h"
@@ -20,20 +23,23 @@ TEST(DownloadSettingLayout, WorkedExampleAt1280x720GivesTheListedRectangles) {
   EXPECT_EQ(g.margin, 11);
   EXPECT_EQ(g.lineHeight, 23);
   EXPECT_EQ(g.panelWidth, 320);
-  EXPECT_EQ(g.downloadGroup, Rect::FromSize(971, 45, 298, 149));
+  // Six rows in "下载设置": the five categories and "下载原图" one line below the last.
+  EXPECT_EQ(g.downloadGroup, Rect::FromSize(971, 45, 298, 172));
   const int categoryRows[] = {67, 90, 113, 136, 159};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(g.categoryBoxes[i], Rect::FromSize(982, categoryRows[i], 276, 23)) << "box " << i;
   }
-  EXPECT_EQ(g.saveGroup, Rect::FromSize(971, 205, 298, 215));
-  EXPECT_EQ(g.saveControls[0], Rect::FromSize(982, 227, 276, 23));  // save-location edit
-  EXPECT_EQ(g.saveControls[1], Rect::FromSize(982, 261, 97, 23));   // "选择位置"
-  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1090, 261, 97, 23));  // "打开位置"
-  EXPECT_EQ(g.saveControls[3], Rect::FromSize(982, 295, 276, 23));  // subfolder box
-  EXPECT_EQ(g.saveControls[4], Rect::FromSize(982, 329, 276, 23));  // rule edit
-  EXPECT_EQ(g.saveControls[5], Rect::FromSize(982, 363, 276, 46));  // hint
-  EXPECT_EQ(g.collectComments, Rect::FromSize(971, 431, 138, 34));
-  EXPECT_EQ(g.collectProduct, Rect::FromSize(1120, 431, 138, 34));
+  EXPECT_EQ(g.originalsBox, Rect::FromSize(982, 182, 276, 23));
+  // Everything below the group is one line (23) lower than with five rows.
+  EXPECT_EQ(g.saveGroup, Rect::FromSize(971, 228, 298, 215));
+  EXPECT_EQ(g.saveControls[0], Rect::FromSize(982, 250, 276, 23));  // save-location edit
+  EXPECT_EQ(g.saveControls[1], Rect::FromSize(982, 284, 97, 23));   // "选择位置"
+  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1090, 284, 97, 23));  // "打开位置"
+  EXPECT_EQ(g.saveControls[3], Rect::FromSize(982, 318, 276, 23));  // subfolder box
+  EXPECT_EQ(g.saveControls[4], Rect::FromSize(982, 352, 276, 23));  // rule edit
+  EXPECT_EQ(g.saveControls[5], Rect::FromSize(982, 386, 276, 46));  // hint
+  EXPECT_EQ(g.collectComments, Rect::FromSize(971, 454, 138, 34));
+  EXPECT_EQ(g.collectProduct, Rect::FromSize(1120, 454, 138, 34));
   EXPECT_EQ(g.browserArea, (Rect{0, 45, 960, 720}));
 }
 
@@ -42,12 +48,13 @@ TEST(DownloadSettingLayout, WideClientGivesAQuarterOfItsWidthToThePanel) {
 
   EXPECT_EQ(g.panelWidth, 480);
   // Everything moves right and widens with the panel.
-  EXPECT_EQ(g.downloadGroup, Rect::FromSize(1451, 45, 458, 149));
+  EXPECT_EQ(g.downloadGroup, Rect::FromSize(1451, 45, 458, 172));
   EXPECT_EQ(g.categoryBoxes[0], Rect::FromSize(1462, 67, 436, 23));
-  EXPECT_EQ(g.saveControls[0], Rect::FromSize(1462, 227, 436, 23));
-  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1570, 261, 97, 23));  // buttons keep 108 apart
-  EXPECT_EQ(g.collectComments, Rect::FromSize(1451, 431, 218, 34));
-  EXPECT_EQ(g.collectProduct, Rect::FromSize(1680, 431, 218, 34));
+  EXPECT_EQ(g.originalsBox, Rect::FromSize(1462, 182, 436, 23));
+  EXPECT_EQ(g.saveControls[0], Rect::FromSize(1462, 250, 436, 23));
+  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1570, 284, 97, 23));  // buttons keep 108 apart
+  EXPECT_EQ(g.collectComments, Rect::FromSize(1451, 454, 218, 34));
+  EXPECT_EQ(g.collectProduct, Rect::FromSize(1680, 454, 218, 34));
   EXPECT_EQ(g.browserArea, (Rect{0, 45, 1440, 720}));
 }
 
@@ -79,6 +86,43 @@ INSTANTIATE_TEST_SUITE_P(
                     NarrowCase{"Width200IsEmptyArea", 200, -120}, NarrowCase{"Width0", 0, -320}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// No two controls of the panel overlap, and each lies inside its group box, at the usual
+// sizes and scales.
+TEST(DownloadSettingLayout, ControlsNeverOverlapAndStayInTheirGroups) {
+  for (const auto& [width, dpi, textScale] : std::vector<std::tuple<int, float, double>>{
+           {1280, 1.0f, 1.0}, {1920, 1.0f, 1.0}, {800, 1.5f, 1.0}, {1280, 1.0f, 1.25}}) {
+    SCOPED_TRACE(std::to_string(width) + " " + std::to_string(dpi) + " " +
+                 std::to_string(textScale));
+    const auto g = LayoutDownloadSetting(Rect{0, 0, width, 900}, dpi, textScale, kTextHeight);
+    const auto inside = [](const Rect& inner, const Rect& outer) {
+      return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+             inner.bottom <= outer.bottom;
+    };
+    std::vector<Rect> all;
+    for (const Rect& box : g.categoryBoxes) {
+      EXPECT_TRUE(inside(box, g.downloadGroup));
+      all.push_back(box);
+    }
+    EXPECT_TRUE(inside(g.originalsBox, g.downloadGroup));
+    all.push_back(g.originalsBox);
+    for (const Rect& control : g.saveControls) {
+      EXPECT_TRUE(inside(control, g.saveGroup));
+      all.push_back(control);
+    }
+    EXPECT_LE(g.downloadGroup.bottom, g.saveGroup.top);
+    EXPECT_LE(g.saveGroup.bottom, g.collectComments.top);
+    all.push_back(g.collectComments);
+    all.push_back(g.collectProduct);
+    for (std::size_t a = 0; a < all.size(); ++a) {
+      for (std::size_t b = a + 1; b < all.size(); ++b) {
+        const bool overlap = all[a].left < all[b].right && all[b].left < all[a].right &&
+                             all[a].top < all[b].bottom && all[b].top < all[a].bottom;
+        EXPECT_FALSE(overlap) << "controls " << a << " and " << b;
+      }
+    }
+  }
+}
+
 TEST(DownloadSettingLayout, NarrowerThanThePanelGivesAnEmptyBrowserArea) {
   const auto g = LayoutDownloadSetting(Rect{0, 0, 300, 600}, kDpi96, kNoTextScale, kTextHeight);
   EXPECT_LT(g.browserArea.Width(), 0);
@@ -90,9 +134,11 @@ TEST(DownloadSettingLayout, At150PercentMarginsStayWhileWidthsAndLineHeightGrow)
   EXPECT_EQ(g.margin, 11);
   EXPECT_EQ(g.panelWidth, 480);     // at least 320 × 1.5
   EXPECT_EQ(g.lineHeight, 27 + 5);  // 16 × 1.15 × 1.5 = 27.6
-  EXPECT_EQ(g.downloadGroup, Rect::FromSize(811, 54, 458, 6 * 32 + 11));
+  EXPECT_EQ(g.downloadGroup, Rect::FromSize(811, 54, 458, 7 * 32 + 11));
   // Logical width 320, category width (320 - 44) × 1.5.
   EXPECT_EQ(g.categoryBoxes[0], Rect::FromSize(822, 54 + 16 + 11, 414, 32));
+  EXPECT_EQ(g.originalsBox, Rect::FromSize(822, 54 + 16 + 11 + 5 * 32, 414, 32));
+  EXPECT_EQ(g.saveGroup.top, 54 + 7 * 32 + 22);
   // The buttons are 108 logical pixels: 162 wide before the margin.
   EXPECT_EQ(g.saveControls[1].Width(), 151);
   EXPECT_EQ(g.saveControls[2].left, 822 + 162);

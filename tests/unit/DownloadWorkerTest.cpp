@@ -7,6 +7,7 @@
 #include "base/TemporaryFiles.h"
 #include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
+#include "capture/ResponseObserver.h"
 #include "capture/TotalCount.h"
 #include "tests/unit/FixtureHttpServer.h"
 #include "tests/unit/TestSupport.h"
@@ -487,6 +488,26 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) == 1 ? "OneAtATime" : "SeveralAtOnce");
     });
+
+// A playlist that names its segments as a full address on another host, a path from the
+// host's root and a path from the folder above: the video is the three joined in order.
+TEST_F(DownloadWorkerTest, PlaylistSegmentsAnywhereAreJoinedInOrder) {
+  const std::string playlist = Served("@/data/1/v/main.m3u8?auth_key=0");
+  const std::optional<std::vector<std::string>> segments = answer_capture::PlaylistSegments(
+      playlist, Served("#EXTM3U\n#EXTINF:2,\nhttp://localhost:#/data/10/s0.ts?auth_key=a\n"
+                       "#EXTINF:2,\n/data/20/s1.ts?auth_key=b\n#EXTINF:1,\n"
+                       "../../5/s2.ts?auth_key=c\n#EXT-X-ENDLIST\n"));
+  ASSERT_TRUE(segments);
+  Run("{}", {.video = true}, *segments);
+
+  EXPECT_EQ(downloader_.fetched,
+            (std::vector<std::string>{Served("http://localhost:#/data/10/s0.ts?auth_key=a"),
+                                      Served("@/data/20/s1.ts?auth_key=b"),
+                                      Served("@/data/5/s2.ts?auth_key=c")}));
+  EXPECT_EQ(File("主图视频/主图视频.mp4"), Data("s0") + Data("s1", 20) + Data("s2", 5));
+  EXPECT_EQ(log_.events, (Events{"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3",
+                                 "close", kDone}));
+}
 
 TEST_F(DownloadWorkerTest, FilesThatCannotBeWrittenAreFailedItems) {
   ::chmod(folder_.Path().c_str(), 0555);  // a read-only product folder

@@ -83,11 +83,14 @@ struct FakeControls : DownloadSettingControls {
     return rule;
   }
   void SetRuleText(const std::string& text) override { rule = text; }
+  bool IsOriginalsChecked() const override { return originals; }
+  void SetOriginalsChecked(bool checked) override { originals = checked; }
 
   std::array<bool, kCategoryCount> categories{};
   std::string saveLocation;
   bool subfolder = false;
   std::string rule;
+  bool originals = false;
   mutable int ruleReads = 0;
 };
 

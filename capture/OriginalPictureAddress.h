@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trawlbox {
+
+// The full-size originals of the pictures a page shows. A shop's page names a preview of each
+// picture (a size, quality or format made by the image host); the image host serves the
+// original under an address that a fixed rule makes from the preview's. One rule per image
+// host; each is a pure function from an address on that host to its original's address
+// (the address unchanged when it names no preview the rule knows).
+namespace original_picture {
+
+// alicdn.com and aliexpress-media.com (Taobao, Tmall, 1688, AliExpress, Alibaba): a size,
+// quality or format suffix after the real extension goes ("X.jpg_400x400q90.jpg",
+// "X.jpg_.webp" and "X.200x200.jpg" become "X.jpg"), and so does the query.
+std::string Alicdn(std::string_view address);
+// 360buyimg.com, hosts img<digits> and m (JD): "/n<digits>/[s<W>x<H>_]jfs/",
+// "/popWaterMark/jfs/" and "/babel/jfs/" become "/imgzone/jfs/"; a "!q70"-style suffix and an
+// ".avif" after the real extension go. Other hosts of the domain keep their address.
+std::string Jd(std::string_view address);
+// media-amazon.com, images-amazon.com, ssl-images-amazon.com (Amazon): the directive block
+// before the extension goes ("X._AC_SX679_.jpg" becomes "X.jpg").
+std::string Amazon(std::string_view address);
+// pddpic.com (Pinduoduo) and geilicdn.com (Weidian): the query ("?imageView2/...",
+// "?imageMogr2/...", "?w=...&h=...") goes.
+std::string WithoutQuery(std::string_view address);
+
+}  // namespace original_picture
+
+// An image host (the domain and every host below it) and its rule.
+struct OriginalPictureRule {
+  std::string_view domain;
+  std::string (*original)(std::string_view address);
+};
+
+inline constexpr std::array<OriginalPictureRule, 8> kOriginalPictureRules = {{
+    {"alicdn.com", original_picture::Alicdn},
+    {"aliexpress-media.com", original_picture::Alicdn},
+    {"360buyimg.com", original_picture::Jd},
+    {"media-amazon.com", original_picture::Amazon},
+    {"images-amazon.com", original_picture::Amazon},
+    {"ssl-images-amazon.com", original_picture::Amazon},
+    {"pddpic.com", original_picture::WithoutQuery},
+    {"geilicdn.com", original_picture::WithoutQuery},
+}};
+
+// The host of an address ("https://host:443/..." or "//host/..."), in lower case, without
+// user or port; empty when it names none. Pure.
+std::string AddressHost(std::string_view address);
+
+// The original picture's address for a picture address: the rule of its image host, or the
+// address unchanged when no image host's rule applies. Pure.
+std::string OriginalPictureAddress(std::string_view address);
+
+// The addresses to try, in order, for a picture the page names at `pageAddress`: with
+// `originals`, the original first and then the page's own address (only the page's address
+// when the two are the same); without, the page's address alone. Pure.
+std::vector<std::string> PictureAddresses(const std::string& pageAddress, bool originals);
+
+}  // namespace trawlbox
