@@ -23,4 +23,8 @@ std::string_view CutToUtf16Units(std::string_view utf8, std::size_t maxUnits);
 // line of its own. Pure.
 std::string PrintableText(std::string_view text);
 
+// `text` with the ASCII letters A to Z in lower case and every other byte as it is: how
+// schemes, host names and header names compare. Pure.
+std::string AsciiLower(std::string_view text);
+
 }  // namespace trawlbox

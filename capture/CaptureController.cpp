@@ -68,7 +68,7 @@ void CaptureController::CompleteProduct(const ProductRequest& request, const Scr
 
   CaptureJob job;
   job.busyFlag = ports_.busy;
-  job.view = ports_.qrRunner ? ports_.qrRunner() : nullptr;
+  job.qrRunner = ports_.qrRunner ? ports_.qrRunner() : nullptr;
   job.site = request.site;
   job.totalCount = ComputeTotalCount(*parsed.record, request.options);
   job.folder = *folder;

@@ -34,7 +34,7 @@ struct CaptureJob {
   // The main window's capture busy flag; the worker clears it when it ends in any way.
   std::shared_ptr<std::atomic<bool>> busyFlag;
   // Used only to run the Tmall QR script; may be null (the QR script is then not run).
-  std::shared_ptr<QrScriptRunner> view;
+  std::shared_ptr<QrScriptRunner> qrRunner;
   ShopSite site = ShopSite::Unsupported;
   std::int32_t totalCount = 0;
   std::string folder;  // the product folder: save location + "/" + folder name

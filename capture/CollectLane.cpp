@@ -230,7 +230,8 @@ bool CollectLane::StartWorker(CaptureJob& job) {
   RemoveLeftoverTemporaryFiles(job.folder);
   folder_ = job.folder;
   qrPending_ = std::make_shared<std::atomic<int>>(0);
-  if (job.view) job.view = std::make_shared<CountingQrRunner>(std::move(job.view), qrPending_);
+  if (job.qrRunner)
+    job.qrRunner = std::make_shared<CountingQrRunner>(std::move(job.qrRunner), qrPending_);
   stopFlag_ = job.stopFlag;
   {
     std::lock_guard lock(owner_.mutex_);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/TextUnits.h"
 #include "capture/RetryAfter.h"
 
 namespace trawlbox {
@@ -61,13 +62,7 @@ std::size_t KeepRetryAfter(char* data, std::size_t size, std::size_t count, void
   if (line.starts_with("HTTP/")) {
     retryAfter->reset();
   } else if (line.size() >= kName.size()) {
-    bool same = true;
-    for (std::size_t i = 0; i < kName.size() && same; ++i) {
-      char c = line[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == kName[i];
-    }
-    if (same) {
+    if (AsciiLower(line.substr(0, kName.size())) == kName) {
       std::string_view value = line.substr(kName.size());
       while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) {
         value.remove_suffix(1);
@@ -377,16 +372,8 @@ class CurlDownloader::Run {
 };
 
 bool IsHttpAddress(const std::string& address) {
-  auto startsWithNoCase = [&address](std::string_view prefix) {
-    if (address.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = address[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  return startsWithNoCase("http://") || startsWithNoCase("https://");
+  const std::string start = AsciiLower(std::string_view(address).substr(0, 8));
+  return start.starts_with("http://") || start.starts_with("https://");
 }
 
 bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_t bytes,

@@ -239,9 +239,9 @@ class WorkerRun {
     }
     if (ScriptId(job_.site, ScriptKind::QrCode) != 0) {
       Pause(ports_.timing.tmallQrDelay);
-      if (job_.view) {
+      if (job_.qrRunner) {
         // Not waited for: the answer arrives later on the UI thread and is handled there.
-        job_.view->RunQrScript(
+        job_.qrRunner->RunQrScript(
             job_.qrScript, [qrPath](const ScriptResult& result, MessageBoxHost& messages) {
               if (result.errorCode != 0 || !IsUsableScriptResult(result.json)) return;
               nlohmann::json value = nlohmann::json::parse(result.json, nullptr, false);
@@ -370,9 +370,9 @@ class WorkerRun {
   }
 
   void WriteParameterLines() {
-    if (!Record().HasList(f::kDetailTextes)) return;
+    if (!Record().HasList(f::kDetailTexts)) return;
     std::string text;
-    for (const ListEntry& line : Record().List(f::kDetailTextes)) {
+    for (const ListEntry& line : Record().List(f::kDetailTexts)) {
       if (line) text.append(*line).push_back('\n');  // non-text entries give no line
     }
     if (!WriteWholeFile(InFolder("规格参数.txt"), text)) {

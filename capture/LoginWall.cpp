@@ -1,15 +1,9 @@
 #include "capture/LoginWall.h"
 
+#include "base/TextUnits.h"
+
 namespace trawlbox {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 bool HostMatches(std::string_view pattern, std::string_view host) {
   if (pattern.starts_with('.')) {
@@ -24,7 +18,7 @@ bool HostMatches(std::string_view pattern, std::string_view host) {
 const WallPage* FindWallPage(std::string_view address) {
   const std::size_t schemeEnd = address.find("://");
   if (schemeEnd == std::string_view::npos) return nullptr;
-  const std::string scheme = Lower(address.substr(0, schemeEnd));
+  const std::string scheme = AsciiLower(address.substr(0, schemeEnd));
   if (scheme != "http" && scheme != "https") return nullptr;
   std::string_view rest = address.substr(schemeEnd + 3);
   rest = rest.substr(0, rest.find('#'));
@@ -35,7 +29,7 @@ const WallPage* FindWallPage(std::string_view address) {
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
     authority.remove_prefix(at + 1);
   }
-  const std::string host = Lower(authority.substr(0, authority.find(':')));
+  const std::string host = AsciiLower(authority.substr(0, authority.find(':')));
   for (const Shop& shop : kShops) {
     for (const WallPage& wall : shop.walls) {
       if (HostMatches(wall.host, host) && pathAndQuery.find(wall.part) != std::string_view::npos) {

@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/TextUnits.h"
+
 namespace trawlbox {
 namespace {
 
 // The picture extensions a preview's name can follow.
 constexpr std::array<std::string_view, 6> kExtensions = {"jpg", "jpeg", "png",
                                                          "gif", "webp", "bmp"};
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 bool IsDigits(std::string_view text) {
   return !text.empty() &&
@@ -63,7 +58,7 @@ std::pair<std::string_view, std::string_view> FolderAndName(std::string_view pat
 // The length of `name` up to and including the first real extension that is followed by
 // `next`, in any letter case; 0 when there is none.
 std::size_t EndOfExtensionBefore(std::string_view name, char next) {
-  const std::string lower = Lower(name);
+  const std::string lower = AsciiLower(name);
   std::size_t best = 0;
   for (std::string_view extension : kExtensions) {
     const std::string marker = "." + std::string(extension) + next;
@@ -77,7 +72,7 @@ std::size_t EndOfExtensionBefore(std::string_view name, char next) {
 
 // True when `name` ends with a real extension ("X.jpg").
 bool EndsWithExtension(std::string_view name) {
-  const std::string lower = Lower(name);
+  const std::string lower = AsciiLower(name);
   return std::any_of(kExtensions.begin(), kExtensions.end(), [&](std::string_view extension) {
     return lower.ends_with("." + std::string(extension));
   });
@@ -148,7 +143,7 @@ std::string Jd(std::string_view address) {
       bang != std::string::npos && EndsWithExtension(std::string_view(original).substr(0, bang))) {
     original.erase(bang);  // "X.jpg!q70", "X.jpg!q70.dpg.webp"
   }
-  if (Lower(original).ends_with(".avif") &&
+  if (AsciiLower(original).ends_with(".avif") &&
       EndsWithExtension(std::string_view(original).substr(0, original.size() - 5))) {
     original.erase(original.size() - 5);  // "X.jpg.avif"
   }
@@ -184,7 +179,7 @@ std::string AddressHost(std::string_view address) {
     authority.remove_prefix(at + 1);
   }
   authority = authority.substr(0, authority.find(':'));
-  return Lower(authority);
+  return AsciiLower(authority);
 }
 
 std::string OriginalPictureAddress(std::string_view address) {

@@ -34,7 +34,7 @@ inline constexpr std::string_view kSkuNames = "skuNames";
 inline constexpr std::string_view kDetailPics = "detailPics";
 inline constexpr std::string_view kDetailVideos = "detailVideos";
 inline constexpr std::string_view kDescVideoSrc = "descVideoSrc";
-inline constexpr std::string_view kDetailTextes = "detailTextes";
+inline constexpr std::string_view kDetailTexts = "detailTextes";
 }  // namespace product_field
 
 // One entry of a list member: the text, or nothing when the script put a non-string value

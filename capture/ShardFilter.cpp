@@ -2,16 +2,10 @@
 
 #include <charconv>
 
+#include "base/TextUnits.h"
+
 namespace trawlbox {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::string_view Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -45,7 +39,7 @@ std::string NormalisedAddress(std::string_view address) {
   address = Trimmed(address);
   const std::size_t schemeEnd = address.find("://");
   if (schemeEnd == std::string_view::npos || schemeEnd == 0) return std::string(address);
-  const std::string scheme = Lower(address.substr(0, schemeEnd));
+  const std::string scheme = AsciiLower(address.substr(0, schemeEnd));
   std::string_view rest = address.substr(schemeEnd + 3);
   rest = rest.substr(0, rest.find('#'));
   const std::size_t pathStart = rest.find_first_of("/?");
@@ -66,7 +60,7 @@ std::string NormalisedAddress(std::string_view address) {
     }
   }
   std::string normalised = scheme + "://" + std::string(authority.substr(0, hostStart)) +
-                           Lower(authority.substr(hostStart));
+                           AsciiLower(authority.substr(hostStart));
   if (pathAndQuery.empty() || pathAndQuery.front() == '?') normalised += '/';
   normalised += pathAndQuery;
   return normalised;

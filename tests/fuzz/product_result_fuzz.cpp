@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed.record->HasText(member)) (void)parsed.record->Text(member).size();
   }
   for (std::string_view member : {f::kMainPics, f::kSkuPicThumbnails, f::kSkuNames, f::kDetailPics,
-                                  f::kDetailVideos, f::kDetailTextes}) {
+                                  f::kDetailVideos, f::kDetailTexts}) {
     FUZZ_CHECK(parsed.record->List(member).size() == parsed.record->ListSize(member));
   }
   return 0;

@@ -169,7 +169,7 @@ class DownloadWorkerTest : public testing::Test {
     CaptureJob job;
     job.busyFlag = log_.busy;
     job.stopFlag = log_.stop;
-    job.view = qr_;
+    job.qrRunner = qr_;
     job.site = site;
     job.record = ProductRecord(nlohmann::json::parse(Served(recordJson)));
     job.totalCount = ComputeTotalCount(job.record, options);

@@ -83,7 +83,7 @@ TEST(ProductRecordTest, PresenceNeedsTheExactJsonType) {
   EXPECT_TRUE(record.List(field::kMainPics).empty());
   EXPECT_TRUE(record.HasList(field::kDetailPics));
   EXPECT_EQ(record.ListSize(field::kDetailPics), 0u);
-  EXPECT_FALSE(record.HasList(field::kDetailTextes));
+  EXPECT_FALSE(record.HasList(field::kDetailTexts));
   EXPECT_EQ(record.List(field::kSkuNames), (std::vector<ListEntry>{"红色", "蓝色"}));
 }
 
