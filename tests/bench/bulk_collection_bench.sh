@@ -12,8 +12,8 @@
 # --jobs=1 and --jobs=4; for each run it prints the pages per minute (from the program's
 # summary, which counts from the first page's opening, and from the wall clock including the
 # start-up) and the peak memory of the program and its web processes (the sum of their
-# proportional set sizes, PSS, sampled every 0.2 s). Then a long run of 200 pages (the ready
-# list five times, --jobs=1) prints that memory at the 20th and the 200th page and the
+# proportional set sizes, PSS, sampled every 0.2 s). Then a long run of 200 products like
+# those of the ready list (--jobs=1) prints that memory at the 20th and the 200th page and the
 # growth between them. The machine's load average is printed before and after: on a shared
 # machine the figures are noisy.
 set -euo pipefail
@@ -31,7 +31,9 @@ printf '[保存设置]\n保存路径=/nowhere\n' > "$E2E_APP_DIR/config.ini"
 pdd="https://mobile.yangkeduo.com/goods.html?goods_id"
 for i in $(seq 1 40); do echo "$pdd=$i"; done > "$E2E_TMP/ready.txt"
 for i in $(seq 1001 1040); do echo "$pdd=$i&late"; done > "$E2E_TMP/late.txt"
-for _ in 1 2 3 4 5; do cat "$E2E_TMP/ready.txt"; done > "$E2E_TMP/long.txt"
+# 200 different products: a run refuses a page whose folder an earlier page of it wrote, so a
+# list repeating the same pages would measure refusals.
+for i in $(seq 1 200); do echo "$pdd=$i"; done > "$E2E_TMP/long.txt"
 
 # The PSS in kB of a process and all its descendants.
 tree_pss() {
