@@ -17,17 +17,21 @@ echo "== layers"
 echo "== format"
 "$root/scripts/check_format.sh"
 
+# A test that hangs fails after this many seconds instead of holding up the whole run (tests
+# with a time-out of their own, the end-to-end and install tests, keep theirs).
+timeout=300
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== unit tests, sanitizer build"
-ctest --test-dir "$root/build-sanitize" --output-on-failure -L unit
+ctest --test-dir "$root/build-sanitize" --output-on-failure --timeout "$timeout" -L unit
 
 echo "== fuzz targets over their seed corpora"
-ctest --test-dir "$root/build-fuzz" --output-on-failure -L fuzz
+ctest --test-dir "$root/build-fuzz" --output-on-failure --timeout "$timeout" -L fuzz
 
 echo "== all tests (window tests run under Xvfb)"
 # -noreset: Xvfb otherwise resets whenever its last client leaves, and a window test starting
 # during that reset finds no display (seen with tests run side by side).
-xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir "$root/build" --output-on-failure
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir "$root/build" --output-on-failure --timeout "$timeout"
 echo "All tests passed."

@@ -6,13 +6,16 @@
 #include "app/capture/GtkProgressSink.h"
 #include "app/capture/ProgressDialog.h"
 #include "app/gtk/MainThreadCall.h"
+#include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox {
 namespace {
 
-// Runs the main loop until `finished` holds.
+// Runs the main loop until `finished` holds. A worker thread that sets the flag wakes no
+// main loop, so the loop must not block waiting for an event: it polls, with an upper bound.
 void IterateUntil(const std::function<bool()>& finished) {
-  while (!finished()) g_main_context_iteration(nullptr, TRUE);
+  if (!windowtest::RunUntil(finished, std::chrono::seconds(30)))
+    ADD_FAILURE() << "the awaited condition did not hold within 30 s";
 }
 
 void IterateUntilIdle() {
