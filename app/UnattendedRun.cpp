@@ -203,15 +203,15 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
           .observer = &control->Observer(),
           .panel = window->GetDownloadSetting(),
           .collectProduct =
-              [window](std::uint64_t command) {
+              [window](std::uint64_t command, std::function<bool()> wanted) {
                 if (auto* c = window->FindComponent<ControlComponent>()) {
-                  c->Controller().CollectProduct(command);
+                  c->Controller().CollectProduct(command, std::move(wanted));
                 }
               },
           .collectComments =
-              [window](std::function<void()> done) {
+              [window](std::function<bool()> wanted, std::function<void()> done) {
                 if (auto* c = window->FindComponent<ControlComponent>()) {
-                  c->Controller().CollectComments(std::move(done));
+                  c->Controller().CollectComments(std::move(done), std::move(wanted));
                 } else {
                   done();
                 }

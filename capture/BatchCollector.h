@@ -39,9 +39,11 @@ struct CollectLanePorts {
   // The same command path as the panel's buttons. The product command ends when the busy
   // flag is clear again with no capture started, or when its capture has ended; it carries
   // `command` into its job (CaptureJob::command), so a late job of a command given up on is
-  // told apart. The comment command calls `done` when it has ended.
-  std::function<void(std::uint64_t command)> collectProduct;
-  std::function<void(std::function<void()> done)> collectComments;
+  // told apart. The comment command calls `done` when it has ended. Each command is given
+  // `wanted`, false once the lane has given up on it: its late answer is then dropped before
+  // it writes anything or touches the busy flag.
+  std::function<void(std::uint64_t command, std::function<bool()> wanted)> collectProduct;
+  std::function<void(std::function<bool()> wanted, std::function<void()> done)> collectComments;
   // The view's own capture busy flag.
   std::shared_ptr<std::atomic<bool>> busy;
   // Brings the view's window to the front, for a person to act in; may be empty.

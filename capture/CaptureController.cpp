@@ -17,7 +17,7 @@ CaptureController::CaptureController(CaptureControllerPorts ports, const ScriptT
 
 CaptureController::~CaptureController() { *self_ = nullptr; }
 
-void CaptureController::CollectProduct(std::uint64_t command) {
+void CaptureController::CollectProduct(std::uint64_t command, StillWanted wanted) {
   const auto settings = ValidateSaveSettings(ports_.panel, ports_.messages);
   if (!settings) return;
   // Stored before the page is looked at: the settings are kept even when no capture starts.
@@ -35,7 +35,7 @@ void CaptureController::CollectProduct(std::uint64_t command) {
     ports_.messages.Show(Message{"还在采集中！", kHintTitle, MessageIcon::Warning});
     return;
   }
-  const ProductRequest request{site, options, command};
+  const ProductRequest request{site, options, command, std::move(wanted)};
   std::weak_ptr<CaptureController*> weak = self_;
   auto postDeferred = ports_.postDeferred;
   auto busy = ports_.busy;
@@ -53,6 +53,7 @@ void CaptureController::CollectProduct(std::uint64_t command) {
 }
 
 void CaptureController::CompleteProduct(const ProductRequest& request, const ScriptResult& result) {
+  if (request.wanted && !request.wanted()) return;
   const ParsedProduct parsed = ParseProductResult(result);
   if (!parsed.record) {
     ports_.messages.Show(parsed.refusal);
@@ -84,7 +85,7 @@ void CaptureController::CompleteProduct(const ProductRequest& request, const Scr
   }
 }
 
-void CaptureController::CollectComments(std::function<void()> done) {
+void CaptureController::CollectComments(std::function<void()> done, StillWanted wanted) {
   const auto settings = ValidateSaveSettings(ports_.panel, ports_.messages);
   if (!settings) {
     if (done) done();
@@ -100,10 +101,10 @@ void CaptureController::CollectComments(std::function<void()> done) {
   auto postDeferred = ports_.postDeferred;
   const SaveSettings saved = *settings;
   ports_.browser.RunScript(scripts_.Text(CommentScriptId(site)),
-                           [weak, saved, postDeferred, done](ScriptResult result) {
-                             postDeferred([weak, saved, done, result = std::move(result)] {
+                           [weak, saved, postDeferred, done, wanted](ScriptResult result) {
+                             postDeferred([weak, saved, done, wanted, result = std::move(result)] {
                                const auto self = weak.lock();
-                               if (self && *self) {
+                               if (self && *self && (!wanted || wanted())) {
                                  RunCommentCapture(result, saved, (*self)->ports_.messages);
                                }
                                if (done) done();

@@ -52,16 +52,22 @@ class CaptureController {
   CaptureController(CaptureControllerPorts ports, const ScriptTable& scripts);
   ~CaptureController();
 
+  // Asked when a command's script answers; false: whoever gave the command has given up on
+  // it, and the late answer is dropped without a message, a folder, a file or a change to the
+  // busy flag (which by then may be another command's). Empty: always wanted.
+  using StillWanted = std::function<bool()>;
+
   // `command` is handed on to the job the command makes (CaptureJob::command).
-  void CollectProduct(std::uint64_t command = 0);
+  void CollectProduct(std::uint64_t command = 0, StillWanted wanted = {});
   // `done`, when given, runs once the comment command has ended in any way.
-  void CollectComments(std::function<void()> done = {});
+  void CollectComments(std::function<void()> done = {}, StillWanted wanted = {});
 
  private:
   struct ProductRequest {
     ShopSite site;
     CaptureOptions options;
     std::uint64_t command = 0;
+    StillWanted wanted;
   };
   void CompleteProduct(const ProductRequest& request, const ScriptResult& result);
 

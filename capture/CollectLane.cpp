@@ -533,17 +533,28 @@ void CollectLane::RunCommand(std::uint64_t generation) {
   if (owner_.options_.kind == CollectKind::Comments) {
     Later(static_cast<int>(std::chrono::milliseconds(kScriptBound).count()), generation,
           [](CollectLane& lane) { lane.FailUnanswered(); });
-    ports_.collectComments([weak = std::weak_ptr(owner_.self_), number = number_, generation] {
-      const auto self = weak.lock();
-      if (!self || !*self) return;
-      CollectLane& lane = *(*self)->lanes_[number];
-      if (lane.generation_ == generation) lane.End();
-    });
+    ports_.collectComments(
+        Wanted([generation](const CollectLane& lane) { return lane.generation_ == generation; }),
+        [weak = std::weak_ptr(owner_.self_), number = number_, generation] {
+          const auto self = weak.lock();
+          if (!self || !*self) return;
+          CollectLane& lane = *(*self)->lanes_[number];
+          if (lane.generation_ == generation) lane.End();
+        });
     return;
   }
   command_ = ++commands_;
-  ports_.collectProduct(command_);
+  ports_.collectProduct(command_, Wanted([command = command_](const CollectLane& lane) {
+                          return lane.command_ == command;
+                        }));
   WatchProduct(generation);
+}
+
+std::function<bool()> CollectLane::Wanted(std::function<bool(const CollectLane&)> stillOn) const {
+  return [weak = std::weak_ptr(owner_.self_), number = number_, stillOn = std::move(stillOn)] {
+    const auto self = weak.lock();
+    return self && *self && stillOn(*(*self)->lanes_[number]);
+  };
 }
 
 bool CollectLane::StartCapture(CaptureJob job) {

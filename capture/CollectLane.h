@@ -164,6 +164,9 @@ class CollectLane final : public MessageBoxHost {
   void Tick(std::uint64_t generation);
   void Check(std::uint64_t generation);
   void RunCommand(std::uint64_t generation);
+  // A command's `wanted` check: true while the lane (if the run still exists) is still on
+  // the command, as `stillOn` tells.
+  std::function<bool()> Wanted(std::function<bool(const CollectLane&)> stillOn) const;
   void WatchProduct(std::uint64_t generation);
   void WorkerEnded();
   void EndAfterQrAnswer();

@@ -91,11 +91,15 @@ class BatchTest : public ::testing::Test {
           .observer = lane.observer.get(),
           .panel = lane.panel,
           .collectProduct =
-              [this, i](std::uint64_t command) {
+              [this, i](std::uint64_t command, std::function<bool()> wanted) {
+                EXPECT_TRUE(wanted()) << "a command is wanted while the lane waits for it";
+                wanted_.push_back(std::move(wanted));
                 CollectProduct(static_cast<std::size_t>(i), command);
               },
           .collectComments =
-              [this, i](std::function<void()> done) {
+              [this, i](std::function<bool()> wanted, std::function<void()> done) {
+                EXPECT_TRUE(wanted()) << "a command is wanted while the lane waits for it";
+                wanted_.push_back(std::move(wanted));
                 collector_->Messages(static_cast<std::size_t>(i))
                     .Show({"采集评论完毕", "提示", MessageIcon::Information});
                 done();
@@ -223,7 +227,8 @@ class BatchTest : public ::testing::Test {
   std::map<std::string, std::string> walls_;    // page -> its login page before the login
   bool loggedIn_ = false;
   std::set<std::string> failFolders_;
-  std::set<std::string> hangingCommands_;  // pages whose product command never answers
+  std::set<std::string> hangingCommands_;      // pages whose product command never answers
+  std::vector<std::function<bool()>> wanted_;  // each command's check, in command order
   int workersStarted_ = 0;
   std::map<std::string, int> running_;
   int runningTotal_ = 0;
@@ -348,8 +353,8 @@ TEST_F(BatchTest, QuestionsKeepTheCaptureGoing) {
   collector.AddLane({browser,
                      nullptr,
                      panel,
-                     [](std::uint64_t) {},
-                     [](std::function<void()>) {},
+                     [](std::uint64_t, std::function<bool()>) {},
+                     [](std::function<bool()>, std::function<void()>) {},
                      std::make_shared<std::atomic<bool>>(false),
                      {}});
   EXPECT_EQ(collector.Messages(0).Show(
@@ -567,6 +572,11 @@ TEST_P(BatchUnansweredTest, ScriptThatNeverAnswersFailsItsPageAndTheRunGoesOn) {
   const int started = workersStarted_;
   EXPECT_TRUE(collector_->StartCapture(0, std::move(late)));
   EXPECT_EQ(workersStarted_, started);
+  // Nor does it reach anything else: the controller is told the command is no longer wanted.
+  if (!GetParam().readinessScript) {
+    ASSERT_EQ(wanted_.size(), 2u);
+    EXPECT_FALSE(wanted_[0]());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchUnansweredTest,

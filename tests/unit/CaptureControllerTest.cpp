@@ -277,5 +277,44 @@ TEST_F(ControllerTest, CommentCommandReportsItsEndOnEveryPath) {
   EXPECT_EQ(ends, 2);
 }
 
+// A command whose giver has given up on it (an unattended run after 30 s): its late answer
+// writes nothing, shows nothing and leaves the busy flag to whatever command holds it now.
+struct LateAnswerCase {
+  const char* name;
+  bool comments;
+  const char* result;
+};
+
+class ControllerLateAnswerTest : public ControllerTest,
+                                 public ::testing::WithParamInterface<LateAnswerCase> {};
+
+TEST_P(ControllerLateAnswerTest, IsDroppedWithoutATrace) {
+  bool wanted = true;
+  int ends = 0;
+  result_ = GetParam().result;
+  if (GetParam().comments) {
+    controller_->CollectComments([&] { ++ends; }, [&] { return wanted; });
+  } else {
+    controller_->CollectProduct(1, [&] { return wanted; });
+  }
+  AnswerScripts();
+  wanted = false;  // given up; the next page's command holds the busy flag
+  busy_->store(true);
+  RunDeferred();
+
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_TRUE(jobs_.empty());
+  EXPECT_TRUE(busy_->load());
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "out")) << "no product folder, no comment file";
+  if (GetParam().comments) EXPECT_EQ(ends, 1) << "the command still reports its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControllerLateAnswerTest,
+    ::testing::Values(LateAnswerCase{"ProductRefusal", false, "null"},
+                      LateAnswerCase{"UsableProduct", false, R"({"itemId":"7","title":"杯"})"},
+                      LateAnswerCase{"Comments", true, R"({"pageNo":"2","comments":["好"]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace trawlbox
