@@ -37,9 +37,32 @@ constexpr const char* kForwarderTemplate = R"JS((function () {
   function absolute(address) {
     try { return new URL(String(address), document.baseURI).href; } catch (e) { return ''; }
   }
+  // Answers are sent in batches: those that arrive before the next task of the page's event
+  // loop (a message channel's, which no timer throttling delays) go in one message, in order.
+  // A batch never holds more than the limit's worth of text beyond its last answer, and what
+  // is queued is sent when the page is left.
+  var queue = [], queued = 0, wake = null;
+  function flush() {
+    if (queue.length === 0) return;
+    var batch = queue;
+    queue = [];
+    queued = 0;
+    try { channel.postMessage(batch); } catch (e) {}
+  }
+  try {
+    var ports = new MessageChannel();
+    ports.port1.onmessage = flush;
+    wake = function () { ports.port2.postMessage(0); };
+  } catch (e) {
+    wake = function () { setTimeout(flush, 0); };
+  }
+  window.addEventListener('pagehide', flush);
   function forward(address, status, type, body) {
     if (typeof body !== 'string' || body.length > @LIMIT@) return;
-    try { channel.postMessage({url: address, status: status, type: type, body: body}); } catch (e) {}
+    if (queued + body.length > @LIMIT@) flush();
+    queue.push({url: address, status: status, type: type, body: body});
+    queued += body.length;
+    if (queue.length === 1) wake();
   }
 
   var proto = XMLHttpRequest.prototype;
@@ -536,12 +559,27 @@ struct WebKitBrowserHost::EngineCallbacks {
     }
   }
 
+  // A batch of XHR and fetch answers forwarded by the page script: an array of answers, each
+  // reported in order while the host lives.
   static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message,
                               gpointer data) {
     auto* host = static_cast<WebKitBrowserHost*>(data);
     const StatePtr state = host->state_;
-    JSCValue* value = webkit_javascript_result_get_js_value(message);
-    if (value == nullptr || !jsc_value_is_object(value)) return;
+    JSCValue* batch = webkit_javascript_result_get_js_value(message);
+    if (batch == nullptr || !jsc_value_is_array(batch)) return;
+    const GObjectPtr<JSCValue> length(jsc_value_object_get_property(batch, "length"));
+    if (length == nullptr || !jsc_value_is_number(length.get())) return;
+    const int count = jsc_value_to_int32(length.get());
+    for (int i = 0; i < count && state->host != nullptr; ++i) {
+      const GObjectPtr<JSCValue> answer(jsc_value_object_get_property_at_index(batch, i));
+      if (answer != nullptr && jsc_value_is_object(answer.get())) {
+        ReportForwardedAnswer(*host, state, answer.get());
+      }
+    }
+  }
+
+  static void ReportForwardedAnswer(WebKitBrowserHost& host, const StatePtr& state,
+                                    JSCValue* value) {
     // The members are read one by one: the body stays a string and is never turned into JSON
     // text and parsed back.
     const std::optional<std::string> url = StringProperty(value, "url");
@@ -559,7 +597,7 @@ struct WebKitBrowserHost::EngineCallbacks {
 
     PageAnswerResponse reported(state, address, IntegerProperty(value, "status"),
                                 StringProperty(value, "type"), text);
-    host->EmitResponse(reported);
+    host.EmitResponse(reported);
   }
 
   // --- Scripts

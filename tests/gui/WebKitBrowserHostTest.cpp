@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -354,6 +355,39 @@ TEST_F(WebKitBrowserHostTest, CompletionsOfADestroyedHostNeverRun) {
   // A new host on the same view works, and the old one left nothing behind.
   host_ = std::make_unique<WebKitBrowserHost>(window_.View());
   EXPECT_EQ(Json("2"), "2");
+}
+
+// The page sends its answers to the program in batches (those of one task of its event loop
+// together). Each answer is reported once: answers in sequence in their order, and a burst of
+// answers arriving together (on loopback, mostly in one batch) all of them.
+TEST_F(WebKitBrowserHostTest, ForwardedAnswersArriveOnceAndInOrder) {
+  ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
+  std::vector<int> seen;
+  host_->AddResponseHandler([&](BrowserResponse& r) {
+    const std::string& address = r.RequestAddress();
+    const std::size_t at = address.find("getDetailDesc/1.0?n=");
+    if (at != std::string::npos) seen.push_back(std::stoi(address.substr(at + 20)));
+  });
+  site_.Serve("/many.html", {kHtml, R"(<!doctype html><title>many</title><script>
+function get(n, then) {
+  var xhr = new XMLHttpRequest();
+  xhr.open('GET', '/weidian/detail/getDetailDesc/1.0?n=' + n);
+  xhr.onload = then || null;
+  xhr.send();
+}
+function inSequence(n) {
+  if (n <= 5) { get(n, function () { inSequence(n + 1); }); return; }
+  for (var burst = 6; burst <= 25; burst++) get(burst);
+}
+inSequence(1);
+</script>)"});
+  ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/many.html")));
+  ASSERT_TRUE(RunUntil([&] { return seen.size() >= 25; }));
+  RunFor(200ms);  // nothing more arrives: no answer is reported twice
+  ASSERT_EQ(seen.size(), 25u);
+  EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 5), (std::vector<int>{1, 2, 3, 4, 5}));
+  std::sort(seen.begin() + 5, seen.end());
+  for (int i = 5; i < 25; ++i) EXPECT_EQ(seen[i], i + 1);
 }
 
 TEST_F(WebKitBrowserHostTest, DetachedObserverLeavesNoForwardingBehind) {
