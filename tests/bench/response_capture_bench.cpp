@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/browser/WebKitBrowserHost.h"
@@ -88,6 +90,42 @@ void ServeBenchSite(LoopbackSite& site) {
   site.Serve("/api/recommend", {"application/json", SkuAnswer()});
 }
 
+// The bench site, served from a thread and main context of its own: a shop's server is another
+// machine, so the program's work on its main loop must not hold up the answers as it would if
+// the site shared that loop.
+class SiteThread {
+ public:
+  SiteThread() {
+    std::promise<std::string> origin;
+    std::future<std::string> ready = origin.get_future();
+    thread_ = std::thread([this, &origin] {
+      GMainContext* context = g_main_context_new();
+      g_main_context_push_thread_default(context);
+      {
+        LoopbackSite site;
+        ServeBenchSite(site);
+        loop_ = g_main_loop_new(context, FALSE);
+        origin.set_value(site.Origin());
+        g_main_loop_run(loop_);
+      }
+      g_main_context_pop_thread_default(context);
+      g_main_context_unref(context);
+    });
+    origin_ = ready.get();
+  }
+  ~SiteThread() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+    g_main_loop_unref(loop_);
+  }
+  std::string Address(const std::string& pathAndQuery) const { return origin_ + pathAndQuery; }
+
+ private:
+  std::thread thread_;
+  GMainLoop* loop_ = nullptr;
+  std::string origin_;
+};
+
 // Milliseconds from the navigation's start until the page's title is "done".
 double LoadOnce(trawlbox::BrowserHost& host, WebKitWebView* view, const std::string& address) {
   // Leave the page first, so that each load starts from an empty document.
@@ -118,6 +156,7 @@ double Median(std::vector<double> values) {
 struct Figures {
   double without;
   double with;
+  double pairedRatio;  // the median of each round's with / without
 };
 
 // Loads the page alternately without and with the observer; the medians of `rounds` pairs
@@ -137,6 +176,9 @@ Figures Measure(trawlbox::WebKitBrowserHost& host, WebKitWebView* view,
       trawlbox::ResponseObserver observer(host, nullptr, origins);
       observed = 0;
       attached = LoadOnce(host, view, address);
+      // The page hands its last answers over in a task after the one that ended the load.
+      trawlbox::testing::RunUntil([&] { return observed >= shopAnswers; },
+                                  std::chrono::seconds(10));
       if (observed != shopAnswers) {
         std::fprintf(stderr, "the observer saw %d shop answers of %d\n", observed, shopAnswers);
         std::exit(1);
@@ -149,7 +191,9 @@ Figures Measure(trawlbox::WebKitBrowserHost& host, WebKitWebView* view,
                 attached);
   }
   host.RemoveHandler(id);
-  return {Median(without), Median(with)};
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < with.size(); ++i) ratios.push_back(with[i] / without[i]);
+  return {Median(without), Median(with), Median(ratios)};
 }
 
 void Report(const char* name, int shopAnswers, int rounds, const Figures& f) {
@@ -159,6 +203,8 @@ void Report(const char* name, int shopAnswers, int rounds, const Figures& f) {
       name, kPictures + kStyleSheets + kScripts, kAnswers, shopAnswers, rounds);
   std::printf("  median without observer %.1f ms, with observer %.1f ms\n", f.without, f.with);
   std::printf("  ratio with / without: %.3f (target <= 1.05)\n", f.with / f.without);
+  std::printf("  median of the rounds' ratios: %.3f (less swayed by drifts of the machine)\n",
+              f.pairedRatio);
 }
 
 }  // namespace
@@ -169,8 +215,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run under xvfb-run -a\n");
     return 1;
   }
-  LoopbackSite site;
-  ServeBenchSite(site);
+  SiteThread site;
   trawlbox::InterfaceOrigins origins;
   origins["https://thor.weidian.com"] = site.Address("/weidian");
 

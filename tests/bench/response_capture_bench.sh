@@ -11,7 +11,9 @@
 # from a shop data interface (the observer reads each and makes it a page variable), and the
 # worst case, where all 50 do. A load lasts from the navigation's start until every
 # subresource and answer has arrived. Prints each round, the medians and their ratio
-# with / without (target: 1.05 or below).
+# with / without (target: 1.05 or below), and the median of the rounds' own ratios. The site
+# is served from a thread of its own, as a shop's server is another machine: on the view's
+# main loop, every moment the program spends there would also hold up the page's answers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
