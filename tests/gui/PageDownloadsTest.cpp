@@ -27,6 +27,7 @@ using windowtest::CloseHeldWindow;
 using windowtest::DialogAnswerer;
 using windowtest::MainWindowOptions;
 using windowtest::OpenHeldWindow;
+using windowtest::RunFor;
 using windowtest::RunUntil;
 using windowtest::TempFolder;
 
@@ -115,7 +116,13 @@ class PageDownloadsTest : public ::testing::Test {
     site_.Serve("/archive.bin", {"application/octet-stream", kBinary});
     std::filesystem::create_directory(Target());
 
-    window_ = OpenHeldWindow(MainWindowOptions(folder_, site_.Address("/page")));
+    AppWindowOptions options = MainWindowOptions(folder_, site_.Address("/page"));
+    if (refuse_) {
+      options.onPageDownloadRefused = [this](const std::string& address) {
+        refused_.push_back(address);
+      };
+    }
+    window_ = OpenHeldWindow(std::move(options));
     ASSERT_TRUE(RunUntil(
         [&] {
           WebKitWebView* view = window_->BrowserView();
@@ -182,6 +189,8 @@ class PageDownloadsTest : public ::testing::Test {
 
   TempFolder folder_;
   LoopbackSite site_;
+  bool refuse_ = false;               // the window refuses downloads, as in unattended runs
+  std::vector<std::string> refused_;  // the addresses it refused
   AppWindow* window_ = nullptr;
   std::unique_ptr<DialogAnswerer> answerer_;
   std::vector<WebKitDownload*> downloads_;
@@ -285,6 +294,25 @@ TEST_F(PageDownloadsTest, CancelledRunningDownloadLeavesNoFileUnderItsName) {
       },
       kTimeout))
       << left.front();
+}
+
+// An unattended run's window: nobody would answer a save dialog, so none opens; the download
+// is cancelled, its address reported, and nothing is written.
+class PageDownloadsRefused : public PageDownloadsTest {
+ protected:
+  PageDownloadsRefused() { refuse_ = true; }
+};
+
+TEST_F(PageDownloadsRefused, NoDialogOpensAndNothingIsWritten) {
+  SaveAnswer answer;
+  answer.folder = Target();
+  Download(site_.Address("/archive.bin"), answer);
+  ASSERT_TRUE(RunUntil([&] { return !refused_.empty(); }, kTimeout));
+  RunFor(std::chrono::milliseconds(300));  // a dialog would have opened by now
+  EXPECT_EQ(refused_, std::vector<std::string>{site_.Address("/archive.bin")});
+  EXPECT_EQ(answer.asked, 0);
+  EXPECT_TRUE(FilesIn(Target()).empty());
+  EXPECT_EQ(window_->Downloads(), nullptr);
 }
 
 }  // namespace
