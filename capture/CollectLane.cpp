@@ -35,6 +35,7 @@ constexpr std::chrono::seconds kSettleBound{10};
 constexpr std::chrono::seconds kScriptBound{30};
 constexpr const char* kScriptUnansweredRefusal = "the shop's script did not answer within 30 s";
 constexpr const char* kNoMainVideoItem = "主视频: none found on the page";
+constexpr const char* kQrUnansweredItem = "二维码: no answer within 5 s";
 
 // How long a page whose download has ended still waits for the answer of the QR script its
 // download asked for (which the download does not wait for), so that a QR failure counts.
@@ -44,20 +45,22 @@ constexpr int kQrPollMs = 100;
 // Counts the QR script requests of one download whose completion has not run yet.
 class CountingQrRunner final : public QrScriptRunner {
  public:
-  CountingQrRunner(std::shared_ptr<QrScriptRunner> inner, std::shared_ptr<std::atomic<int>> pending)
-      : inner_(std::move(inner)), pending_(std::move(pending)) {}
+  CountingQrRunner(std::shared_ptr<QrScriptRunner> inner, std::shared_ptr<QrSteps> steps)
+      : inner_(std::move(inner)), steps_(std::move(steps)) {}
   void RunQrScript(const std::string& script, Completion completion) override {
-    ++*pending_;
-    inner_->RunQrScript(script, [completion = std::move(completion), pending = pending_](
+    ++steps_->pending;
+    inner_->RunQrScript(script, [completion = std::move(completion), steps = steps_](
                                     const ScriptResult& result, MessageBoxHost& messages) {
-      completion(result, messages);
-      --*pending;
+      // An answer after the page was given up on belongs to no page: it writes nothing and
+      // counts for nobody.
+      if (!steps->givenUp) completion(result, messages);
+      --steps->pending;
     });
   }
 
  private:
   std::shared_ptr<QrScriptRunner> inner_;
-  std::shared_ptr<std::atomic<int>> pending_;
+  std::shared_ptr<QrSteps> steps_;
 };
 
 // Whether the script result names the main video's address itself.
@@ -229,9 +232,9 @@ void CollectLane::Go() {
 bool CollectLane::StartWorker(CaptureJob& job) {
   RemoveLeftoverTemporaryFiles(job.folder);
   folder_ = job.folder;
-  qrPending_ = std::make_shared<std::atomic<int>>(0);
+  qrSteps_ = std::make_shared<QrSteps>();
   if (job.qrRunner)
-    job.qrRunner = std::make_shared<CountingQrRunner>(std::move(job.qrRunner), qrPending_);
+    job.qrRunner = std::make_shared<CountingQrRunner>(std::move(job.qrRunner), qrSteps_);
   stopFlag_ = job.stopFlag;
   {
     std::lock_guard lock(owner_.mutex_);
@@ -589,11 +592,17 @@ void CollectLane::WorkerEnded() {
 
 void CollectLane::EndAfterQrAnswer() {
   // A failure of the QR step still counts as a failed item of the page while it waits.
-  if (!gone_ && qrPending_ && qrPending_->load() > 0 &&
-      owner_.Now() - workerEnd_ < kQrAnswerBound) {
-    Later(kQrPollMs, generation_, [](CollectLane& lane) { lane.EndAfterQrAnswer(); });
-    return;
-  }
+  if (!gone_ && qrSteps_ && qrSteps_->pending > 0) {
+    if (owner_.Now() - workerEnd_ < kQrAnswerBound) {
+      Later(kQrPollMs, generation_, [](CollectLane& lane) { lane.EndAfterQrAnswer(); });
+      return;
+    }
+    // Without its answer the page's QR picture is missing: the page is not complete.
+    qrSteps_->givenUp = true;
+    Print(address_ + ": the QR code step did not answer within 5 s; the page is not complete");
+    std::lock_guard lock(owner_.mutex_);
+    if (page_) owner_.outcomes_[*page_].failedItems.push_back(kQrUnansweredItem);
+  }  // the lock ends here, before End takes it
   folder_.clear();
   End();
 }

@@ -21,6 +21,13 @@ inline constexpr const char* kStoppedRefusal = "stopped before the page was capt
 // The refusal of a page whose window (view) was closed before it was captured.
 inline constexpr const char* kWindowClosedRefusal = "the window was closed";
 
+// The QR code steps of one page's download: how many still wait for their answer, and whether
+// the page stopped waiting for them (a later answer is then dropped).
+struct QrSteps {
+  std::atomic<int> pending{0};
+  std::atomic<bool> givenUp{false};
+};
+
 // The text on one line: line feeds and carriage returns become spaces.
 std::string OneLine(std::string text);
 
@@ -203,7 +210,7 @@ class CollectLane final : public MessageBoxHost {
   std::uint64_t workers_ = 0;    // download workers started by the lane
   std::chrono::steady_clock::time_point workerEnd_;
   // The QR script requests of the download whose answer has not come yet.
-  std::shared_ptr<std::atomic<int>> qrPending_;
+  std::shared_ptr<QrSteps> qrSteps_;
   // At a login or verification page: waiting for a person until the deadline, which holds
   // for the page's whole wait, also when it is opened again; held: not opened while another
   // page waits.

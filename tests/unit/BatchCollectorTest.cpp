@@ -166,6 +166,7 @@ class BatchTest : public ::testing::Test {
     job.record = ProductRecord(nlohmann::json{{"itemId", id}, {"title", "杯子 " + id}});
     job.stopFlag = std::make_shared<std::atomic<bool>>(false);
     job.command = command;
+    job.qrRunner = qrRunner_;
     std::filesystem::create_directories(job.folder);
     if (!collector_->StartCapture(lane, std::move(job))) fake.busy->store(false);
   }
@@ -182,6 +183,13 @@ class BatchTest : public ::testing::Test {
     const bool fail = failFolders_.contains(folder);
     At(now_ + downloadMs_, [this, job, folder, fail, &messages, &progress, ended] {
       test::WriteFileBytes(folder + "/元数据.txt", "商品id: " + job.record.Text("itemId"));
+      // The QR step is asked for and not waited for, as the worker does; its answer writes
+      // the QR picture, which here fails.
+      if (job.qrRunner) {
+        job.qrRunner->RunQrScript("qr", [](const ScriptResult&, MessageBoxHost& answer) {
+          answer.Show({"二维码图片写入失败", "提示", MessageIcon::Warning});
+        });
+      }
       progress.ReportProgress(1, 2);
       if (!job.stopFlag->load()) {
         if (fail) messages.Show({"主图下载失败", "提示", MessageIcon::Warning});
@@ -229,6 +237,14 @@ class BatchTest : public ::testing::Test {
   std::set<std::string> failFolders_;
   std::set<std::string> hangingCommands_;      // pages whose product command never answers
   std::vector<std::function<bool()>> wanted_;  // each command's check, in command order
+  // The product command's QR script runner (none when null); a test answers its steps.
+  struct HeldQrRunner final : QrScriptRunner {
+    void RunQrScript(const std::string&, Completion completion) override {
+      waiting.push_back(std::move(completion));
+    }
+    std::vector<Completion> waiting;
+  };
+  std::shared_ptr<HeldQrRunner> qrRunner_;
   int workersStarted_ = 0;
   std::map<std::string, int> running_;
   int runningTotal_ = 0;
@@ -583,6 +599,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchUnansweredTest,
                          ::testing::Values(UnansweredCase{"ReadinessScript", true},
                                            UnansweredCase{"ProductCommand", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The QR step answers after the download (which here takes 1 s). Within 5 s of the
+// download's end its failure is the page's own; without an answer by then the page is not
+// complete; and a late answer counts for nobody, not for the page the lane has gone on to.
+TEST_F(BatchTest, QrAnswerInTimeCountsForItsPage) {
+  qrRunner_ = std::make_shared<HeldQrRunner>();
+  downloadMs_ = 1000;
+  At(1000 + 4000, [this] {
+    ASSERT_EQ(qrRunner_->waiting.size(), 1u);
+    qrRunner_->waiting[0](ScriptResult{}, collector_->Messages(0));
+  });
+  CollectOptions options;
+  options.addresses = {kShopA};
+  Run(options);
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_EQ(collector_->Outcomes()[0].failedItems, std::vector<std::string>{"二维码图片写入失败"});
+}
+
+TEST_F(BatchTest, QrStepWithoutAnAnswerLeavesThePageIncompleteAndALateAnswerCountsForNobody) {
+  qrRunner_ = std::make_shared<HeldQrRunner>();
+  downloadMs_ = 1000;
+  // The first page's download ends at 1 s, its wait at 6 s; the second downloads until 7 s.
+  At(6500, [this] {
+    ASSERT_EQ(qrRunner_->waiting.size(), 1u);
+    qrRunner_->waiting[0](ScriptResult{}, collector_->Messages(0));
+  });
+  CollectOptions options;
+  options.addresses = {kShopA, kShopB};
+  Run(options);
+  EXPECT_EQ(exitStatus_, 1);
+  ASSERT_EQ(qrRunner_->waiting.size(), 2u);
+  for (std::size_t page = 0; page < 2; ++page) {
+    EXPECT_EQ(collector_->Outcomes()[page].failedItems,
+              std::vector<std::string>{"二维码: no answer within 5 s"})
+        << "page " << page;
+  }
+  EXPECT_TRUE(Printed(std::string(kShopA) +
+                      ": the QR code step did not answer within 5 s; the page is not complete"));
+}
 
 TEST_F(BatchTest, StopEndsTheRunWithinFiveSecondsWithACommandInFlight) {
   hangingCommands_.insert(kShopA);
