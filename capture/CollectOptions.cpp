@@ -270,7 +270,8 @@ Unattended collection:
   was seen, or the page has been quiet for 1 s since its load and its data; at most 10 s
   after the first usable result (never past --timeout), after which a main video not
   found counts as a failed item. A product or comment script that has not answered in
-  30 s fails its page and the run goes on. Every download (pictures, videos) fails
+  30 s fails its page and the run goes on; a Tmall QR code step that has not answered
+  5 s after the page's download is a failed item. Every download (pictures, videos) fails
   when it receives less than 1 KiB/s for 30 s, or averages less than 10 KiB/s after
   its first 60 s. Closing a window of the run (or its view, Ctrl+W) fails the page in
   it; the other windows go on, and the run ends with status 1 when none is left.
