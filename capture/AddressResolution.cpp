@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "base/TextUnits.h"
+
 namespace trawlbox {
 namespace {
 
@@ -127,6 +129,18 @@ std::string ResolveAddress(std::string_view baseAddress, std::string_view refere
   if (query) resolved.append("?").append(*query);
   if (r.fragment) resolved.append("#").append(*r.fragment);
   return resolved;
+}
+
+std::string AddressHost(std::string_view address) {
+  const std::size_t slashes = address.find("//");
+  if (slashes == std::string_view::npos) return {};
+  std::string_view authority = address.substr(slashes + 2);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  authority = authority.substr(0, authority.find(':'));
+  return AsciiLower(authority);
 }
 
 }  // namespace trawlbox

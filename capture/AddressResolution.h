@@ -14,4 +14,8 @@ namespace trawlbox {
 // Pure.
 std::string ResolveAddress(std::string_view base, std::string_view reference);
 
+// The host of an address ("https://host:443/..." or "//host/..."), in lower case, without
+// user or port; empty when it names none. Pure.
+std::string AddressHost(std::string_view address);
+
 }  // namespace trawlbox

@@ -92,13 +92,15 @@ std::string OneLine(std::string text) {
 
 template <typename F>
 void CollectLane::Later(int milliseconds, std::uint64_t generation, F call) {
-  owner_.ports_.schedule(milliseconds,
-                         [weak = std::weak_ptr(owner_.self_), number = number_, generation, call] {
-                           const auto self = weak.lock();
-                           if (!self || !*self) return;
-                           CollectLane& lane = *(*self)->lanes_[number];
-                           if (lane.generation_ == generation) call(lane);
-                         });
+  owner_.ports_.schedule(milliseconds, [ref = Ref(), generation, call] {
+    CollectLane* lane = ref.Get();
+    if (lane && lane->generation_ == generation) call(*lane);
+  });
+}
+
+CollectLane* CollectLane::LaneRef::Get() const {
+  const auto owner = run.lock();
+  return owner && *owner ? (*owner)->lanes_[number].get() : nullptr;
 }
 
 CollectLane::CollectLane(BatchCollector& owner, std::size_t number, CollectLanePorts ports)
@@ -245,11 +247,9 @@ bool CollectLane::StartWorker(CaptureJob& job) {
   // The worker's end always counts, also after the view is gone or the run stopped: only it
   // ends the page and frees the folder.
   const std::uint64_t worker = ++workers_;
-  auto ended = [weak = std::weak_ptr(owner_.self_), number = number_, worker] {
-    const auto self = weak.lock();
-    if (!self || !*self) return;
-    CollectLane& lane = *(*self)->lanes_[number];
-    if (lane.workerRunning_ && lane.workers_ == worker) lane.WorkerEnded();
+  auto ended = [ref = Ref(), worker] {
+    CollectLane* lane = ref.Get();
+    if (lane && lane->workerRunning_ && lane->workers_ == worker) lane->WorkerEnded();
   };
   if (owner_.ports_.startWorker(std::move(job), *this, progress_, std::move(ended))) return true;
   folder_.clear();
@@ -351,10 +351,8 @@ MessageAnswer CollectLane::Show(const Message& message) {
   }
   owner_.Print(line);
   if (lookAgain) {
-    owner_.ports_.schedule(0, [weak = std::weak_ptr(owner_.self_), number = number_, generation] {
-      if (const auto self = weak.lock(); self && *self) {
-        (*self)->lanes_[number]->WatchProduct(generation);
-      }
+    owner_.ports_.schedule(0, [ref = Ref(), generation] {
+      if (CollectLane* lane = ref.Get()) lane->WatchProduct(generation);
     });
   }
   // Questions get the answer that keeps the capture going.
@@ -467,30 +465,30 @@ void CollectLane::Check(std::uint64_t generation) {
       options.kind == CollectKind::Product ? ProductScriptId(site) : CommentScriptId(site);
   checking_ = true;
   scriptStart_ = owner_.Now();
-  ports_.browser.RunScript(
-      owner_.scripts_.Text(script),
-      [weak = std::weak_ptr(owner_.self_), number = number_, generation](ScriptResult result) {
-        const auto self = weak.lock();
-        if (!self || !*self) return;
-        CollectLane& lane = *(*self)->lanes_[number];
-        if (lane.generation_ != generation) return;
-        lane.checking_ = false;
-        if (lane.commandRan_) return;
-        if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
-          if (lane.Settled(result.json)) {
-            lane.RunCommand(generation);
-            return;
-          }
-          // Usable, but the page may still bring its main video: looked at again at every
-          // event and tick until it settles or the bound runs out.
-          if (!lane.firstUsable_) lane.firstUsable_ = lane.owner_.Now();
-          if (lane.ports_.browser.PendingRequestCount() == 0) lane.ScheduleQuietCheck();
-        }
-        if (lane.checkAgain_) {
-          lane.checkAgain_ = false;
-          lane.Check(generation);
-        }
-      });
+  ports_.browser.RunScript(owner_.scripts_.Text(script),
+                           [ref = Ref(), generation](ScriptResult result) {
+                             CollectLane* found = ref.Get();
+                             if (!found || found->generation_ != generation) return;
+                             CollectLane& lane = *found;
+                             lane.checking_ = false;
+                             if (lane.commandRan_) return;
+                             if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
+                               if (lane.Settled(result.json)) {
+                                 lane.RunCommand(generation);
+                                 return;
+                               }
+                               // Usable, but the page may still bring its main video: looked at
+                               // again at every event and tick until it settles or the bound runs
+                               // out.
+                               if (!lane.firstUsable_) lane.firstUsable_ = lane.owner_.Now();
+                               if (lane.ports_.browser.PendingRequestCount() == 0)
+                                 lane.ScheduleQuietCheck();
+                             }
+                             if (lane.checkAgain_) {
+                               lane.checkAgain_ = false;
+                               lane.Check(generation);
+                             }
+                           });
 }
 
 bool CollectLane::WatchForWall() {
@@ -538,11 +536,9 @@ void CollectLane::RunCommand(std::uint64_t generation) {
           [](CollectLane& lane) { lane.FailUnanswered(); });
     ports_.collectComments(
         Wanted([generation](const CollectLane& lane) { return lane.generation_ == generation; }),
-        [weak = std::weak_ptr(owner_.self_), number = number_, generation] {
-          const auto self = weak.lock();
-          if (!self || !*self) return;
-          CollectLane& lane = *(*self)->lanes_[number];
-          if (lane.generation_ == generation) lane.End();
+        [ref = Ref(), generation] {
+          CollectLane* lane = ref.Get();
+          if (lane && lane->generation_ == generation) lane->End();
         });
     return;
   }
@@ -554,9 +550,9 @@ void CollectLane::RunCommand(std::uint64_t generation) {
 }
 
 std::function<bool()> CollectLane::Wanted(std::function<bool(const CollectLane&)> stillOn) const {
-  return [weak = std::weak_ptr(owner_.self_), number = number_, stillOn = std::move(stillOn)] {
-    const auto self = weak.lock();
-    return self && *self && stillOn(*(*self)->lanes_[number]);
+  return [ref = Ref(), stillOn = std::move(stillOn)] {
+    const CollectLane* lane = ref.Get();
+    return lane && stillOn(*lane);
   };
 }
 

@@ -171,6 +171,13 @@ class CollectLane final : public MessageBoxHost {
   void Tick(std::uint64_t generation);
   void Check(std::uint64_t generation);
   void RunCommand(std::uint64_t generation);
+  // The lane as a call that may run after the run has ended finds it: Get() is null then.
+  struct LaneRef {
+    std::weak_ptr<BatchCollector*> run;
+    std::size_t number;
+    CollectLane* Get() const;
+  };
+  LaneRef Ref() const { return {owner_.self_, number_}; }
   // A command's `wanted` check: true while the lane (if the run still exists) is still on
   // the command, as `stillOn` tells.
   std::function<bool()> Wanted(std::function<bool(const CollectLane&)> stillOn) const;

@@ -192,7 +192,7 @@ class CurlDownloader::Run {
     while (next_ < wanted_ && next_ < firstOpen_ + window && running_ < limits_.maxTransfers) {
       const std::vector<std::string>& addresses = transfers_[next_].addresses;
       if (!addresses.empty() && IsHttpAddress(addresses.front()) &&
-          perHost_[AddressHost(addresses.front())] >= limits_.maxTransfersPerHost) {
+          perHost_[TransferHostKey(addresses.front())] >= limits_.maxTransfersPerHost) {
         break;
       }
       Start(next_++);
@@ -232,7 +232,7 @@ class CurlDownloader::Run {
       return End(i, false);
     }
     item.state = State::Running;
-    item.host = AddressHost(address);
+    item.host = TransferHostKey(address);
     ++perHost_[item.host];
     ++running_;
   }
@@ -384,7 +384,7 @@ bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_
          static_cast<double>(limits.minAverageBytesPerSecond) * seconds;
 }
 
-std::string AddressHost(const std::string& address) {
+std::string TransferHostKey(const std::string& address) {
   const std::size_t slashes = address.find("//");
   if (slashes == std::string::npos) return "";
   const std::size_t start = slashes + 2;

@@ -81,6 +81,6 @@ bool IsTooSlowOnAverage(std::chrono::steady_clock::duration elapsed, std::int64_
 
 // The host part of an http or https address as transfers are counted per host: the text
 // between "//" and the next "/", "?" or "#" (port and letter case included). Pure.
-std::string AddressHost(const std::string& address);
+std::string TransferHostKey(const std::string& address);
 
 }  // namespace trawlbox

@@ -1,6 +1,7 @@
 #include "capture/LoginWall.h"
 
 #include "base/TextUnits.h"
+#include "capture/AddressResolution.h"
 
 namespace trawlbox {
 namespace {
@@ -23,13 +24,9 @@ const WallPage* FindWallPage(std::string_view address) {
   std::string_view rest = address.substr(schemeEnd + 3);
   rest = rest.substr(0, rest.find('#'));
   const std::size_t pathStart = rest.find_first_of("/?");
-  std::string_view authority = rest.substr(0, pathStart);
   const std::string_view pathAndQuery =
       pathStart == std::string_view::npos ? std::string_view() : rest.substr(pathStart);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    authority.remove_prefix(at + 1);
-  }
-  const std::string host = AsciiLower(authority.substr(0, authority.find(':')));
+  const std::string host = AddressHost(address);
   for (const Shop& shop : kShops) {
     for (const WallPage& wall : shop.walls) {
       if (HostMatches(wall.host, host) && pathAndQuery.find(wall.part) != std::string_view::npos) {

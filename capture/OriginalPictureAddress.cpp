@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/TextUnits.h"
+#include "capture/AddressResolution.h"
 
 namespace trawlbox {
 namespace {
@@ -169,18 +170,6 @@ std::string WithoutQuery(std::string_view address) {
 }
 
 }  // namespace original_picture
-
-std::string AddressHost(std::string_view address) {
-  const std::size_t slashes = address.find("//");
-  if (slashes == std::string_view::npos) return {};
-  std::string_view authority = address.substr(slashes + 2);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    authority.remove_prefix(at + 1);
-  }
-  authority = authority.substr(0, authority.find(':'));
-  return AsciiLower(authority);
-}
 
 std::string OriginalPictureAddress(std::string_view address) {
   const std::string host = AddressHost(address);

@@ -48,10 +48,6 @@ inline constexpr std::array<OriginalPictureRule, 8> kOriginalPictureRules = {{
     {"geilicdn.com", original_picture::WithoutQuery},
 }};
 
-// The host of an address ("https://host:443/..." or "//host/..."), in lower case, without
-// user or port; empty when it names none. Pure.
-std::string AddressHost(std::string_view address);
-
 // The original picture's address for a picture address: the rule of its image host, or the
 // address unchanged when no image host's rule applies. Pure.
 std::string OriginalPictureAddress(std::string_view address);
