@@ -11,10 +11,11 @@
 
 #include "app/capture/ControlComponent.h"
 #include "app/capture/InteractiveCapture.h"
-#include "app/settings/DownloadSetting.h"
+#include "app/gtk/MainThreadCall.h"
 #include "base/TemporaryFiles.h"
 #include "base/TextUnits.h"
 #include "capture/BatchCollector.h"
+#include "capture/CaptureEngine.h"
 #include "capture/WorkerThread.h"
 
 namespace trawlbox {
@@ -27,26 +28,62 @@ void PrintLine(const std::string& line) {
   std::fflush(stderr);
 }
 
-// Runs a call from the main loop after a delay. Any thread.
-void Schedule(int milliseconds, std::function<void()> call) {
-  auto* heap = new std::function<void()>(std::move(call));
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(milliseconds),
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
+// The messages of one page's capture, one line each, named by the page's address; questions
+// get the answer that keeps the capture going. Any thread.
+class PrintedMessages final : public MessageBoxHost {
+ public:
+  explicit PrintedMessages(std::string address) : address_(std::move(address)) {}
+  MessageAnswer Show(const Message& message) override {
+    std::string text = message.text;
+    for (char& c : text) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    PrintLine(address_ + ": [" + message.title + "] " + text);
+    return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+  }
+
+ private:
+  std::string address_;
+};
+
+// A run's download worker reports no progress of its own: the lane prints it from the
+// engine's events.
+class NoProgress final : public ProgressSink {
+ public:
+  bool FindDialog() override { return true; }
+  void ReportProgress(int, int) override {}
+  void CloseProgressDialog() override {}
+};
+
+// A lane's worker: printed messages, no dialog, counted among the running workers.
+class LaneSurroundings final : public WorkerSurroundings {
+ public:
+  explicit LaneSurroundings(std::string address) : messages_(std::move(address)) {}
+  ProgressSink& Progress() override { return progress_; }
+  MessageBoxHost& Messages() override { return messages_; }
+
+ private:
+  RunningWorkerMark running_;
+  NoProgress progress_;
+  PrintedMessages messages_;
+};
 
 // The run: one window per lane, all of the same browser profile (the same user data folder),
-// the collector once every window's capture component exists, and the capture start that
-// runs the worker without a progress dialog.
+// a capture engine per window over its view, and the collector once every window's view
+// exists. The run asks the engines for captures itself: it never touches a window's controls.
 class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
  public:
   explicit UnattendedRun(CollectOptions collect) : collect_(std::move(collect)) {}
 
   int Run(AppWindowOptions options) {
+    Message refusal;
+    const auto capture = RunCaptureOptions(collect_, options.settingsStore, refusal);
+    if (!capture) {
+      PrintLine("trawlbox: the save settings cannot be used: " + refusal.text +
+                (collect_.saveLocation ? " (" + *collect_.saveLocation + ")" : std::string()));
+      return 2;
+    }
+    capture_ = *capture;
     if (!OpenRecords()) return 2;
     if (collect_.shard) {
       PrintLine("trawlbox: part " + std::to_string(collect_.shard->index) + "/" +
@@ -93,20 +130,19 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     int signal;
   };
 
-  // One window of the run: where its capture commands' messages go before and after the
-  // collector exists.
+  // One window of the run and the capture engine over its view, which outlives the view so
+  // that a download still running when the window closes ends as the engine's.
   struct Slot final : MessageBoxHost {
     Slot(UnattendedRun& run, std::size_t index) : run(run), index(index) {}
+    // The window's own commands (nobody presses them in a run) print their messages.
     MessageAnswer Show(const Message& message) override {
-      if (run.collector_ && index < run.collector_->LaneCount()) {
-        return run.collector_->Messages(index).Show(message);
-      }
       PrintLine("[" + message.title + "] " + message.text);
       return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
     UnattendedRun& run;
     std::size_t index;
     AppWindow* window = nullptr;
+    std::unique_ptr<CaptureEngine> engine;
     bool ready = false;
     bool gone = false;  // the window or its view was closed
   };
@@ -135,10 +171,6 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     std::weak_ptr<UnattendedRun> weak = shared_from_this();
     Slot& slot = *slots_[index];
     options.control.messages = &slot;
-    options.control.startCapture = [weak, index](CaptureJob job) {
-      auto self = weak.lock();
-      return self && self->collector_ && self->collector_->StartCapture(index, std::move(job));
-    };
     options.onFirstViewReady = [weak, index] {
       if (auto self = weak.lock()) self->ViewReady(index);
     };
@@ -166,7 +198,7 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
       if (!slot->ready) return;
     }
     // From the main loop: the windows finish their view's creation first.
-    Schedule(0, [self = shared_from_this()] { self->StartCollector(); });
+    RunOnMainLoopAfter(0, [self = shared_from_this()] { self->StartCollector(); });
   }
 
   void StartCollector() {
@@ -174,22 +206,15 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     std::weak_ptr<UnattendedRun> weak = shared_from_this();
     collector_ = std::make_unique<BatchCollector>(
         BatchCollectorPorts{
-            .schedule = &Schedule,
+            .schedule = &RunOnMainLoopAfter,
             .print = &PrintLine,
             .finish =
                 [weak](int status) {
                   if (auto self = weak.lock()) self->Finish(status);
                 },
             .now = {},
-            .startWorker =
-                [weak](CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
-                       std::function<void()> ended) {
-                  auto self = weak.lock();
-                  return self &&
-                         self->StartWorker(std::move(job), messages, progress, std::move(ended));
-                },
         },
-        collect_, scripts_, std::move(records_));
+        collect_, capture_, scripts_, std::move(records_));
     for (const auto& slot : slots_) {
       AppWindow* window = slot->window;
       ControlComponent* control = window->FindComponent<ControlComponent>();
@@ -198,25 +223,27 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
         Finish(1);
         return;
       }
+      ResponseObserver* observer = &control->Observer();
+      slot->engine = std::make_unique<CaptureEngine>(
+          CaptureEnginePorts{
+              .browser = control->Browser(),
+              .schedule = &RunOnMainLoopAfter,
+              .videoSegments = [observer] { return observer->Segments(); },
+              .startWorker = &StartWorker,
+              // The QR step runs in the window's view while it lives; its messages are the
+              // page's lines.
+              .qrRunner =
+                  [window](const std::string& address) -> std::shared_ptr<QrScriptRunner> {
+                    auto* c = window->IsClosed() ? nullptr : window->FindComponent<ControlComponent>();
+                    if (c == nullptr) return nullptr;
+                    return c->QrRunner(std::make_shared<PrintedMessages>(address));
+                  },
+          },
+          scripts_);
       collector_->AddLane(CollectLanePorts{
           .browser = control->Browser(),
-          .observer = &control->Observer(),
-          .panel = window->GetDownloadSetting(),
-          .collectProduct =
-              [window](std::uint64_t command, std::function<bool()> wanted) {
-                if (auto* c = window->FindComponent<ControlComponent>()) {
-                  c->Controller().CollectProduct(command, std::move(wanted));
-                }
-              },
-          .collectComments =
-              [window](std::function<bool()> wanted, std::function<void()> done) {
-                if (auto* c = window->FindComponent<ControlComponent>()) {
-                  c->Controller().CollectComments(std::move(done), std::move(wanted));
-                } else {
-                  done();
-                }
-              },
-          .busy = window->CaptureBusyFlag(),
+          .observer = observer,
+          .engine = *slot->engine,
           // A person is asked to act in this window: it comes to the front.
           .raise =
               [window] {
@@ -227,29 +254,12 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     collector_->Start();
   }
 
-  // A lane's worker: the lane's progress and messages, counted among the running workers.
-  class LaneSurroundings final : public WorkerSurroundings {
-   public:
-    LaneSurroundings(ProgressSink& progress, MessageBoxHost& messages)
-        : progress_(progress), messages_(messages) {}
-    ProgressSink& Progress() override { return progress_; }
-    MessageBoxHost& Messages() override { return messages_; }
-
-   private:
-    RunningWorkerMark running_;
-    ProgressSink& progress_;
-    MessageBoxHost& messages_;
-  };
-
-  bool StartWorker(CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
-                   std::function<void()> ended) {
-    // `ended` keeps the run, whose collector owns the lane, alive until the worker is done.
+  static bool StartWorker(CaptureJob job, std::function<void(WorkerEnd)> ended) {
+    std::string address = job.pageAddress;
     return StartWorkerThread(
         std::move(job),
-        [&progress, &messages] { return std::make_unique<LaneSurroundings>(progress, messages); },
-        [self = shared_from_this(), ended = std::move(ended)]() mutable {
-          Schedule(0, std::move(ended));
-        });
+        [address = std::move(address)] { return std::make_unique<LaneSurroundings>(address); },
+        std::move(ended));
   }
 
   // The window, or only its view, of lane `index` is gone or about to go.
@@ -291,6 +301,7 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
   }
 
   CollectOptions collect_;
+  CaptureOptions capture_;
   CollectRecords records_;
   ScriptTable scripts_;
   AppWindowOptions template_;

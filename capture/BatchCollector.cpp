@@ -10,18 +10,14 @@
 namespace trawlbox {
 namespace {
 
-// How long after a stop a page may still wait for its command before it is given up on.
-constexpr int kStopGraceMs = 4000;
-
-// The record's product id: its text, or a number's digits.
-std::string ProductIdOf(const ProductRecord& record) {
-  if (record.HasText(product_field::kItemId)) return record.Text(product_field::kItemId);
-  const nlohmann::json& json = record.Json();
-  if (json.is_object()) {
-    const auto it = json.find(product_field::kItemId);
-    if (it != json.end() && it->is_number_integer()) return it->dump();
+int CountFiles(const std::string& folder) {
+  std::error_code error;
+  int count = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error)) ++count;
   }
-  return {};
+  return count;
 }
 
 std::string FormatNumber(double value) {
@@ -44,9 +40,11 @@ std::string PlainFolderPath(const std::string& folder) {
 }  // namespace
 
 BatchCollector::BatchCollector(BatchCollectorPorts ports, CollectOptions options,
-                               const ScriptTable& scripts, CollectRecords records)
+                               CaptureOptions capture, const ScriptTable& scripts,
+                               CollectRecords records)
     : ports_(std::move(ports)),
       options_(std::move(options)),
+      capture_(std::move(capture)),
       scripts_(scripts),
       records_(std::move(records)),
       pageDelay_(options_.delay),
@@ -64,12 +62,9 @@ void BatchCollector::AddLane(CollectLanePorts lane) {
   lanes_.push_back(std::make_unique<CollectLane>(*this, lanes_.size(), std::move(lane)));
 }
 
-MessageBoxHost& BatchCollector::Messages(std::size_t lane) { return *lanes_.at(lane); }
-
 void BatchCollector::Start() {
   started_ = true;
   startTime_ = Now();
-  for (auto& lane : lanes_) lane->ApplyOptionsToPanel(options_);
   for (auto& lane : lanes_) Feed(*lane);
   FinishIfIdle();
 }
@@ -87,75 +82,44 @@ void BatchCollector::Feed(CollectLane& lane) {
       return;
     }
     Print(address + ": already in the archive; skipped");
-    {
-      std::lock_guard lock(mutex_);
-      outcomes_[index].skipped = true;
-    }
+    outcomes_[index].skipped = true;
     Record(outcomes_[index]);
   }
 }
 
-bool BatchCollector::StartCapture(std::size_t lane, CaptureJob job) {
-  return lanes_.at(lane)->StartCapture(std::move(job));
-}
-
-bool BatchCollector::Admit(CollectLane& lane, CaptureJob& job) {
-  const std::optional<std::size_t> page = lane.Page();
-  if (!page) {
-    job.busyFlag->store(false);
-    return true;
+Admission BatchCollector::Admit(std::size_t page, const CaptureOutcome& outcome) {
+  const std::string& address = options_.addresses[page];
+  if (records_.archive && records_.archive->HasProduct(outcome.shop, outcome.productId)) {
+    const std::string key = CollectArchive::ProductKey(outcome.shop, outcome.productId);
+    Print(address + ": " + key + " is already in the archive; skipped");
+    return Admission{RefusalCode::Archived, Message{key + " is already in the archive"}};
   }
-  const std::string& address = options_.addresses[*page];
-  const std::string productId = ProductIdOf(job.record);
-  {
-    std::lock_guard lock(mutex_);
-    PageOutcome& outcome = outcomes_[*page];
-    outcome.shop = job.site;
-    outcome.productId = productId;
-    outcome.title = job.record.Text(product_field::kTitle);
-    outcome.folder = job.folder;
-  }
-  lane.MarkCaptureHandled();
-  if (stopStatus_) {
-    job.busyFlag->store(false);
-    lane.Abandon();
-    return true;
-  }
-  if (records_.archive && records_.archive->HasProduct(job.site, productId)) {
-    Print(address + ": " + CollectArchive::ProductKey(job.site, productId) +
-          " is already in the archive; skipped");
-    {
-      std::lock_guard lock(mutex_);
-      outcomes_[*page].skipped = true;
-    }
-    lane.EndWithoutDownload(job);
-    return true;
-  }
-  const std::string folder = PlainFolderPath(job.folder);
+  const std::string folder = PlainFolderPath(outcome.folder);
   if (const auto it = writtenFolders_.find(folder);
-      it != writtenFolders_.end() && it->second != *page) {
-    const std::string reason = "not captured: its folder " + job.folder +
+      it != writtenFolders_.end() && it->second != page) {
+    const std::string reason = "not captured: its folder " + outcome.folder +
                                " was already written by " + options_.addresses[it->second] +
                                " in this run; a subfolder rule with {id} (such as "
                                "--subfolder-rule={id}_{title}) gives each product its own folder";
     Print(address + ": " + reason);
-    {
-      std::lock_guard lock(mutex_);
-      outcomes_[*page].refusal = reason;
-      outcomes_[*page].folder.clear();  // the files there are the earlier page's
-    }
-    lane.EndWithoutDownload(job);
-    return true;
+    return Admission{RefusalCode::FolderTaken, Message{reason}};
   }
-  if (!lane.StartWorker(job)) return false;
-  writtenFolders_.emplace(folder, *page);
-  return true;
+  writtenFolders_.emplace(folder, page);
+  return {};
 }
 
-void BatchCollector::PageEnded(CollectLane& lane) {
-  const std::size_t index = lane.EndedPage();
-  const PageOutcome& outcome = outcomes_[index];
-  if (!stopStatus_ || outcome.captured) Record(outcome);
+void BatchCollector::PageEnded(CollectLane& lane, std::size_t page, const PageOutcome& ended) {
+  PageOutcome& outcome = outcomes_[page];
+  outcome = ended;
+  if (outcome.capture.refusal == RefusalCode::Archived) {
+    outcome.skipped = true;
+  } else if (outcome.capture.refusal == RefusalCode::FolderTaken) {
+    outcome.capture.folder.clear();  // the files there are the earlier page's
+  }
+  if (!outcome.skipped && !outcome.capture.folder.empty()) {
+    outcome.filesWritten = CountFiles(outcome.capture.folder);
+  }
+  if (!stopStatus_ || outcome.Captured()) Record(outcome);
   if (stopStatus_ || lane.Gone()) {
     FinishIfIdle();
     return;
@@ -170,10 +134,11 @@ void BatchCollector::PageEnded(CollectLane& lane) {
 }
 
 void BatchCollector::Record(const PageOutcome& outcome) {
-  if (records_.archive && outcome.captured && outcome.failedItems.empty() && !outcome.skipped) {
+  if (records_.archive && outcome.Captured() && outcome.capture.failedItems.empty()) {
     const bool added =
         options_.kind == CollectKind::Product
-            ? records_.archive->AddProduct(outcome.shop, outcome.productId, outcome.address)
+            ? records_.archive->AddProduct(outcome.capture.shop, outcome.capture.productId,
+                                           outcome.address)
             : records_.archive->AddCommentPage(outcome.address);
     if (!added) {
       Print(outcome.address + ": could not be added to the archive " + records_.archive->Path());
@@ -219,12 +184,6 @@ void BatchCollector::Stop(int exitStatus) {
   stopStatus_ = exitStatus;
   Print("trawlbox: stopping; captures in progress end after their current item");
   for (auto& lane : lanes_) lane->Stop();
-  // Downloads stop within a second; a script that does not answer is not waited for long.
-  ports_.schedule(kStopGraceMs, [weak = std::weak_ptr(self_)] {
-    const auto self = weak.lock();
-    if (!self || !*self || (*self)->finished_) return;
-    for (auto& lane : (*self)->lanes_) lane->StopNow();
-  });
   FinishIfIdle();
 }
 
@@ -257,21 +216,21 @@ void BatchCollector::PrintSummary() {
       Print("    skipped: already in the archive");
       continue;
     }
-    if (outcome.refusal == kStoppedRefusal) {
+    if (outcome.capture.kind == OutcomeKind::Stopped) {
       allDone = false;
       Print("    stopped: not captured");
       continue;
     }
     ++ended;
-    if (outcome.captured) {
-      if (!outcome.folder.empty()) {
-        Print("    folder: " + outcome.folder);
+    if (outcome.Captured()) {
+      if (!outcome.capture.folder.empty()) {
+        Print("    folder: " + outcome.capture.folder);
         Print("    files written: " + std::to_string(outcome.filesWritten));
       }
-      Print("    failed items: " + std::to_string(outcome.failedItems.size()));
-      if (!outcome.failedItems.empty()) allDone = false;
+      Print("    failed items: " + std::to_string(outcome.capture.failedItems.size()));
+      if (!outcome.capture.failedItems.empty()) allDone = false;
     } else {
-      Print("    refused: " + OneLine(outcome.refusal));
+      Print("    refused: " + OneLine(outcome.Refusal()));
       allDone = false;
     }
   }

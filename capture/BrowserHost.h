@@ -114,6 +114,12 @@ class BrowserHost {
   // every frame) that have started and not yet ended.
   std::size_t PendingRequestCount() const { return pendingRequests_; }
 
+  // The view's top-level page loads, numbered from 1 in the order they started (0: none yet),
+  // and how the last one went: failed (with the browser's error) or not (yet).
+  std::uint64_t LoadNumber() const { return load_; }
+  bool LoadFailed() const { return loadFailed_; }
+  const std::string& LoadError() const { return loadError_; }
+
   // --- Events
 
   // Each HTTP response of the view (documents, subresources, XHR and fetch answers of every
@@ -153,10 +159,22 @@ class BrowserHost {
  protected:
   // For implementations: raise an event.
   void EmitResponse(BrowserResponse& response) { Emit(responseHandlers_, response); }
-  void EmitNavigationStarted() { Emit(navigationStartedHandlers_); }
+  void EmitNavigationStarted() {
+    ++load_;
+    loadFailed_ = false;
+    loadError_.clear();
+    Emit(navigationStartedHandlers_);
+  }
   void EmitSourceChanged() { Emit(sourceChangedHandlers_); }
   void EmitHistoryChanged() { Emit(historyChangedHandlers_); }
-  void EmitNavigationCompleted(bool isSuccess) { Emit(navigationCompletedHandlers_, isSuccess); }
+  // `error`: why a load that failed did (empty: a plain "the page did not load").
+  void EmitNavigationCompleted(bool isSuccess, std::string error = {}) {
+    if (!isSuccess) {
+      loadFailed_ = true;
+      loadError_ = error.empty() ? "the page did not load" : std::move(error);
+    }
+    Emit(navigationCompletedHandlers_, isSuccess);
+  }
   // For implementations: a request of the current document started or ended; a new
   // document forgets the requests of the one before (RequestsForgotten).
   void RequestStarted() {
@@ -202,6 +220,9 @@ class BrowserHost {
   HandlerList<Handler> sourceChangedHandlers_;
   HandlerList<Handler> historyChangedHandlers_;
   HandlerList<NavigationCompletedHandler> navigationCompletedHandlers_;
+  std::uint64_t load_ = 0;
+  bool loadFailed_ = false;
+  std::string loadError_;
 };
 
 }  // namespace trawlbox

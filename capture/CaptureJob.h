@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/MessageBox.h"
+#include "capture/CaptureOutcome.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
 #include "settings/DownloadSettings.h"
@@ -26,13 +27,22 @@ class QrScriptRunner {
   virtual void RunQrScript(const std::string& script, Completion completion) = 0;
 };
 
-// Everything the download worker receives for one product capture. Made by the controller on
-// the UI thread and then owned by the worker; it holds copies only, apart from the two shared
-// flags, which are atomics kept alive by shared ownership so that a worker that outlives its
+// What a running capture tells the engine that started it. Any thread; the engine hands each
+// report to the main thread, and drops it when nobody waits for the capture any more.
+class CaptureReports {
+ public:
+  virtual ~CaptureReports() = default;
+  virtual void ItemFailed(FailedItem item) = 0;
+  virtual void Progress(int done, int total) = 0;
+};
+
+// Everything the download worker receives for one product capture. Made by the engine on
+// the UI thread and then owned by the worker; it holds copies only, apart from the stop flag
+// and the reports, which are kept alive by shared ownership so that a worker that outlives its
 // window never touches freed memory.
 struct CaptureJob {
-  // The main window's capture busy flag; the worker clears it when it ends in any way.
-  std::shared_ptr<std::atomic<bool>> busyFlag;
+  // The address of the page the capture was asked for (messages name it).
+  std::string pageAddress;
   // Used only to run the Tmall QR script; may be null (the QR script is then not run).
   std::shared_ptr<QrScriptRunner> qrRunner;
   ShopSite site = ShopSite::Unsupported;
@@ -44,8 +54,8 @@ struct CaptureJob {
   CaptureOptions options;  // the categories to save (and the save settings they came with)
   // Set by the progress dialog when the user stops the capture; read at the stop checks.
   std::shared_ptr<std::atomic<bool>> stopFlag;
-  // The number the caller gave the product command that made the job (0: none).
-  std::uint64_t command = 0;
+  // Where failed items and progress are reported; may be null (nothing is reported).
+  std::shared_ptr<CaptureReports> reports;
 };
 
 }  // namespace trawlbox

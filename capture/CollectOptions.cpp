@@ -1,5 +1,8 @@
 #include "capture/CollectOptions.h"
 
+#include "capture/CaptureFolder.h"
+#include "capture/CaptureOutcome.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -285,6 +288,26 @@ Unattended collection:
 
   --help                   print this text
 )";
+}
+
+std::optional<CaptureOptions> RunCaptureOptions(const CollectOptions& options,
+                                                const IniStore& store, Message& refusal) {
+  DownloadSettingValues values;
+  LoadDownloadSettings(values, store);
+  if (options.saveLocation) values.saveLocation = *options.saveLocation;
+  if (options.subfolderRule) {
+    values.subfolder = !options.subfolderRule->empty();
+    if (values.subfolder) values.rule = *options.subfolderRule;
+  }
+  if (options.categories) values.categories = *options.categories;
+  if (options.originals) values.originals = true;
+  KeptMessage kept;
+  const auto settings = ValidateSaveSettings(values, kept);
+  if (!settings) {
+    refusal = kept.kept;
+    return std::nullopt;
+  }
+  return ReadCaptureOptions(values, settings->saveLocation, settings->subfolderRule);
 }
 
 }  // namespace trawlbox

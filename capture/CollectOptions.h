@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/MessageBox.h"
 #include "capture/PageDelay.h"
+#include "settings/DownloadSettings.h"
+#include "settings/IniStore.h"
 #include "capture/ShardFilter.h"
 
 namespace trawlbox {
@@ -70,6 +73,13 @@ CollectCommandLine ParseCollectCommandLine(
     const std::vector<std::string>& arguments,
     const std::function<std::optional<std::string>(const std::string&)>& readFile,
     const std::function<bool(const std::string&)>& isWindowOption);
+
+// The save settings and categories of every capture of a run: the options given, and for those
+// not given the saved settings of `store` (as the window's panel would show them), with the
+// save location and rule checked as the panel's are (the save location is made when its parent
+// exists). Nothing when they cannot be used; `refusal` then says why.
+std::optional<CaptureOptions> RunCaptureOptions(const CollectOptions& options,
+                                                const IniStore& store, Message& refusal);
 
 // The usage text of every option of the program.
 std::string ProgramUsage();

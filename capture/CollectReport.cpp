@@ -27,18 +27,21 @@ std::optional<CollectReport> CollectReport::Open(const std::string& path, std::s
 std::string CollectReport::Line(const PageOutcome& outcome) {
   nlohmann::ordered_json line;
   line["address"] = outcome.address;
-  line["shop"] = outcome.shop == ShopSite::Unsupported
+  const CaptureOutcome& capture = outcome.capture;
+  line["shop"] = capture.shop == ShopSite::Unsupported
                      ? nlohmann::json(nullptr)
-                     : nlohmann::json(std::string(CollectArchive::ShopWord(outcome.shop)));
-  line["productId"] = TextOrNull(outcome.productId);
-  line["title"] = TextOrNull(outcome.title);
-  line["folder"] = TextOrNull(outcome.folder);
+                     : nlohmann::json(std::string(CollectArchive::ShopWord(capture.shop)));
+  line["productId"] = TextOrNull(capture.productId);
+  line["title"] = TextOrNull(capture.title);
+  line["folder"] = TextOrNull(capture.folder);
   line["filesWritten"] = outcome.filesWritten;
-  line["failedItems"] = outcome.failedItems;
-  line["refusal"] = TextOrNull(outcome.refusal);
+  nlohmann::json failed = nlohmann::json::array();
+  for (const FailedItem& item : capture.failedItems) failed.push_back(item.message);
+  line["failedItems"] = std::move(failed);
+  line["refusal"] = TextOrNull(outcome.Refusal());
   line["seconds"] = std::round(outcome.seconds * 1000) / 1000;
   line["skipped"] = outcome.skipped;
-  line["captured"] = outcome.captured;
+  line["captured"] = outcome.Captured();
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

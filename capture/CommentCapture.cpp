@@ -32,25 +32,30 @@ std::string CommentFileContent(const std::vector<std::string>& comments) {
   return content;
 }
 
-void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
-                       MessageBoxHost& messages) {
+CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& settings) {
+  CaptureOutcome outcome;
+  outcome.kind = OutcomeKind::Refused;
+  const auto refuse = [&outcome](RefusalCode code, Message message) {
+    outcome.refusal = code;
+    outcome.message = std::move(message);
+    return outcome;
+  };
   if (result.errorCode != 0) {
-    messages.Show(
-        Message{FormatFailureText(kScriptFailedText, result.errorCode, result.errorDescription), "",
-                MessageIcon::Error});
-    return;
+    return refuse(RefusalCode::CommentsNotRead,
+                  Message{FormatFailureText(kScriptFailedText, result.errorCode,
+                                            result.errorDescription),
+                          "", MessageIcon::Error});
   }
   if (result.json.empty() || result.json == "null") {
-    messages.Show(Message{kNoComments, kHintTitle, MessageIcon::Warning});
-    return;
+    return refuse(RefusalCode::NoComments, Message{kNoComments, kHintTitle, MessageIcon::Warning});
   }
-  if (!IsBoundedJson(result.json)) return;
+  if (!IsBoundedJson(result.json)) return refuse(RefusalCode::CommentsNotRead, Message{});
   nlohmann::json batch;
   try {
     batch = nlohmann::json::parse(result.json);
   } catch (const nlohmann::json::exception& error) {
-    messages.Show(Message{error.what(), kHintTitle, MessageIcon::Error});
-    return;
+    return refuse(RefusalCode::CommentsNotRead,
+                  Message{error.what(), kHintTitle, MessageIcon::Error});
   }
 
   std::string folderName;
@@ -58,8 +63,12 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
     folderName = BuildFolderName(settings.subfolderRule, StringMember(batch, "itemId"),
                                  StringMember(batch, "title"), StringMember(batch, "shopName"));
   }
-  const auto productFolder = CreateCaptureFolder(settings.saveLocation, folderName, messages);
-  if (!productFolder) return;
+  KeptMessage kept;
+  const auto productFolder = CreateCaptureFolder(settings.saveLocation, folderName, kept);
+  if (!productFolder) return refuse(RefusalCode::FolderNotCreated, kept.kept);
+  outcome.folder = *productFolder;
+  outcome.productId = StringMember(batch, "itemId");
+  outcome.title = StringMember(batch, "title");
   const std::string commentFolder = JoinPath(*productFolder, "评论");
   CreateDirectoryLevel(commentFolder);
   const std::string path = JoinPath(commentFolder, CommentFileName(StringMember(batch, "pageNo")));
@@ -79,14 +88,15 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
   // counts as done.
   if (!ReplaceFileContent(path, CommentFileContent(comments)) || !SyncFolder(commentFolder) ||
       !SyncFolder(*productFolder) || !SyncFolder(settings.saveLocation)) {
-    messages.Show(Message{path + " 文件写入失败！", kHintTitle, MessageIcon::Error});
-    return;
+    return refuse(RefusalCode::CommentsNotSaved,
+                  Message{path + " 文件写入失败！", kHintTitle, MessageIcon::Error});
   }
   if (comments.empty()) {
-    messages.Show(Message{kNoComments, kHintTitle, MessageIcon::Warning});
-  } else {
-    messages.Show(Message{kCommentsDoneText, kHintTitle, MessageIcon::Information});
+    return refuse(RefusalCode::NoComments, Message{kNoComments, kHintTitle, MessageIcon::Warning});
   }
+  outcome.kind = OutcomeKind::Completed;
+  outcome.message = Message{kCommentsDoneText, kHintTitle, MessageIcon::Information};
+  return outcome;
 }
 
 }  // namespace trawlbox

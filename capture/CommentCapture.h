@@ -4,6 +4,7 @@
 
 #include "base/MessageBox.h"
 #include "capture/CaptureFolder.h"
+#include "capture/CaptureOutcome.h"
 #include "capture/ProductRecord.h"
 
 namespace trawlbox {
@@ -20,9 +21,9 @@ std::string CommentFileName(std::string_view pageNo);
 // comment's text exactly as given and two line feeds.
 std::string CommentFileContent(const std::vector<std::string>& comments);
 
-// Saves the comment page a comment script returned into <product folder>/评论/ and tells the
-// user how it went. Runs on the UI thread; keeps no state between runs.
-void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
-                       MessageBoxHost& messages);
+// Saves the comment page a comment script returned into <product folder>/评论/ and returns how
+// it went, with the message the person is told: completed ("采集评论完毕"), or refused. Runs on
+// the UI thread; keeps no state between runs.
+CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& settings);
 
 }  // namespace trawlbox

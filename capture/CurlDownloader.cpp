@@ -134,6 +134,7 @@ class CurlDownloader::Run {
     Clock::time_point pausedAt;   // when it last began to wait
     Clock::duration pausedFor{};  // how long the attempt has waited in all
     bool refused = false;         // its sink or the size limit refused the body
+    std::string failure;          // why the last attempt failed
   };
 
   // Returning less than was given makes libcurl fail the transfer (CURLE_WRITE_ERROR).
@@ -142,6 +143,7 @@ class CurlDownloader::Run {
     const std::size_t bytes = size * count;
     if (static_cast<std::uint64_t>(bytes) > static_cast<std::uint64_t>(item->left)) {
       item->refused = true;
+      item->failure = "larger than the size limit";
       return 0;
     }
     switch (item->run->transfers_[item->index].sink->Write(std::string_view(data, bytes))) {
@@ -156,6 +158,7 @@ class CurlDownloader::Run {
         break;
     }
     item->refused = true;
+    item->failure = "the body could not be stored";
     return 0;
   }
 
@@ -288,8 +291,11 @@ class CurlDownloader::Run {
       } else if (refused) {
         Failed(i, false);
       } else if (code != CURLE_OK) {
+        item->failure = code == CURLE_ABORTED_BY_CALLBACK ? "slower than the speed limit"
+                                                          : curl_easy_strerror(code);
         Failed(i, IsTransient(code));
       } else {
+        item->failure = "HTTP " + std::to_string(status);
         // An error page is never stored as a picture.
         const std::optional<std::string> header = items_[i].retryAfter;
         Failed(i, IsTransientStatus(status),
@@ -335,7 +341,9 @@ class CurlDownloader::Run {
     Release(items_[i]);
     items_[i].state = State::Ended;
     while (firstOpen_ < items_.size() && items_[firstOpen_].state == State::Ended) ++firstOpen_;
-    const std::size_t wanted = finished_(i, ok);
+    TransferEnd end{ok, ok ? std::string() : items_[i].failure};
+    if (!ok && end.reason.empty()) end.reason = "the transfer could not be started";
+    const std::size_t wanted = finished_(i, end);
     if (wanted < wanted_) {
       AbandonFrom(wanted);
       wanted_ = wanted;
@@ -420,7 +428,7 @@ void CurlDownloader::Fetch(std::span<const Transfer> transfers, const Finished& 
   if (transfers.empty()) return;
   if (!handles_->multi) {
     for (std::size_t i = 0; i < transfers.size(); ++i) {
-      if (finished(i, false) <= i + 1) return;
+      if (finished(i, TransferEnd{false, "the downloader could not be set up"}) <= i + 1) return;
     }
     return;
   }

@@ -76,7 +76,16 @@ struct ListItem {
   std::vector<std::string> addresses;
   std::string path;
   std::string failureText;
+  std::string kind;  // the failed item's kind
+  int number = 0;
 };
+
+// The address an item is known by: the page's own (the last one tried).
+std::string ItemAddress(const std::vector<std::string>& addresses) {
+  return addresses.empty() ? std::string() : addresses.back();
+}
+
+constexpr const char* kNotWritten = "the file could not be written";
 
 // Where a picture or video of the record is fetched from, in the order to try: its address as
 // the page gave it, normalised where the list asks for it, and with `originals` (a picture
@@ -91,60 +100,57 @@ std::vector<std::string> ItemAddresses(const ListEntry& entry, bool normalise, b
 class WorkerRun {
  public:
   WorkerRun(CaptureJob& job, const WorkerPorts& ports) : job_(job), ports_(ports) {}
-  ~WorkerRun() { ClearBusy(); }  // whatever way the run ends, a new capture may start
   WorkerRun(const WorkerRun&) = delete;
   WorkerRun& operator=(const WorkerRun&) = delete;
 
-  void Run() {
+  WorkerEnd Run() {
     WaitForDialog();
     WriteMetadata();
-    if (ReportAndStopCheck()) return;
+    if (ReportAndStopCheck()) return WorkerEnd::Stopped;
     SaveQrCode();
-    if (ReportAndStopCheck()) return;
-    if (job_.options.mainPictures && Record().HasList(f::kMainPics) && SaveMainPictures()) return;
+    if (ReportAndStopCheck()) return WorkerEnd::Stopped;
+    if (job_.options.mainPictures && Record().HasList(f::kMainPics) && SaveMainPictures()) {
+      return WorkerEnd::Stopped;
+    }
     if (job_.options.skuPictures && Record().ListSize(f::kSkuPicThumbnails) > 0 &&
         SaveVariantPictures()) {
-      return;
+      return WorkerEnd::Stopped;
     }
-    if (job_.options.detailPictures && SaveDescription()) return;
+    if (job_.options.detailPictures && SaveDescription()) return WorkerEnd::Stopped;
     if (job_.options.mainVideo) {
       SaveMainVideo();
-      if (ReportAndStopCheck()) return;
+      if (ReportAndStopCheck()) return WorkerEnd::Stopped;
     }
     if (job_.options.specParameters) {
       WriteParameterLines();
-      if (ReportAndStopCheck()) return;
+      if (ReportAndStopCheck()) return WorkerEnd::Stopped;
     }
     // Complete means on the disk: a power loss after the message must not lose the files.
-    if (!SyncFileSystemOf(job_.folder)) ports_.messages.Show(Warning(kNotOnDiskText));
+    if (!SyncFileSystemOf(job_.folder)) {
+      Fail({"disk", 0, "", "the files could not be synced to the disk", kNotOnDiskText});
+    }
     ports_.progress.ReportProgress(job_.totalCount, job_.totalCount);
+    if (job_.reports) job_.reports->Progress(job_.totalCount, job_.totalCount);
     ports_.progress.CloseProgressDialog();
-    ClearBusy();
-    ports_.messages.Show(
-        Message{kProductDoneText, kHintTitle, MessageIcon::Information, MessageButtons::Ok});
+    return WorkerEnd::Completed;
   }
 
  private:
   const ProductRecord& Record() const { return job_.record; }
   std::string InFolder(std::string_view name) const { return JoinPath(job_.folder, name); }
 
-  // Clears the busy flag once only: after the completion message a new capture may already
-  // have set it again, and that capture's flag must not be cleared by this run's end.
-  void ClearBusy() {
-    if (busyCleared_) return;
-    busyCleared_ = true;
-    if (job_.busyFlag) job_.busyFlag->store(false);
+  // An item that could not be saved: its message is shown and it is reported.
+  void Fail(FailedItem item, const std::string& title = kHintTitle) {
+    ports_.messages.Show(Warning(item.message, title));
+    if (job_.reports) job_.reports->ItemFailed(std::move(item));
   }
 
   // One progress step, then the stop check. True when the run must end now.
   bool ReportAndStopCheck() {
     ++done_;
     ports_.progress.ReportProgress(done_, job_.totalCount);
-    if (job_.stopFlag && job_.stopFlag->load()) {
-      ClearBusy();
-      return true;
-    }
-    return false;
+    if (job_.reports) job_.reports->Progress(done_, job_.totalCount);
+    return Stopped();
   }
 
   void Pause(std::chrono::milliseconds pause) const {
@@ -162,9 +168,11 @@ class WorkerRun {
 
   // Downloads one item; on failure shows `failureText` and goes on. A download the user
   // stopped is no failure to report: the run ends at the next stop check.
-  void Fetch(const std::string& address, const std::string& path, const std::string& failureText) {
-    if (!ports_.downloader.Download(address, path) && !Stopped()) {
-      ports_.messages.Show(Warning(failureText));
+  void Fetch(const std::string& address, const std::string& path, const std::string& failureText,
+             const std::string& kind) {
+    std::string reason;
+    if (!ports_.downloader.Download(address, path, &reason) && !Stopped()) {
+      Fail({kind, 0, address, reason, failureText});
     }
   }
 
@@ -175,7 +183,7 @@ class WorkerRun {
   // stop leaves complete files of settled items only. True when the run must end now.
   bool FetchList(const std::vector<ListItem>& items) {
     std::vector<std::unique_ptr<FileBody>> bodies(items.size());
-    std::vector<std::optional<bool>> outcomes(items.size());
+    std::vector<std::optional<TransferEnd>> outcomes(items.size());
     std::vector<Transfer> transfers;
     std::vector<std::size_t> itemOfTransfer;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -191,9 +199,13 @@ class WorkerRun {
         const ListItem& item = items[settled];
         if (!item.addresses.empty()) {
           if (!outcomes[settled]) return;  // still on its way
-          const bool ok = *outcomes[settled] && bodies[settled]->Commit();
+          TransferEnd& end = *outcomes[settled];
+          if (end.ok && !bodies[settled]->Commit()) end = TransferEnd{false, kNotWritten};
           bodies[settled].reset();
-          if (!ok && !Stopped()) ports_.messages.Show(Warning(item.failureText));
+          if (!end.ok && !Stopped()) {
+            Fail({item.kind, item.number, ItemAddress(item.addresses), end.reason,
+                  item.failureText});
+          }
         }
         ++settled;
         ended = ReportAndStopCheck();
@@ -201,10 +213,10 @@ class WorkerRun {
     };
     settleReady();
     if (!ended && !transfers.empty()) {
-      ports_.downloader.Fetch(transfers, [&](std::size_t t, bool ok) {
+      ports_.downloader.Fetch(transfers, [&](std::size_t t, const TransferEnd& end) {
         const std::size_t i = itemOfTransfer[t];
-        outcomes[i] = ok;
-        if (ok) bodies[i]->Close();  // waits for its turn without holding a descriptor
+        outcomes[i] = end;
+        if (end.ok) bodies[i]->Close();  // waits for its turn without holding a descriptor
         settleReady();
         return ended ? std::size_t{0} : transfers.size();
       });
@@ -212,7 +224,7 @@ class WorkerRun {
     // What the downloader left when it was stopped counts as not fetched; the stop check ends
     // the run at the first such item.
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!items[i].addresses.empty() && !outcomes[i]) outcomes[i] = false;
+      if (!items[i].addresses.empty() && !outcomes[i]) outcomes[i] = TransferEnd{false, "stopped"};
     }
     settleReady();
     return ended;
@@ -225,31 +237,36 @@ class WorkerRun {
       text.append(line.label).append(Record().Text(line.member)).push_back('\n');
     }
     if (!WriteWholeFile(InFolder("元数据.txt"), text)) {
-      ports_.messages.Show(Warning(kMetadataFailedText));
+      Fail({"metadata", 0, "", kNotWritten, kMetadataFailedText});
     }
   }
 
   void SaveQrCode() {
     std::string qrPath = InFolder("商品二维码.jpg");
     if (Record().HasText(f::kQrcodeImgUrl)) {
-      Fetch(NormalizeAddress(Record().Text(f::kQrcodeImgUrl)), qrPath, kQrFailedText);
+      Fetch(NormalizeAddress(Record().Text(f::kQrcodeImgUrl)), qrPath, kQrFailedText, "qrcode");
     }
     if (Record().HasText(f::kQrcodeImg)) {
-      SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages);
+      if (auto failed = SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages);
+          failed && job_.reports) {
+        job_.reports->ItemFailed(std::move(*failed));
+      }
     }
     if (ScriptId(job_.site, ScriptKind::QrCode) != 0) {
       Pause(ports_.timing.tmallQrDelay);
       if (job_.qrRunner) {
         // Not waited for: the answer arrives later on the UI thread and is handled there.
-        job_.qrRunner->RunQrScript(
-            job_.qrScript, [qrPath](const ScriptResult& result, MessageBoxHost& messages) {
-              if (result.errorCode != 0 || !IsUsableScriptResult(result.json)) return;
-              nlohmann::json value = nlohmann::json::parse(result.json, nullptr, false);
-              if (!value.is_object()) return;
-              auto member = value.find(f::kQrcodeImg);
-              if (member == value.end() || !member->is_string()) return;
-              SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages);
-            });
+        job_.qrRunner->RunQrScript(job_.qrScript, [qrPath, reports = job_.reports](
+                                                      const ScriptResult& result,
+                                                      MessageBoxHost& messages) {
+          if (result.errorCode != 0 || !IsUsableScriptResult(result.json)) return;
+          nlohmann::json value = nlohmann::json::parse(result.json, nullptr, false);
+          if (!value.is_object()) return;
+          auto member = value.find(f::kQrcodeImg);
+          if (member == value.end() || !member->is_string()) return;
+          auto failed = SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages);
+          if (failed && reports) reports->ItemFailed(std::move(*failed));
+        });
       }
     }
   }
@@ -265,7 +282,8 @@ class WorkerRun {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       std::string n = std::to_string(i + 1);
       items.push_back({ItemAddresses(entries[i], true, job_.options.originals),
-                       JoinPath(folder, "主图_" + n + ".jpg"), "主图" + n + "下载失败"});
+                       JoinPath(folder, "主图_" + n + ".jpg"), "主图" + n + "下载失败",
+                       "main-picture", static_cast<int>(i + 1)});
     }
     return FetchList(items);
   }
@@ -284,7 +302,8 @@ class WorkerRun {
       bool named = k < names.size() && names[k] && !names[k]->empty();
       std::string name = named ? SafeNameFromPageText(*names[k]) : std::to_string(k + 1);
       items.push_back({ItemAddresses(thumbnails[k], true, job_.options.originals),
-                       JoinPath(folder, name + ".jpg"), "SKU图（" + name + "）下载失败"});
+                       JoinPath(folder, name + ".jpg"), "SKU图（" + name + "）下载失败",
+                       "variant-picture", static_cast<int>(k + 1)});
     }
     return FetchList(items);
   }
@@ -294,12 +313,12 @@ class WorkerRun {
     std::string folder = InFolder("详情图片和视频");
     CreateDirectoryLevel(folder);
     struct Kind {
-      std::string_view member, filePrefix, extension, messagePrefix;
+      std::string_view member, filePrefix, extension, messagePrefix, name;
       bool pictures;
     };
     constexpr std::array<Kind, 2> kinds = {{
-        {f::kDetailPics, "详情图_", ".jpg", "详情图", true},
-        {f::kDetailVideos, "详情视频_", ".mp4", "详情视频", false},
+        {f::kDetailPics, "详情图_", ".jpg", "详情图", "description-picture", true},
+        {f::kDetailVideos, "详情视频_", ".mp4", "详情视频", "description-video", false},
     }};
     std::vector<ListItem> items;
     for (const Kind& kind : kinds) {
@@ -309,7 +328,8 @@ class WorkerRun {
         items.push_back(
             {ItemAddresses(entries[i], false, kind.pictures && job_.options.originals),
              JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
-             std::string(kind.messagePrefix) + n + "下载失败"});
+             std::string(kind.messagePrefix) + n + "下载失败", std::string(kind.name),
+             static_cast<int>(i + 1)});
       }
     }
     return FetchList(items);
@@ -321,11 +341,13 @@ class WorkerRun {
     std::string source = Record().Text(f::kDescVideoSrc);
     if (!source.empty()) {
       CreateDirectoryLevel(folder);
-      Fetch(source, videoPath, kMainVideoFailedText);
+      Fetch(source, videoPath, kMainVideoFailedText, "main-video");
     } else if (!job_.videoSegments.empty()) {
       CreateDirectoryLevel(folder);
-      if (!JoinSegments(videoPath) && !Stopped()) {
-        ports_.messages.Show(Warning(kMainVideoFailedText));
+      std::string reason;
+      if (!JoinSegments(videoPath, reason) && !Stopped()) {
+        Fail({"main-video", 0, SegmentAddress(job_.videoSegments.front()), reason,
+              kMainVideoFailedText});
       }
     }
   }
@@ -336,9 +358,10 @@ class WorkerRun {
   // complete, it takes the real name; incomplete, it does so only where no earlier video would
   // be lost (a reported failure keeps what was joined, never at the cost of a complete older
   // file) and never when the user stopped the capture.
-  bool JoinSegments(const std::string& videoPath) {
+  bool JoinSegments(const std::string& videoPath, std::string& reason) {
     int video = -1;
     TemporaryFileName joined(CreateTemporaryBeside(videoPath, video));
+    reason = kNotWritten;
     if (video < 0) return false;
     const std::size_t count = job_.videoSegments.size();
     SegmentJoiner joiner(video, count, kMaxWaitingSegmentBytes);
@@ -349,8 +372,9 @@ class WorkerRun {
     }
     std::size_t wanted = count;
     bool written = true;
-    ports_.downloader.Fetch(transfers, [&](std::size_t i, bool ok) {
-      if (!ok) {
+    ports_.downloader.Fetch(transfers, [&](std::size_t i, const TransferEnd& end) {
+      if (!end.ok) {
+        if (i < wanted) reason = "segment " + std::to_string(i + 1) + ": " + end.reason;
         wanted = std::min(wanted, i);  // the segments before it are still wanted
       } else if (!joiner.Complete(i)) {
         // A segment that cannot be written whole is reported, never passed off as complete.
@@ -376,14 +400,13 @@ class WorkerRun {
       if (line) text.append(*line).push_back('\n');  // non-text entries give no line
     }
     if (!WriteWholeFile(InFolder("规格参数.txt"), text)) {
-      ports_.messages.Show(Warning(kParametersFailedText));
+      Fail({"parameters", 0, "", kNotWritten, kParametersFailedText});
     }
   }
 
   CaptureJob& job_;
   const WorkerPorts& ports_;
   int done_ = 0;
-  bool busyCleared_ = false;
 };
 
 }  // namespace
@@ -401,29 +424,34 @@ std::string NormalizeAddress(const std::string& address) {
   return "https:" + address;
 }
 
-void SaveQrCodeDataAddress(const std::string& dataAddress, const std::string& qrPath,
-                           MessageBoxHost& messages) {
+std::optional<FailedItem> SaveQrCodeDataAddress(const std::string& dataAddress,
+                                                const std::string& qrPath,
+                                                MessageBoxHost& messages) {
   constexpr std::string_view kMarker = "base64,";
   std::size_t start = dataAddress.find(kMarker);
-  if (start == std::string::npos) return;
+  if (start == std::string::npos) return std::nullopt;
   start += kMarker.size();
   // The text of the second part: up to a further "base64," if there is one.
   std::size_t end = dataAddress.find(kMarker, start);
   std::string_view encoded =
       std::string_view(dataAddress)
           .substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (encoded.empty()) return;
+  if (encoded.empty()) return std::nullopt;
   std::optional<std::string> bytes = DecodeBase64Strict(encoded);
   if (!bytes) {
     messages.Show(Warning(kQrDecodeFailedText, kQrDecodeTitle));
-    return;
+    return FailedItem{"qrcode", 0, "", "not valid Base64", kQrDecodeFailedText};
   }
-  if (!WriteWholeFile(qrPath, *bytes)) messages.Show(Warning(kQrFailedText));
+  if (!WriteWholeFile(qrPath, *bytes)) {
+    messages.Show(Warning(kQrFailedText));
+    return FailedItem{"qrcode", 0, "", kNotWritten, kQrFailedText};
+  }
+  return std::nullopt;
 }
 
-void RunDownloadWorker(CaptureJob job, const WorkerPorts& ports) {
+WorkerEnd RunDownloadWorker(CaptureJob job, const WorkerPorts& ports) {
   WorkerRun run(job, ports);
-  run.Run();
+  return run.Run();
 }
 
 }  // namespace trawlbox

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace trawlbox {
 
 // The message that ends a product capture that went through.
 inline constexpr const char* kProductDoneText = "商品信息采集完毕";
+
+// How the worker's run ended: every item settled, or stopped on the stop flag.
+enum class WorkerEnd { Completed, Stopped };
 
 // The progress dialog as the download worker sees it. Every method is called from the worker
 // thread and returns only after it has taken effect in the dialog.
@@ -49,10 +53,10 @@ struct WorkerPorts {
 // progress is reported one item after the other, as if fetched one at a time. Reports one
 // progress step per item and stops quietly after the item in progress once the stop flag is
 // set (a download that the stop cut short is not reported as a failure, no file of an item
-// not yet settled is kept, and a video it cut short is not kept). Clears the busy flag when
-// it ends, in every case. Runs on the worker thread; returns when the capture is complete or
-// stopped.
-void RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);
+// not yet settled is kept, and a video it cut short is not kept). Each item that fails shows
+// its message and is reported to the job's reports, as is each progress step. Runs on the
+// worker thread; returns when the capture is complete or stopped, and which.
+WorkerEnd RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);
 
 // A playlist segment's address as it is fetched: without the white space (a CR of CR LF
 // line ends included) that ends its line. Pure.
@@ -65,8 +69,9 @@ std::string NormalizeAddress(const std::string& address);
 // Handles the QR code text of a data address: the Base64 text after the first "base64," is
 // decoded and written to `qrPath`. Text without "base64," or with nothing after it is
 // ignored. Messages: "商品二维码解码失败" (title "图像写入") for undecodable text,
-// "商品二维码下载失败" when the file cannot be written. Any thread.
-void SaveQrCodeDataAddress(const std::string& dataAddress, const std::string& qrPath,
-                           MessageBoxHost& messages);
+// "商品二维码下载失败" when the file cannot be written; the failed item is returned. Any thread.
+std::optional<FailedItem> SaveQrCodeDataAddress(const std::string& dataAddress,
+                                                const std::string& qrPath,
+                                                MessageBoxHost& messages);
 
 }  // namespace trawlbox

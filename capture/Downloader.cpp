@@ -4,15 +4,22 @@
 
 namespace trawlbox {
 
-bool Downloader::Download(const std::string& address, const std::string& path) {
+bool Downloader::Download(const std::string& address, const std::string& path,
+                          std::string* reason) {
   FileBody body(path);
   const Transfer transfer{{address}, &body};
-  bool ok = false;
-  Fetch(std::span<const Transfer>(&transfer, 1), [&ok](std::size_t, bool success) {
-    ok = success;
+  TransferEnd ended;
+  ended.reason = "stopped";
+  Fetch(std::span<const Transfer>(&transfer, 1), [&ended](std::size_t, const TransferEnd& end) {
+    ended = end;
     return std::size_t{1};
   });
-  return ok && body.Commit();
+  if (ended.ok && !body.Commit()) {
+    ended.ok = false;
+    ended.reason = "the file could not be written";
+  }
+  if (!ended.ok && reason != nullptr) *reason = ended.reason;
+  return ended.ok;
 }
 
 }  // namespace trawlbox

@@ -32,15 +32,23 @@ struct Transfer {
   BodySink* sink = nullptr;
 };
 
+// How a transfer ended: whole, or failed with the reason of its last attempt ("HTTP 404", a
+// transfer error, or "the body could not be stored").
+struct TransferEnd {
+  bool ok = false;
+  std::string reason;
+};
+
 // Fetches addresses with plain GETs and hands the bodies to sinks. Used by the download worker
 // from its own thread; the callbacks run on that thread.
 class Downloader {
  public:
-  // Told that transfer `index` has ended: `ok` when one of its addresses gave a whole body,
-  // which is then in its sink. Returns how many leading transfers are still wanted: those from
-  // that index on which have not ended are abandoned (or never started) and not told of.
-  // Returning the list's size goes on with every transfer.
-  using Finished = std::function<std::size_t(std::size_t index, bool ok)>;
+  // Told that transfer `index` has ended: `end.ok` when one of its addresses gave a whole
+  // body, which is then in its sink; else `end.reason` says why the last attempt failed.
+  // Returns how many leading transfers are still wanted: those from that index on which have
+  // not ended are abandoned (or never started) and not told of. Returning the list's size
+  // goes on with every transfer.
+  using Finished = std::function<std::size_t(std::size_t index, const TransferEnd& end)>;
 
   virtual ~Downloader() = default;
 
@@ -52,8 +60,10 @@ class Downloader {
 
   // One address into a file: on success the file at `path` holds the complete body (an earlier
   // file of that name is replaced) and true is returned. On failure false is returned, an
-  // earlier file of that name is left as it was and no partial file remains.
-  bool Download(const std::string& address, const std::string& path);
+  // earlier file of that name is left as it was, no partial file remains, and `reason` (when
+  // given) says why.
+  bool Download(const std::string& address, const std::string& path,
+                std::string* reason = nullptr);
 };
 
 }  // namespace trawlbox

@@ -1,25 +1,30 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "capture/ShopSite.h"
+#include "capture/CaptureOutcome.h"
 
 namespace trawlbox {
+
+// The refusal of a page that the run's stop ended before it was captured.
+inline constexpr const char* kStoppedRefusal = "stopped before the page was captured";
+// The refusal of a page whose window (view) was closed before it was captured.
+inline constexpr const char* kWindowClosedRefusal = "the window was closed";
+// The refusal of a page whose shop's script did not answer in time.
+inline constexpr const char* kScriptUnansweredRefusal = "the shop's script did not answer within 30 s";
 
 // How one page of an unattended run ended.
 struct PageOutcome {
   std::string address;
-  bool captured = false;  // the capture ran to its end ("采集完毕")
-  bool skipped = false;   // already in the archive; counts as done
-  ShopSite shop = ShopSite::Unsupported;
-  std::string productId;  // from the captured record; empty for comments and refusals
-  std::string title;
-  std::string folder;
+  bool skipped = false;    // already in the archive; counts as done
+  CaptureOutcome capture;  // its capture's outcome, or why there was none
   int filesWritten = 0;
-  std::vector<std::string> failedItems;  // the message of each item that failed
-  std::string refusal;                   // why the page was not captured; empty when it was
-  double seconds = 0;                    // from opening the page to its end
+  double seconds = 0;  // from opening the page to its end
+
+  // The capture ran to its end.
+  bool Captured() const { return !skipped && capture.kind == OutcomeKind::Completed; }
+  // Why the page was not captured, in one line; empty when it was.
+  std::string Refusal() const;
 };
 
 }  // namespace trawlbox

@@ -10,18 +10,19 @@ namespace trawlbox {
 
 bool StartWorkerThread(CaptureJob job,
                        std::function<std::unique_ptr<WorkerSurroundings>()> surround,
-                       std::function<void()> ended) {
+                       std::function<void(WorkerEnd)> ended) {
   try {
     std::thread([job = std::move(job), surround = std::move(surround),
                  ended = std::move(ended)]() mutable {
+      WorkerEnd end = WorkerEnd::Stopped;
       {
         const std::unique_ptr<WorkerSurroundings> around = surround();
         // The stop flag also ends a transfer in progress.
         CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
-        RunDownloadWorker(std::move(job),
-                          WorkerPorts{around->Progress(), around->Messages(), downloader});
+        end = RunDownloadWorker(std::move(job),
+                                WorkerPorts{around->Progress(), around->Messages(), downloader});
       }
-      if (ended) ended();
+      if (ended) ended(end);
     }).detach();
   } catch (const std::system_error&) {
     return false;

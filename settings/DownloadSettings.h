@@ -67,6 +67,27 @@ class DownloadSettingControls {
   virtual void SetOriginalsChecked(bool checked) = 0;
 };
 
+// The panel's values without a panel: what a run that opens no panel starts from.
+class DownloadSettingValues final : public DownloadSettingControls {
+ public:
+  bool IsCategoryChecked(int index) const override { return categories.at(index); }
+  void SetCategoryChecked(int index, bool checked) override { categories.at(index) = checked; }
+  std::string SaveLocationText() const override { return saveLocation; }
+  void SetSaveLocationText(const std::string& text) override { saveLocation = text; }
+  bool IsSubfolderChecked() const override { return subfolder; }
+  void SetSubfolderChecked(bool checked) override { subfolder = checked; }
+  std::string RuleText() const override { return rule; }
+  void SetRuleText(const std::string& text) override { rule = text; }
+  bool IsOriginalsChecked() const override { return originals; }
+  void SetOriginalsChecked(bool checked) override { originals = checked; }
+
+  std::array<bool, kCategoryCount> categories{};
+  std::string saveLocation;
+  bool subfolder = false;
+  std::string rule{kDefaultSubfolderRule};
+  bool originals = false;
+};
+
 // The settings file "config.ini": beside the executable for a portable copy, in the user's
 // settings folder for an installed one (see ProgramFolders).
 IniStore ConfigStore();

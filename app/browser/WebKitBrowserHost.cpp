@@ -239,6 +239,7 @@ struct WebKitBrowserHost::State {
   std::vector<std::string> answerTexts;
   DuplicateAnswerFilter twins;
   bool loadFailed = false;
+  std::string loadError;  // the browser's words for the failure
   // Counts the top-level documents: a request started for an earlier one does not end
   // one of the current document.
   std::uint64_t document = 0;
@@ -638,16 +639,23 @@ struct WebKitBrowserHost::EngineCallbacks {
     auto* host = static_cast<WebKitBrowserHost*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
       host->state_->loadFailed = false;
+      host->state_->loadError.clear();
       ++host->state_->document;
       host->RequestsForgotten();
       host->EmitNavigationStarted();
     }
     AnnounceAddressIfChanged(host);
-    if (event == WEBKIT_LOAD_FINISHED) host->EmitNavigationCompleted(!host->state_->loadFailed);
+    if (event == WEBKIT_LOAD_FINISHED) {
+      host->EmitNavigationCompleted(!host->state_->loadFailed, host->state_->loadError);
+    }
   }
 
-  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
-    static_cast<WebKitBrowserHost*>(data)->state_->loadFailed = true;
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                               gpointer data) {
+    auto& state = *static_cast<WebKitBrowserHost*>(data)->state_;
+    state.loadFailed = true;
+    state.loadError = error != nullptr && error->message != nullptr ? error->message : "";
+    if (uri != nullptr && !state.loadError.empty()) state.loadError += std::string(" (") + uri + ")";
     return FALSE;  // let the view show its error page
   }
 

@@ -5,10 +5,12 @@
 #include "app/capture/InteractiveCapture.h"
 #include "app/dialogs/CheckFailure.h"
 #include "app/dialogs/GtkMessageBox.h"
+#include "app/gtk/MainThreadCall.h"
 #include "app/logic/AddressBarFallback.h"
 #include "app/window/PanelControls.h"
 #include "app/window/ToolbarControls.h"
 #include "app/window/WindowServices.h"
+#include "capture/CaptureFolder.h"
 
 namespace trawlbox {
 
@@ -34,6 +36,18 @@ void FocusControl(GtkWidget* control) {
 bool IsEnabled(GtkWidget* control) {
   return gtk_widget_is_sensitive(control) && gtk_widget_get_visible(control);
 }
+
+// A person's capture: the message its end brings is shown as a box.
+class ShownEnd final : public CaptureEvents {
+ public:
+  explicit ShownEnd(MessageBoxHost& messages) : messages_(messages) {}
+  void Ended(const CaptureOutcome& outcome) override {
+    if (!outcome.message.text.empty()) messages_.Show(outcome.message);
+  }
+
+ private:
+  MessageBoxHost& messages_;
+};
 
 }  // namespace
 
@@ -80,41 +94,75 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
     ownMessages_ = std::make_unique<GtkMessageBox>(nullptr);
     messages = ownMessages_.get();
   }
-  if (!options.startCapture || !options.qrRunner) {
+  messages_ = messages;
+  storeSettings_ = options.storeSettings;
+  if (!options.startWorker || !options.qrRunner) {
     interactive_ = std::make_unique<InteractiveCapture>(window.Window(), deferred, host_);
-    if (!options.startCapture) {
-      options.startCapture = [capture = interactive_.get()](CaptureJob job) {
-        return capture->StartCapture(std::move(job));
+    if (!options.startWorker) {
+      options.startWorker = [capture = interactive_.get()](
+                                CaptureJob job, std::function<void(WorkerEnd)> ended) {
+        return capture->StartCapture(std::move(job), std::move(ended));
       };
     }
     if (!options.qrRunner) {
       // The QR step's messages go where the capture commands' messages go.
-      options.qrRunner = [capture = interactive_.get(), messages = options.messages] {
-        return capture->QrRunner(messages);
+      // The QR step's messages go where the capture commands' messages go (which outlive
+      // the component).
+      std::shared_ptr<MessageBoxHost> qrMessages;
+      if (options.messages != nullptr) {
+        qrMessages = std::shared_ptr<MessageBoxHost>(options.messages, [](MessageBoxHost*) {});
+      }
+      options.qrRunner = [capture = interactive_.get(), qrMessages](const std::string&) {
+        return capture->QrRunner(qrMessages);
       };
     }
   }
-  CaptureControllerPorts ports{
+  CaptureEnginePorts ports{
       .browser = host_,
-      .messages = *messages,
-      .panel = panel_,
-      .addressText = [this] { return toolbar_.AddressText(); },
-      .postDeferred = [deferred](std::function<void()> call) { deferred->Post(std::move(call)); },
-      .busy = window.CaptureBusyFlag(),
+      .schedule = &RunOnMainLoopAfter,
       .videoSegments = [this] { return observer_->Segments(); },
-      .startCapture = std::move(options.startCapture),
+      .startWorker = std::move(options.startWorker),
       .qrRunner = std::move(options.qrRunner),
-      .config = window.SettingsStore(),
-      .storeSettings = options.storeSettings,
   };
-  controller_ = std::make_unique<CaptureController>(std::move(ports), scripts_);
+  engine_ = std::make_unique<CaptureEngine>(std::move(ports), scripts_);
+}
+
+std::shared_ptr<QrScriptRunner> ControlComponent::QrRunner(
+    std::shared_ptr<MessageBoxHost> messages) {
+  return interactive_ ? interactive_->QrRunner(std::move(messages)) : nullptr;
+}
+
+void ControlComponent::CollectProduct() {
+  const auto settings = ValidateSaveSettings(panel_, *messages_);
+  if (!settings) return;
+  // Stored before the page is looked at: the settings are kept even when no capture starts.
+  CaptureRequest request;
+  request.kind = CaptureKind::Product;
+  request.options = storeSettings_ ? StoreDownloadSettings(panel_, settings->saveLocation,
+                                                           settings->subfolderRule,
+                                                           window_.SettingsStore())
+                                   : ReadCaptureOptions(panel_, settings->saveLocation,
+                                                        settings->subfolderRule);
+  request.address = toolbar_.AddressText();
+  engine_->Start(std::move(request), std::make_shared<ShownEnd>(*messages_));
+}
+
+void ControlComponent::CollectComments() {
+  const auto settings = ValidateSaveSettings(panel_, *messages_);
+  if (!settings) return;
+  CaptureRequest request;
+  request.kind = CaptureKind::Comments;
+  request.options.saveLocation = settings->saveLocation;
+  request.options.subfolderRule = settings->subfolderRule;
+  request.address = toolbar_.AddressText();
+  engine_->Start(std::move(request), std::make_shared<ShownEnd>(*messages_));
 }
 
 ControlComponent::~ControlComponent() {
   // Told first, while the host and the observer still exist.
   if (onClosing_) onClosing_();
   for (BrowserHost::HandlerId id : handlers_) host_.RemoveHandler(id);
-  controller_.reset();
+  engine_.reset();
   observer_.reset();
   interactive_.reset();
   toolbar_.SetAddressText("");
@@ -132,10 +180,10 @@ bool ControlComponent::OnWindowMessage(WindowServices&, const WindowMessage& mes
       panel_.OpenLocation();
       return true;
     case kCommandCollectProduct:
-      controller_->CollectProduct();
+      CollectProduct();
       return true;
     case kCommandCollectComments:
-      controller_->CollectComments();
+      CollectComments();
       return true;
     case kCommandGo:
       observer_->ClearSegments();

@@ -10,7 +10,7 @@
 #include "app/window/CommandIds.h"
 #include "app/window/ComponentBase.h"
 #include "capture/BrowserHost.h"
-#include "capture/CaptureController.h"
+#include "capture/CaptureEngine.h"
 #include "capture/ResponseObserver.h"
 #include "capture/ScriptTable.h"
 
@@ -31,9 +31,11 @@ class WindowServices;
 // the response observer that re-creates the shops' data answers in the page. Destruction removes
 // all of it, empties the address edit and disables every toolbar item.
 //
-// Commands it takes: the panel's "选择位置" and "打开位置", the two collect commands (through
-// its CaptureController), and the toolbar's go, back, forward, reload (each first empties the
-// captured video segments) and cancel.
+// Commands it takes: the panel's "选择位置" and "打开位置", the two collect commands, and the
+// toolbar's go, back, forward, reload (each first empties the captured video segments) and
+// cancel. The collect commands are the capture engine's front end: they check the panel's save
+// settings (the product command also stores them), make a request of the panel and the
+// address edit's text, and show the messages of the capture's end.
 //
 // Keys it takes while one of its controls has the focus (the tab list: the six toolbar items,
 // the panel's five category boxes, its six save controls and "采集商品信息"): Tab and
@@ -59,7 +61,16 @@ class ControlComponent : public ComponentBase {
 
   BrowserHost& Browser() { return host_; }
   ResponseObserver& Observer() { return *observer_; }
-  CaptureController& Controller() { return *controller_; }
+  // The view's capture engine: an unattended run asks it for captures directly.
+  CaptureEngine& Engine() { return *engine_; }
+
+  // Runs the Tmall QR script in this view for a capture whose messages go to `messages`; null
+  // when the component was made with a QR runner of its own.
+  std::shared_ptr<QrScriptRunner> QrRunner(std::shared_ptr<MessageBoxHost> messages);
+
+  // The two collect commands, as the panel's buttons give them.
+  void CollectProduct();
+  void CollectComments();
   // The controls of the keyboard's tab list, in order.
   const std::vector<GtkWidget*>& TabList() const { return tabList_; }
 
@@ -76,7 +87,9 @@ class ControlComponent : public ComponentBase {
   std::unique_ptr<ResponseObserver> observer_;
   std::unique_ptr<MessageBoxHost> ownMessages_;
   std::unique_ptr<InteractiveCapture> interactive_;
-  std::unique_ptr<CaptureController> controller_;
+  std::unique_ptr<CaptureEngine> engine_;
+  MessageBoxHost* messages_ = nullptr;
+  bool storeSettings_ = true;
   std::vector<GtkWidget*> tabList_;
   std::function<void()> onClosing_;
 };

@@ -5,6 +5,7 @@
 
 #include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
+#include "capture/DownloadWorker.h"
 
 namespace trawlbox {
 
@@ -15,10 +16,11 @@ struct ControlComponentOptions {
   // Where the capture commands' messages go; must outlive the component. Null: a GTK message
   // box without owner.
   MessageBoxHost* messages = nullptr;
-  // Starts a product capture's download; empty: the progress dialog and the worker thread.
-  std::function<bool(CaptureJob job)> startCapture;
+  // Starts a product capture's download, `ended` called from the worker's thread when it has
+  // returned; empty: the progress dialog and the worker thread.
+  std::function<bool(CaptureJob job, std::function<void(WorkerEnd)> ended)> startWorker;
   // Makes the QR script runner a capture job carries; empty: one over the component's view.
-  std::function<std::shared_ptr<QrScriptRunner>()> qrRunner;
+  std::function<std::shared_ptr<QrScriptRunner>(const std::string& pageAddress)> qrRunner;
   // False when the run's settings are not the user's saved choices: the product command then
   // leaves config.ini alone.
   bool storeSettings = true;

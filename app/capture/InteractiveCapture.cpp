@@ -16,7 +16,8 @@ namespace {
 class ViewQrScriptRunner final : public QrScriptRunner {
  public:
   ViewQrScriptRunner(std::weak_ptr<BrowserHost*> browser,
-                     std::shared_ptr<DeferredCallQueue> deferred, MessageBoxHost* messages)
+                     std::shared_ptr<DeferredCallQueue> deferred,
+                     std::shared_ptr<MessageBoxHost> messages)
       : browser_(std::move(browser)), deferred_(std::move(deferred)), messages_(messages) {}
 
   void RunQrScript(const std::string& script, Completion completion) override {
@@ -25,7 +26,7 @@ class ViewQrScriptRunner final : public QrScriptRunner {
           const auto host = browser.lock();
           if (!host || !*host) return;
           (*host)->RunScript(script, [completion, messages](ScriptResult result) {
-            if (messages != nullptr) {
+            if (messages) {
               completion(result, *messages);
               return;
             }
@@ -38,7 +39,7 @@ class ViewQrScriptRunner final : public QrScriptRunner {
  private:
   std::weak_ptr<BrowserHost*> browser_;
   std::shared_ptr<DeferredCallQueue> deferred_;
-  MessageBoxHost* messages_;
+  std::shared_ptr<MessageBoxHost> messages_;
 };
 
 // The worker's message boxes while its window lives; once the window is closed they go
@@ -112,17 +113,21 @@ InteractiveCapture::InteractiveCapture(GtkWindow* owner,
 
 InteractiveCapture::~InteractiveCapture() { *browser_ = nullptr; }
 
-std::shared_ptr<QrScriptRunner> InteractiveCapture::QrRunner(MessageBoxHost* messages) {
+std::shared_ptr<QrScriptRunner> InteractiveCapture::QrRunner(
+    std::shared_ptr<MessageBoxHost> messages) {
   return std::make_shared<ViewQrScriptRunner>(browser_, deferred_, messages);
 }
 
-bool InteractiveCapture::StartCapture(CaptureJob job) {
+bool InteractiveCapture::StartCapture(CaptureJob job, std::function<void(WorkerEnd)> ended) {
   // The worker reports into this capture's dialog only, even while another window captures.
   GtkProgressSink progress(
       ProgressDialog::Start(owner_, "下载进度", "0%", job.stopFlag, job.totalCount));
-  return StartWorkerThread(std::move(job), [alive = windowAlive_, progress] {
-    return std::make_unique<InteractiveSurroundings>(alive, progress);
-  });
+  return StartWorkerThread(
+      std::move(job),
+      [alive = windowAlive_, progress] {
+        return std::make_unique<InteractiveSurroundings>(alive, progress);
+      },
+      std::move(ended));
 }
 
 }  // namespace trawlbox

@@ -7,6 +7,7 @@
 
 #include "capture/BrowserHost.h"
 #include "capture/CaptureJob.h"
+#include "capture/DownloadWorker.h"
 
 namespace trawlbox {
 
@@ -26,13 +27,14 @@ class InteractiveCapture {
   InteractiveCapture(const InteractiveCapture&) = delete;
   InteractiveCapture& operator=(const InteractiveCapture&) = delete;
 
-  // Shows the progress dialog, then starts the worker on a new thread. False when the thread
-  // could not be created (the dialog then stays open until the user closes it).
-  bool StartCapture(CaptureJob job);
+  // Shows the progress dialog, then starts the worker on a new thread; `ended` is called from
+  // the worker's thread once it has returned. False when the thread could not be created (the
+  // dialog then stays open until the user closes it).
+  bool StartCapture(CaptureJob job, std::function<void(WorkerEnd)> ended);
 
   // Runs the Tmall QR script in this view for a worker; the QR step's messages go to
-  // `messages` (which outlives the view), or to message boxes when it is null.
-  std::shared_ptr<QrScriptRunner> QrRunner(MessageBoxHost* messages = nullptr);
+  // `messages`, or to message boxes when it is null.
+  std::shared_ptr<QrScriptRunner> QrRunner(std::shared_ptr<MessageBoxHost> messages = nullptr);
 
  private:
   GtkWindow* owner_;

@@ -87,8 +87,7 @@ struct AppWindowOptions {
 // used.
 //
 // Threads: everything runs on the UI thread, except PostDeferredCall, ShowMessageLater,
-// DeferredCalls, AddRef, Release, IsClosed and the capture busy flag, which any thread may
-// use.
+// DeferredCalls, AddRef, Release and IsClosed, which any thread may use.
 class AppWindow : public ControlHost, public WindowServices {
  public:
   static constexpr const char* kApplicationTitle = "Trawlbox";
@@ -220,10 +219,6 @@ class AppWindow : public ControlHost, public WindowServices {
   bool IsAlwaysOnTop() const { return alwaysOnTop_; }
 
   bool IsClosed() const override { return closed_.load(); }
-  // Set while a product capture runs.
-  std::atomic<bool>& CaptureBusy() { return *captureBusy_; }
-  // The same flag, shared with capture workers that may outlive the window.
-  std::shared_ptr<std::atomic<bool>> CaptureBusyFlag() const override { return captureBusy_; }
 
   // What the window was made with.
   const AppWindowOptions& Options() const { return options_; }
@@ -256,7 +251,6 @@ class AppWindow : public ControlHost, public WindowServices {
   AppWindowOptions options_;
   std::atomic<int> refCount_{1};
   std::atomic<bool> closed_{false};
-  std::shared_ptr<std::atomic<bool>> captureBusy_ = std::make_shared<std::atomic<bool>>(false);
   GtkWindow* window_ = nullptr;
   GtkWidget* menuBar_ = nullptr;
   GtkWidget* clientArea_ = nullptr;

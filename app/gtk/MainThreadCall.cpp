@@ -52,4 +52,15 @@ void RunOnGtkThreadAndWait(const std::function<void()>& call) {
   pending.finished.wait(lock, [&pending] { return pending.done; });
 }
 
+void RunOnMainLoopAfter(int milliseconds, std::function<void()> call) {
+  auto* heap = new std::function<void()>(std::move(call));
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(milliseconds < 0 ? 0 : milliseconds),
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 }  // namespace trawlbox

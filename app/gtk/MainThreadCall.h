@@ -13,4 +13,8 @@ bool IsGtkThread();
 // caller waits. The main loop (or a modal dialog's loop) must be running for it to return.
 void RunOnGtkThreadAndWait(const std::function<void()>& call);
 
+// Runs `call` on the GTK thread from the default main context's loop after `milliseconds`
+// (0: as soon as the loop gets to it), never inside this call. Any thread.
+void RunOnMainLoopAfter(int milliseconds, std::function<void()> call);
+
 }  // namespace trawlbox

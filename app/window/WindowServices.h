@@ -61,9 +61,6 @@ class WindowServices {
   virtual PanelControls& GetPanelControls() = 0;
   // The settings file the window was made with (the program's "config.ini").
   virtual const IniStore& SettingsStore() const = 0;
-  // Any thread. Set while a product capture runs; shared with capture workers that may
-  // outlive the window.
-  virtual std::shared_ptr<std::atomic<bool>> CaptureBusyFlag() const = 0;
 
  protected:
   ~WindowServices() = default;
