@@ -77,7 +77,7 @@ struct CaptureEngine::Capture {
   CaptureOutcome outcome;  // what is known so far
   std::shared_ptr<std::atomic<bool>> stopFlag = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<QrSteps> qrSteps;
-  std::chrono::steady_clock::time_point workerEnd;
+  int qrPolls = 0;  // looks at the QR steps since the download ended
 };
 
 // The worker's reports, handed to the main thread; nothing arrives once the engine is gone or
@@ -303,7 +303,6 @@ void CaptureEngine::WorkerEnded(Ticket ticket, WorkerEnd end) {
         Message{kProductDoneText, kHintTitle, MessageIcon::Information, MessageButtons::Ok};
   }
   capture->stage = Stage::QrWait;
-  capture->workerEnd = std::chrono::steady_clock::now();
   WaitForQrAnswer(ticket);
 }
 
@@ -311,7 +310,7 @@ void CaptureEngine::WaitForQrAnswer(Ticket ticket) {
   Capture* capture = Find(ticket);
   if (!capture || capture->stage != Stage::QrWait) return;
   if (capture->qrSteps && capture->qrSteps->pending > 0) {
-    if (std::chrono::steady_clock::now() - capture->workerEnd < timing_.qrAnswerBound) {
+    if (capture->qrPolls++ * timing_.qrPoll < timing_.qrAnswerBound) {
       Later(static_cast<int>(timing_.qrPoll.count()),
             [ticket](CaptureEngine& engine) { engine.WaitForQrAnswer(ticket); });
       return;
@@ -323,8 +322,13 @@ void CaptureEngine::WaitForQrAnswer(Ticket ticket) {
     capture->outcome.failedItems.push_back(item);
     if (capture->events) capture->events->ItemFailed(item);
   }
-  CaptureOutcome outcome = std::move(capture->outcome);
-  EndWith(ticket, std::move(outcome));
+  // From the main loop: what the QR step's answer reported comes first.
+  Later(0, [ticket](CaptureEngine& engine) {
+    Capture* ending = engine.Find(ticket);
+    if (!ending) return;
+    CaptureOutcome outcome = std::move(ending->outcome);
+    engine.EndWith(ticket, std::move(outcome));
+  });
 }
 
 void CaptureEngine::EndLater(Ticket ticket, CaptureOutcome outcome) {

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "capture/BatchCollector.h"
+#include "capture/CaptureFolder.h"
+#include "capture/ShopRegistry.h"
 #include "capture/LoginWall.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
@@ -12,7 +14,6 @@
 namespace trawlbox {
 namespace {
 
-using test::FakeControls;
 using test::TempDir;
 
 constexpr const char* kShopA = "https://item.taobao.com/item.htm?id=1";
@@ -33,33 +34,69 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The messages of a page's failed items.
+std::vector<std::string> FailedMessages(const PageOutcome& outcome) {
+  std::vector<std::string> messages;
+  for (const FailedItem& item : outcome.capture.failedItems) messages.push_back(item.message);
+  return messages;
+}
+
 // Drives a BatchCollector with a virtual clock: scheduled calls run in time order, browser
 // completions run as they would from the main loop. Each lane has a fake browser whose
-// navigations complete at once, and a fake product command that builds the job a product
-// page gives (product id and folder from `ids_`) and hands it to the collector; a started
-// download takes `downloadMs_` of virtual time.
+// navigations complete at once and a real capture engine over it; the shop's script gives the
+// product a page shows (product id from `ids_`, else the address's last character; folder
+// <dir>/<id>, or <dir>/<folders_ name>), and a started download takes `downloadMs_` of
+// virtual time.
 class BatchTest : public ::testing::Test {
  protected:
   struct FakeLane {
     trawlbox::testing::FakeBrowserHost browser;
-    FakeControls panel;
-    std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<CaptureEngine> engine;
     std::size_t navigated = 0;
     std::vector<int> navigatedAt;  // the virtual time of each navigation
     int raised = 0;                // times the window was brought to the front
-    // The view's response observer and the segment list each product command found.
+    // The view's response observer and the segment list each product capture found.
     std::unique_ptr<ResponseObserver> observer;
     std::vector<std::vector<std::string>> segmentsAtCapture;
-    std::vector<int> captureTimes;  // when each product command ran
+    std::vector<int> captureTimes;  // when each product capture took the page
+    std::map<std::string, int> scriptsRun;  // per page address
   };
 
   void Run(CollectOptions options, int lanes = 1, CollectRecords records = {}) {
     collector_.reset();  // its lanes use the fake browsers of the last run
     lanes_.clear();
+    if (!options.saveLocation) options.saveLocation = dir_.Path();
+    if (!options.subfolderRule) options.subfolderRule = "{shopName}";
+    Message refusal;
+    const auto capture =
+        RunCaptureOptions(options, IniStore(dir_ / "no-config.ini", true), refusal);
+    ASSERT_TRUE(capture) << refusal.text;
+    capture_ = *capture;
     for (int i = 0; i < lanes; ++i) {
       lanes_.push_back(std::make_unique<FakeLane>());
-      lanes_.back()->observer = std::make_unique<ResponseObserver>(lanes_.back()->browser, nullptr);
-      if (beforeRun_) beforeRun_(*lanes_.back());
+      FakeLane& lane = *lanes_.back();
+      lane.observer = std::make_unique<ResponseObserver>(lane.browser, nullptr);
+      lane.engine = std::make_unique<CaptureEngine>(
+          CaptureEnginePorts{
+              .browser = lane.browser,
+              .schedule = [this](int ms,
+                                 std::function<void()> call) { At(now_ + ms, std::move(call)); },
+              .videoSegments =
+                  [this, &lane] {
+                    lane.segmentsAtCapture.push_back(lane.observer->Segments());
+                    lane.captureTimes.push_back(now_);
+                    return lane.observer->Segments();
+                  },
+              .startWorker =
+                  [this](CaptureJob job, std::function<void(WorkerEnd)> ended) {
+                    return StartWorker(std::move(job), std::move(ended));
+                  },
+              .qrRunner = [this](const std::string&) -> std::shared_ptr<QrScriptRunner> {
+                return qrRunner_;
+              },
+          },
+          scripts_);
+      if (beforeRun_) beforeRun_(lane);
     }
     exitStatus_ = -1;
     collector_ = std::make_unique<BatchCollector>(
@@ -72,39 +109,38 @@ class BatchTest : public ::testing::Test {
                 [this] {
                   return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now_));
                 },
-            .startWorker =
-                [this](CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
-                       std::function<void()> ended) {
-                  return StartWorker(std::move(job), messages, progress, std::move(ended));
-                },
         },
-        std::move(options), scripts_, std::move(records));
+        std::move(options), capture_, scripts_, std::move(records));
     for (int i = 0; i < lanes; ++i) {
       FakeLane& lane = *lanes_[static_cast<std::size_t>(i)];
-      lane.browser.scriptResults = [this, &lane](const std::string&) {
-        const auto ready = readyAt_.find(lane.browser.documentAddress);
+      lane.browser.scriptResults = [this, &lane](const std::string& script) {
+        const std::string address = lane.browser.documentAddress;
+        ++lane.scriptsRun[address];
+        const auto ready = readyAt_.find(address);
         const bool isReady = ready == readyAt_.end() || now_ >= ready->second;
-        return ScriptResult{0, "", isReady ? "{\"title\":\"t\"}" : "null"};
+        if (!isReady) return ScriptResult{0, "", "null"};
+        if (script == scripts_.Text(CommentScriptId(ClassifyAddress(address)))) {
+          return ScriptResult{0, "", R"({"pageNo":"1","comments":["好"]})"};
+        }
+        const std::string id =
+            ids_.contains(address) ? ids_[address] : address.substr(address.size() - 1);
+        const std::string folder = folders_.contains(address) ? folders_[address] : id;
+        return ScriptResult{
+            0, "",
+            nlohmann::json{{"itemId", id}, {"title", "杯子 " + id}, {"shopName", folder}}.dump()};
       };
+      if (!hangingCommands_.empty()) {
+        // The product capture's script of a hanging page never answers (its readiness
+        // script, the first, does).
+        lane.browser.answersScript = [this, &lane](const std::string&) {
+          const std::string address = lane.browser.documentAddress;
+          return !hangingCommands_.contains(address) || lane.scriptsRun[address] == 0;
+        };
+      }
       collector_->AddLane(CollectLanePorts{
           .browser = lane.browser,
           .observer = lane.observer.get(),
-          .panel = lane.panel,
-          .collectProduct =
-              [this, i](std::uint64_t command, std::function<bool()> wanted) {
-                EXPECT_TRUE(wanted()) << "a command is wanted while the lane waits for it";
-                wanted_.push_back(std::move(wanted));
-                CollectProduct(static_cast<std::size_t>(i), command);
-              },
-          .collectComments =
-              [this, i](std::function<bool()> wanted, std::function<void()> done) {
-                EXPECT_TRUE(wanted()) << "a command is wanted while the lane waits for it";
-                wanted_.push_back(std::move(wanted));
-                collector_->Messages(static_cast<std::size_t>(i))
-                    .Show({"采集评论完毕", "提示", MessageIcon::Information});
-                done();
-              },
-          .busy = lane.busy,
+          .engine = *lane.engine,
           .raise = [&lane] { ++lane.raised; },
       });
     }
@@ -127,7 +163,8 @@ class BatchTest : public ::testing::Test {
             const std::string& address = lane->browser.navigations.back();
             const auto wall = walls_.find(address);
             lane->browser.SimulateNavigation(wall != walls_.end() && !loggedIn_ ? wall->second
-                                                                                : address);
+                                                                                : address,
+                                             !failedLoads_.contains(address));
             busy = true;
           }
         }
@@ -145,35 +182,8 @@ class BatchTest : public ::testing::Test {
     timers_.emplace(time + 0.001 * ++order_, std::move(call));
   }
 
-  // The product command as the controller runs it.
-  void CollectProduct(std::size_t lane, std::uint64_t command) {
-    FakeLane& fake = *lanes_[lane];
-    fake.segmentsAtCapture.push_back(fake.observer->Segments());
-    fake.captureTimes.push_back(now_);
-    const std::string address = fake.browser.documentAddress;
-    if (address == kElsewhere) {
-      collector_->Messages(lane).Show({"当前网页暂不支持", "提示", MessageIcon::Warning});
-      return;
-    }
-    fake.busy->store(true);
-    if (hangingCommands_.contains(address)) return;  // its script never answers
-    const std::string id =
-        ids_.contains(address) ? ids_[address] : address.substr(address.size() - 1);
-    CaptureJob job;
-    job.busyFlag = fake.busy;
-    job.site = ClassifyAddress(address);
-    job.folder = folders_.contains(address) ? folders_[address] : dir_ / id;
-    job.record = ProductRecord(nlohmann::json{{"itemId", id}, {"title", "杯子 " + id}});
-    job.stopFlag = std::make_shared<std::atomic<bool>>(false);
-    job.command = command;
-    job.qrRunner = qrRunner_;
-    std::filesystem::create_directories(job.folder);
-    if (!collector_->StartCapture(lane, std::move(job))) fake.busy->store(false);
-  }
-
   // A download of two items that takes `downloadMs_`; the stop flag ends it after the first.
-  bool StartWorker(CaptureJob job, MessageBoxHost& messages, ProgressSink& progress,
-                   std::function<void()> ended) {
+  bool StartWorker(CaptureJob job, std::function<void(WorkerEnd)> ended) {
     const std::string folder = job.folder;
     ++workersStarted_;
     ++running_[folder];
@@ -181,24 +191,25 @@ class BatchTest : public ::testing::Test {
     maxRunning_ = std::max(maxRunning_, runningTotal_);
     if (running_[folder] > 1) sameFolderOverlap_ = true;
     const bool fail = failFolders_.contains(folder);
-    At(now_ + downloadMs_, [this, job, folder, fail, &messages, &progress, ended] {
+    At(now_ + downloadMs_, [this, job, folder, fail, ended] {
       test::WriteFileBytes(folder + "/元数据.txt", "商品id: " + job.record.Text("itemId"));
       // The QR step is asked for and not waited for, as the worker does; its answer writes
       // the QR picture, which here fails.
       if (job.qrRunner) {
-        job.qrRunner->RunQrScript("qr", [](const ScriptResult&, MessageBoxHost& answer) {
+        job.qrRunner->RunQrScript("qr", [reports = job.reports](const ScriptResult&,
+                                                                 MessageBoxHost& answer) {
           answer.Show({"二维码图片写入失败", "提示", MessageIcon::Warning});
+          reports->ItemFailed({"qrcode", 0, "", "the file could not be written", "二维码图片写入失败"});
         });
       }
-      progress.ReportProgress(1, 2);
-      if (!job.stopFlag->load()) {
-        if (fail) messages.Show({"主图下载失败", "提示", MessageIcon::Warning});
-        messages.Show({"商品信息采集完毕", "提示", MessageIcon::Information});
+      job.reports->Progress(1, 2);
+      const bool stopped = job.stopFlag->load();
+      if (!stopped && fail) {
+        job.reports->ItemFailed({"main-picture", 1, "https://img/1.jpg", "HTTP 404", "主图下载失败"});
       }
       --running_[folder];
       --runningTotal_;
-      job.busyFlag->store(false);
-      ended();
+      ended(stopped ? WorkerEnd::Stopped : WorkerEnd::Completed);
     });
     return true;
   }
@@ -227,17 +238,18 @@ class BatchTest : public ::testing::Test {
 
   TempDir dir_;
   ScriptTable scripts_;
+  CaptureOptions capture_;
   std::vector<std::unique_ptr<FakeLane>> lanes_;
   std::multimap<double, std::function<void()>> timers_;
   std::map<std::string, int> readyAt_;
   std::map<std::string, std::string> ids_;
-  std::map<std::string, std::string> folders_;  // where the rule puts a page; else <dir>/<id>
+  std::map<std::string, std::string> folders_;  // the folder name a page's product gets
   std::map<std::string, std::string> walls_;    // page -> its login page before the login
+  std::set<std::string> failedLoads_;           // pages whose load fails
   bool loggedIn_ = false;
   std::set<std::string> failFolders_;
-  std::set<std::string> hangingCommands_;      // pages whose product command never answers
-  std::vector<std::function<bool()>> wanted_;  // each command's check, in command order
-  // The product command's QR script runner (none when null); a test answers its steps.
+  std::set<std::string> hangingCommands_;  // pages whose product capture's script never answers
+  // The product capture's QR script runner (none when null); a test answers its steps.
   struct HeldQrRunner final : QrScriptRunner {
     void RunQrScript(const std::string&, Completion completion) override {
       waiting.push_back(std::move(completion));
@@ -245,6 +257,7 @@ class BatchTest : public ::testing::Test {
     std::vector<Completion> waiting;
   };
   std::shared_ptr<HeldQrRunner> qrRunner_;
+  test::RecordingMessages qrMessages_;
   int workersStarted_ = 0;
   std::map<std::string, int> running_;
   int runningTotal_ = 0;
@@ -272,22 +285,24 @@ TEST_F(BatchTest, CapturesEachPageInOrderAndSummarises) {
   EXPECT_EQ(exitStatus_, 1) << "one page was refused";
   ASSERT_EQ(collector_->Outcomes().size(), 3u);
   const PageOutcome& a = collector_->Outcomes()[0];
-  EXPECT_TRUE(a.captured);
-  EXPECT_EQ(a.folder, dir_ / "1");
-  EXPECT_EQ(a.productId, "1");
-  EXPECT_EQ(a.title, "杯子 1");
+  EXPECT_TRUE(a.Captured());
+  EXPECT_EQ(a.capture.folder, dir_ / "1");
+  EXPECT_EQ(a.capture.productId, "1");
+  EXPECT_EQ(a.capture.title, "杯子 1");
   EXPECT_EQ(a.filesWritten, 1);
-  EXPECT_FALSE(collector_->Outcomes()[1].captured);
-  EXPECT_EQ(collector_->Outcomes()[1].refusal, "当前网页暂不支持");
-  EXPECT_TRUE(collector_->Outcomes()[2].captured);
-  EXPECT_EQ(lanes_[0]->browser.navigations, (std::vector<std::string>{kShopA, kElsewhere, kShopB}));
+  EXPECT_FALSE(collector_->Outcomes()[1].Captured());
+  EXPECT_EQ(collector_->Outcomes()[1].Refusal(), "当前网页暂不支持");
+  EXPECT_TRUE(collector_->Outcomes()[2].Captured());
+  EXPECT_EQ(lanes_[0]->browser.navigations, (std::vector<std::string>{kShopA, kShopB}))
+      << "an address no shop takes is refused without being opened";
+  EXPECT_EQ(collector_->Outcomes()[1].capture.refusal, RefusalCode::Unsupported);
 
-  const FakeControls& panel = lanes_[0]->panel;
-  EXPECT_EQ(panel.saveLocation, dir_.Path());
-  EXPECT_TRUE(panel.subfolder);
-  EXPECT_EQ(panel.rule, "{id}");
-  EXPECT_EQ(panel.categories, (std::array<bool, 5>{true, false, true, false, false}));
-  EXPECT_TRUE(panel.originals);
+  // Every capture is asked for with the run's options, never through a panel.
+  CaptureOptions expected;
+  expected.mainPictures = expected.detailPictures = expected.originals = true;
+  expected.saveLocation = dir_.Path();
+  expected.subfolderRule = "{id}";
+  EXPECT_EQ(capture_, expected);
 
   EXPECT_TRUE(Printed(std::string(kElsewhere) + ": [提示] 当前网页暂不支持"));
   EXPECT_TRUE(Printed(std::string(kShopA) + ": 50% (item 1 of 2)"));
@@ -331,7 +346,7 @@ TEST_F(BatchTest, AllCapturedGivesZeroAndAFailedItemGivesOne) {
   lines_.clear();
   Run(options);
   EXPECT_EQ(exitStatus_, 1);
-  EXPECT_EQ(collector_->Outcomes()[1].failedItems, std::vector<std::string>{"主图下载失败"});
+  EXPECT_EQ(FailedMessages(collector_->Outcomes()[1]), std::vector<std::string>{"主图下载失败"});
   EXPECT_TRUE(Printed("    failed items: 1"));
 }
 
@@ -343,7 +358,10 @@ TEST_F(BatchTest, PageThatNeverBecomesReadyEndsAtTheTimeoutWithAClearLine) {
   Run(options);
   EXPECT_TRUE(
       Printed(std::string(kShopA) + ": the page was not ready after 5 s; trying it as it is"));
-  EXPECT_EQ(exitStatus_, 0) << "the fake command still captures once tried";
+  // Tried as it is, the page still gives no product: refused with the shop script's words.
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_EQ(collector_->Outcomes()[0].capture.refusal, RefusalCode::NoProductData);
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), "该网站资源未加载完全或者暂不支持该网站！");
 }
 
 TEST_F(BatchTest, AResponseMakesTheRunLookAgainBeforeTheFallbackCheck) {
@@ -358,33 +376,13 @@ TEST_F(BatchTest, AResponseMakesTheRunLookAgainBeforeTheFallbackCheck) {
   EXPECT_EQ(now_, 120) << "the capture started when the answer came, not at the next check";
 }
 
-TEST_F(BatchTest, QuestionsKeepTheCaptureGoing) {
-  CollectOptions options;
-  options.addresses = {kShopA};
-  trawlbox::testing::FakeBrowserHost browser;
-  FakeControls panel;
-  BatchCollector collector(
-      {[](int, std::function<void()>) {}, [](const std::string&) {}, [](int) {}, {}, {}}, options,
-      scripts_);
-  collector.AddLane({browser,
-                     nullptr,
-                     panel,
-                     [](std::uint64_t, std::function<bool()>) {},
-                     [](std::function<bool()>, std::function<void()>) {},
-                     std::make_shared<std::atomic<bool>>(false),
-                     {}});
-  EXPECT_EQ(collector.Messages(0).Show(
-                {"是否停止下载？", "操作确认", MessageIcon::Question, MessageButtons::YesNo}),
-            MessageAnswer::No);
-}
-
 TEST_F(BatchTest, CommentsModeRunsTheCommentCommand) {
   CollectOptions options;
   options.kind = CollectKind::Comments;
   options.addresses = {kShopA};
   Run(options, 1, Records());
   EXPECT_EQ(exitStatus_, 0);
-  EXPECT_TRUE(collector_->Outcomes()[0].captured);
+  EXPECT_TRUE(collector_->Outcomes()[0].Captured());
   EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt"), std::string(kShopA) + "\n");
 }
 
@@ -398,8 +396,8 @@ TEST_F(BatchTest, ArchiveSkipsWhatItNamesAndGainsOnlyPagesCapturedWithoutAFailed
 
   EXPECT_EQ(exitStatus_, 1) << "a failed item and a refusal";
   EXPECT_EQ(lanes_[0]->browser.navigations,
-            (std::vector<std::string>{kShopA, kShopC, kShopD, kElsewhere}))
-      << "an archived address is not even opened";
+            (std::vector<std::string>{kShopA, kShopC, kShopD}))
+      << "an archived address is not even opened, nor one no shop takes";
   EXPECT_TRUE(Printed(std::string(kShopB) + ": already in the archive; skipped"));
   EXPECT_TRUE(Printed(std::string(kShopC) + ": pinduoduo 7 is already in the archive; skipped"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "7/元数据.txt")) << "nothing downloaded twice";
@@ -439,8 +437,8 @@ TEST_F(BatchTest, LanesWorkAtTheSameTime) {
 // earlier one's files and mix its pictures with them.
 TEST_F(BatchTest, APageIntoAFolderAnEarlierPageWroteFailsAndWritesNothing) {
   downloadMs_ = 1000;
-  folders_[kShopA] = dir_ / "杯子";
-  folders_[kShopC] = dir_.Path() + "//杯子/";  // the same folder, spelt differently
+  folders_[kShopA] = "杯子";
+  folders_[kShopC] = "杯子";
   CollectOptions options;
   options.addresses = {kShopA, kShopB, kShopC};
   Run(options, 2, Records());
@@ -448,21 +446,21 @@ TEST_F(BatchTest, APageIntoAFolderAnEarlierPageWroteFailsAndWritesNothing) {
   EXPECT_EQ(exitStatus_, 1);
   EXPECT_EQ(test::ReadFileBytes(dir_ / "杯子/元数据.txt"), "商品id: 1");
   EXPECT_FALSE(sameFolderOverlap_);
-  EXPECT_TRUE(collector_->Outcomes()[0].captured);
+  EXPECT_TRUE(collector_->Outcomes()[0].Captured());
   const PageOutcome& refused = collector_->Outcomes()[2];
-  EXPECT_FALSE(refused.captured);
-  EXPECT_NE(refused.refusal.find(std::string("already written by ") + kShopA), std::string::npos)
-      << refused.refusal;
-  EXPECT_NE(refused.refusal.find("{id}"), std::string::npos) << refused.refusal;
+  EXPECT_FALSE(refused.Captured());
+  EXPECT_NE(refused.Refusal().find(std::string("already written by ") + kShopA), std::string::npos)
+      << refused.Refusal();
+  EXPECT_NE(refused.Refusal().find("{id}"), std::string::npos) << refused.Refusal();
   EXPECT_EQ(refused.filesWritten, 0);
-  EXPECT_TRUE(Printed(std::string(kShopC) + ": " + refused.refusal));
+  EXPECT_TRUE(Printed(std::string(kShopC) + ": " + refused.Refusal()));
   EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt"),
             std::string("taobao 1 ") + kShopA + "\npinduoduo 2 " + kShopB + "\n");
   ASSERT_EQ(Report().size(), 3u);
 }
 
 TEST_F(BatchTest, PageTextReachesTheOutputWithoutControlCharacters) {
-  folders_[kShopA] = dir_ / "\x1b[2J\x1b[31m杯子\nSummary:";
+  folders_[kShopA] = "\x1b[2J\x1b[31m杯子\nSummary";
   CollectOptions options;
   options.addresses = {kShopA};
   Run(options);
@@ -472,7 +470,8 @@ TEST_F(BatchTest, PageTextReachesTheOutputWithoutControlCharacters) {
       EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
     }
   }
-  EXPECT_TRUE(Printed("    folder: " + (dir_ / "\uFFFD[2J\uFFFD[31m杯子\uFFFDSummary:")));
+  EXPECT_TRUE(Printed("    folder: " + PrintableText(dir_ / BuildFolderName(
+                                           "{shopName}", "", "", folders_[kShopA]))));
 }
 
 TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
@@ -542,7 +541,7 @@ TEST_F(BatchTest, PageThatKeepsWorkingIsTakenAfterTheBoundWithoutItsMainVideo) {
   ASSERT_EQ(lanes_[0]->captureTimes.size(), 1u);
   EXPECT_GE(lanes_[0]->captureTimes[0], 10000) << "10 s after the first usable result";
   EXPECT_LT(lanes_[0]->captureTimes[0], 11000);
-  EXPECT_EQ(collector_->Outcomes()[0].failedItems,
+  EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]),
             std::vector<std::string>{"主视频: none found on the page"});
   EXPECT_TRUE(Printed(std::string(kShopA) +
                       ": no main video found while the page kept working; captured without it"));
@@ -573,26 +572,17 @@ TEST_P(BatchUnansweredTest, ScriptThatNeverAnswersFailsItsPageAndTheRunGoesOn) {
   Run(options);
 
   EXPECT_EQ(exitStatus_, 1);
-  EXPECT_FALSE(collector_->Outcomes()[0].captured);
-  EXPECT_EQ(collector_->Outcomes()[0].refusal, "the shop's script did not answer within 30 s");
-  EXPECT_TRUE(collector_->Outcomes()[1].captured) << "the run went on";
+  EXPECT_FALSE(collector_->Outcomes()[0].Captured());
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), "the shop's script did not answer within 30 s");
+  EXPECT_TRUE(collector_->Outcomes()[1].Captured()) << "the run went on";
   EXPECT_TRUE(Printed(std::string(kShopA) +
                       ": the shop's script did not answer within 30 s; the page is not captured"));
   EXPECT_GE(now_, 30000);
   EXPECT_LT(now_, 31000);
 
-  // The answer of the command given up on, arriving now, starts nothing.
-  CaptureJob late;
-  late.busyFlag = lanes_[0]->busy;
-  late.command = 1;
-  const int started = workersStarted_;
-  EXPECT_TRUE(collector_->StartCapture(0, std::move(late)));
-  EXPECT_EQ(workersStarted_, started);
-  // Nor does it reach anything else: the controller is told the command is no longer wanted.
-  if (!GetParam().readinessScript) {
-    ASSERT_EQ(wanted_.size(), 2u);
-    EXPECT_FALSE(wanted_[0]());
-  }
+  // The page given up on started no download; the other page's did.
+  EXPECT_EQ(workersStarted_, 1);
+  EXPECT_FALSE(lanes_[0]->engine->Busy()) << "the view is free again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchUnansweredTest,
@@ -608,13 +598,13 @@ TEST_F(BatchTest, QrAnswerInTimeCountsForItsPage) {
   downloadMs_ = 1000;
   At(1000 + 4000, [this] {
     ASSERT_EQ(qrRunner_->waiting.size(), 1u);
-    qrRunner_->waiting[0](ScriptResult{}, collector_->Messages(0));
+    qrRunner_->waiting[0](ScriptResult{}, qrMessages_);
   });
   CollectOptions options;
   options.addresses = {kShopA};
   Run(options);
   EXPECT_EQ(exitStatus_, 1);
-  EXPECT_EQ(collector_->Outcomes()[0].failedItems, std::vector<std::string>{"二维码图片写入失败"});
+  EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]), std::vector<std::string>{"二维码图片写入失败"});
 }
 
 TEST_F(BatchTest, QrStepWithoutAnAnswerLeavesThePageIncompleteAndALateAnswerCountsForNobody) {
@@ -623,7 +613,7 @@ TEST_F(BatchTest, QrStepWithoutAnAnswerLeavesThePageIncompleteAndALateAnswerCoun
   // The first page's download ends at 1 s, its wait at 6 s; the second downloads until 7 s.
   At(6500, [this] {
     ASSERT_EQ(qrRunner_->waiting.size(), 1u);
-    qrRunner_->waiting[0](ScriptResult{}, collector_->Messages(0));
+    qrRunner_->waiting[0](ScriptResult{}, qrMessages_);
   });
   CollectOptions options;
   options.addresses = {kShopA, kShopB};
@@ -631,7 +621,7 @@ TEST_F(BatchTest, QrStepWithoutAnAnswerLeavesThePageIncompleteAndALateAnswerCoun
   EXPECT_EQ(exitStatus_, 1);
   ASSERT_EQ(qrRunner_->waiting.size(), 2u);
   for (std::size_t page = 0; page < 2; ++page) {
-    EXPECT_EQ(collector_->Outcomes()[page].failedItems,
+    EXPECT_EQ(FailedMessages(collector_->Outcomes()[page]),
               std::vector<std::string>{"二维码: no answer within 5 s"})
         << "page " << page;
   }
@@ -646,10 +636,9 @@ TEST_F(BatchTest, StopEndsTheRunWithinFiveSecondsWithACommandInFlight) {
   At(1000, [this] { collector_->Stop(143); });
   Run(options);
   EXPECT_EQ(exitStatus_, 143);
-  EXPECT_LE(now_, 1000 + 5000);
-  EXPECT_TRUE(
-      Printed(std::string(kShopA) + ": the page's script had not answered; ended without it"));
-  EXPECT_FALSE(lanes_[0]->busy->load()) << "the view is free again";
+  EXPECT_LE(now_, 1000 + 1000);
+  EXPECT_EQ(collector_->Outcomes()[0].capture.kind, OutcomeKind::Stopped);
+  EXPECT_FALSE(lanes_[0]->engine->Busy()) << "the view is free again";
 }
 
 TEST_F(BatchTest, ClosingOneWindowDuringADownloadFailsItsPageAndTheOthersGoOn) {
@@ -661,9 +650,9 @@ TEST_F(BatchTest, ClosingOneWindowDuringADownloadFailsItsPageAndTheOthersGoOn) {
 
   EXPECT_EQ(exitStatus_, 1);
   const PageOutcome& closed = collector_->Outcomes()[0];
-  EXPECT_FALSE(closed.captured);
-  EXPECT_EQ(closed.refusal, "the window was closed");
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(collector_->Outcomes()[i].captured) << i;
+  EXPECT_FALSE(closed.Captured());
+  EXPECT_EQ(closed.Refusal(), "the window was closed");
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(collector_->Outcomes()[i].Captured()) << i;
   EXPECT_EQ(lanes_[0]->browser.navigations.size(), 1u) << "the closed lane took no more pages";
   EXPECT_TRUE(Printed(std::string(kShopA) + ": the window was closed; the page is not captured"));
   EXPECT_TRUE(Printed("    refused: the window was closed"));
@@ -688,7 +677,7 @@ TEST_F(BatchTest, ViewClosedWhileThePageLoadsFailsItAndNeverTouchesTheViewAgain)
   });
   Run(options, 1);
   EXPECT_EQ(exitStatus_, 1);
-  EXPECT_EQ(collector_->Outcomes()[0].refusal, "the window was closed");
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), "the window was closed");
   EXPECT_LT(now_, 1000);
 }
 
@@ -718,7 +707,7 @@ TEST_F(BatchTest, ALoginPageWaitsForAPersonAndHoldsEveryLaneUntilThePageLeavesIt
   ASSERT_EQ(lanes_[1]->navigatedAt.size(), 2u);
   EXPECT_EQ(lanes_[1]->navigatedAt[0], 0) << "the page opened before the wall goes on";
   EXPECT_GE(lanes_[1]->navigatedAt[1], 5000) << "no page opened while a person was asked";
-  EXPECT_TRUE(collector_->Outcomes()[0].captured);
+  EXPECT_TRUE(collector_->Outcomes()[0].Captured());
   EXPECT_EQ(Report().size(), 3u);
 }
 
@@ -730,10 +719,10 @@ TEST_F(BatchTest, WaitForPersonZeroFailsAWalledPageAtOnceAndGoesOn) {
   Run(options);
   EXPECT_EQ(exitStatus_, 1);
   EXPECT_EQ(lanes_[0]->raised, 0);
-  EXPECT_FALSE(collector_->Outcomes()[0].captured);
-  EXPECT_EQ(collector_->Outcomes()[0].refusal, NoPersonReason(kLogin));
+  EXPECT_FALSE(collector_->Outcomes()[0].Captured());
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), NoPersonReason(kLogin));
   EXPECT_TRUE(Printed("    refused: " + NoPersonReason(kLogin)));
-  EXPECT_TRUE(collector_->Outcomes()[1].captured);
+  EXPECT_TRUE(collector_->Outcomes()[1].Captured());
   EXPECT_LT(lanes_[0]->navigatedAt[1], 1000) << "the next page came at once";
 }
 
@@ -745,11 +734,11 @@ TEST_F(BatchTest, AWaitNobodyEndsFailsThePageAfterItsBoundAndTheRunGoesOn) {
   options.timeoutSeconds = 5;  // the readiness time-out does not apply while a person is asked
   Run(options);
   EXPECT_EQ(exitStatus_, 1);
-  EXPECT_EQ(collector_->Outcomes()[0].refusal, PersonTimedOutReason(kLogin, 30));
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), PersonTimedOutReason(kLogin, 30));
   ASSERT_EQ(lanes_[0]->navigatedAt.size(), 2u);
   EXPECT_GE(lanes_[0]->navigatedAt[1], 30000);
   EXPECT_LT(lanes_[0]->navigatedAt[1], 31000);
-  EXPECT_TRUE(collector_->Outcomes()[1].captured);
+  EXPECT_TRUE(collector_->Outcomes()[1].Captured());
 }
 
 TEST_F(BatchTest, StopWhileWaitingForAPersonEndsTheRun) {

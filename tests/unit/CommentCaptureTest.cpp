@@ -9,6 +9,14 @@
 namespace trawlbox {
 namespace {
 
+// The comment capture as a person sees it: the message its end brings.
+void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
+                       MessageBoxHost& messages) {
+  const CaptureOutcome outcome = SaveCommentPage(result, settings);
+  if (!outcome.message.text.empty()) messages.Show(outcome.message);
+}
+
+
 using test::ReadFileBytes;
 using test::RecordingMessages;
 using test::TempDir;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "base/TemporaryFiles.h"
@@ -27,7 +28,7 @@ using Events = std::vector<std::string>;
 // Everything the worker tells the dialog and the user, in order, as one log.
 struct EventLog {
   Events events;
-  std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(true);
+  std::optional<WorkerEnd> end;  // how the worker's run ended
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -50,7 +51,7 @@ class RecordingProgress : public ProgressSink {
 };
 
 std::string Warn(const std::string& text, const std::string& title = "提示") {
-  return "warning " + title + " " + text + " (busy)";
+  return "warning " + title + " " + text;
 }
 const std::string kDone = "information 提示 商品信息采集完毕";
 
@@ -61,8 +62,7 @@ class RecordingMessages : public MessageBoxHost {
     std::string icon = message.icon == MessageIcon::Warning       ? "warning"
                        : message.icon == MessageIcon::Information ? "information"
                                                                   : "other";
-    log_.events.push_back(icon + " " + message.title + " " + message.text +
-                          (log_.busy->load() ? " (busy)" : ""));
+    log_.events.push_back(icon + " " + message.title + " " + message.text);
     return MessageAnswer::Ok;
   }
 
@@ -83,9 +83,9 @@ class RecordingDownloader : public Downloader {
       sinks.push_back(std::make_unique<RecordingSink>(*this, transfer));
       recorded.push_back(Transfer{transfer.addresses, sinks.back().get()});
     }
-    real_.Fetch(recorded, [&](std::size_t index, bool ok) {
+    real_.Fetch(recorded, [&](std::size_t index, const TransferEnd& end) {
       sinks[index]->Record();
-      return finished(index, ok);
+      return finished(index, end);
     });
   }
   std::vector<std::string> fetched;
@@ -167,9 +167,9 @@ class DownloadWorkerTest : public testing::Test {
     options.mainVideo = categories.video;
     options.specParameters = categories.spec;
     CaptureJob job;
-    job.busyFlag = log_.busy;
     job.stopFlag = log_.stop;
     job.qrRunner = qr_;
+    job.reports = reports_;
     job.site = site;
     job.record = ProductRecord(nlohmann::json::parse(Served(recordJson)));
     job.totalCount = ComputeTotalCount(job.record, options);
@@ -177,9 +177,11 @@ class DownloadWorkerTest : public testing::Test {
     job.qrScript = "getTmallQrCode()";
     for (std::string& segment : segments) job.videoSegments.push_back(Served(segment));
     job.options = options;
-    RunDownloadWorker(
+    log_.end = RunDownloadWorker(
         std::move(job),
         WorkerPorts{progress_, messages_, downloader ? *downloader : downloader_, kNoWaits});
+    // A completed capture ends with its message (shown by whoever asked for it).
+    if (log_.end == WorkerEnd::Completed) log_.events.push_back(kDone);
   }
 
   std::string File(const std::string& relative) const {
@@ -193,6 +195,21 @@ class DownloadWorkerTest : public testing::Test {
   RecordingMessages messages_{log_};
   RecordingDownloader downloader_{QuickLimits(), log_.stop};
   std::shared_ptr<RecordingQrRunner> qr_ = std::make_shared<RecordingQrRunner>();
+  // What the worker reported of its failed items and progress.
+  struct RecordedReports final : CaptureReports {
+    void ItemFailed(FailedItem item) override {
+      std::lock_guard lock(mutex);
+      failed.push_back(std::move(item));
+    }
+    void Progress(int done, int total) override {
+      std::lock_guard lock(mutex);
+      progress.emplace_back(done, total);
+    }
+    std::mutex mutex;
+    std::vector<FailedItem> failed;
+    std::vector<std::pair<int, int>> progress;
+  };
+  std::shared_ptr<RecordedReports> reports_ = std::make_shared<RecordedReports>();
 };
 FixtureHttpServer* DownloadWorkerTest::server_ = nullptr;
 
@@ -240,7 +257,6 @@ TEST_P(DownloadWorkerCaseTest, SavesTheProduct) {
       fetched.resize(expected.size());
     EXPECT_EQ(fetched, expected);
   }
-  EXPECT_FALSE(log_.busy->load());
   EXPECT_TRUE(qr_->scripts.empty());
 }
 
@@ -526,7 +542,7 @@ TEST_F(DownloadWorkerTest, StopDuringMainPicturesKeepsSavedPicturesAndEndsQuietl
   EXPECT_EQ(log_.events, (Events{"progress 1/7", "progress 2/7", "progress 3/7"}));
   EXPECT_EQ(TreeOf(folder_.Path()),
             (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
-  EXPECT_FALSE(log_.busy->load());  // a new capture can start
+  EXPECT_EQ(log_.end, WorkerEnd::Stopped);
 }
 
 // The user stops while a server trickles an endless picture: the transfer ends, no failure is
@@ -552,7 +568,7 @@ TEST_F(DownloadWorkerTest, StopDuringATransferEndsTheCaptureQuietly) {
   EXPECT_EQ(log_.events, (Events{"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5"}));
   EXPECT_EQ(TreeOf(folder_.Path()),
             (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
-  EXPECT_FALSE(log_.busy->load());
+  EXPECT_EQ(log_.end, WorkerEnd::Stopped);
 }
 
 // The server answers the first segment only after it has answered the three after it: the
@@ -602,7 +618,7 @@ TEST_F(DownloadWorkerTest, StopDuringConcurrentTransfersLeavesNoPartialFile) {
   user.join();
   EXPECT_EQ(log_.events, (Events{"progress 1/5", "progress 2/5", "progress 3/5"}));
   EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图"}));
-  EXPECT_FALSE(log_.busy->load());
+  EXPECT_EQ(log_.end, WorkerEnd::Stopped);
 }
 
 // The user stops while a segment trickles into the video and the one after it has come: no
@@ -625,34 +641,29 @@ TEST_F(DownloadWorkerTest, StopDuringConcurrentSegmentsLeavesNoVideo) {
   user.join();
   EXPECT_EQ(log_.events, (Events{"progress 1/3", "progress 2/3", "progress 3/3"}));
   EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图视频"}));
-  EXPECT_FALSE(log_.busy->load());
+  EXPECT_EQ(log_.end, WorkerEnd::Stopped);
 }
 
 TEST_F(DownloadWorkerTest, StopAtTheLastStepShowsNoCompletion) {
   progress_.stopAtReport = 2;
   Run("{}", {});
   EXPECT_EQ(log_.events, (Events{"progress 1/2", "progress 2/2"}));
-  EXPECT_FALSE(log_.busy->load());
+  EXPECT_EQ(log_.end, WorkerEnd::Stopped);
 }
 
-TEST_F(DownloadWorkerTest, CompletionDoesNotClearTheFlagOfALaterCapture) {
-  // While the completion message is shown a new capture may set the busy flag again.
-  class NextCaptureStarts : public MessageBoxHost {
-   public:
-    explicit NextCaptureStarts(std::atomic<bool>& busy) : busy_(busy) {}
-    MessageAnswer Show(const Message&) override {
-      busy_.store(true);
-      return MessageAnswer::Ok;
-    }
-    std::atomic<bool>& busy_;
-  } messages(*log_.busy);
-  CaptureJob job;
-  job.busyFlag = log_.busy;
-  job.stopFlag = log_.stop;
-  job.folder = folder_.Path();
-  job.totalCount = 2;
-  RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages, downloader_, kNoWaits});
-  EXPECT_TRUE(log_.busy->load());
+// Each item that fails is reported with what it is, its place, its address and the reason,
+// beside its message; progress is reported step by step.
+TEST_F(DownloadWorkerTest, FailedItemsAreReportedWithTheirKindNumberAddressAndReason) {
+  Run(R"({"mainPics":["@/data/10/a","@/status/404"],"detailPics":["@/status/404"]})",
+      {.main = true, .detail = true});
+  ASSERT_EQ(reports_->failed.size(), 2u);
+  EXPECT_EQ(reports_->failed[0],
+            (FailedItem{"main-picture", 2, Served("@/status/404"), "HTTP 404", "主图2下载失败"}));
+  EXPECT_EQ(reports_->failed[1], (FailedItem{"description-picture", 1, Served("@/status/404"),
+                                             "HTTP 404", "详情图1下载失败"}));
+  EXPECT_EQ(log_.end, WorkerEnd::Completed);
+  ASSERT_FALSE(reports_->progress.empty());
+  EXPECT_EQ(reports_->progress.back(), std::make_pair(5, 5));
 }
 
 struct DialogSearchCase {
@@ -693,7 +704,6 @@ TEST_P(DownloadWorkerTmallQrTest, HandlesTheScriptAnswer) {
   ASSERT_EQ(qr_->scripts, std::vector<std::string>{"getTmallQrCode()"});
   ASSERT_TRUE(qr_->completion);
   log_.events.clear();
-  log_.busy->store(true);
 
   EventLog uiLog;
   RecordingMessages uiMessages(uiLog);
@@ -742,9 +752,9 @@ namespace {
 // nothing of the window afterwards, end at its next stop check, and leave complete files only.
 TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   CaptureJob job;
-  auto busy = std::make_shared<std::atomic<bool>>(true);
+  auto reports = std::make_shared<RecordedReports>();
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  job.busyFlag = busy;
+  job.reports = reports;
   job.stopFlag = stop;
   job.site = ShopSite::Taobao;
   job.record = ProductRecord(
@@ -772,10 +782,10 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   }
   ASSERT_TRUE(inProgress);
 
-  // The window goes: its hold on the busy flag is released, the capture is stopped, and the
+  // The window goes: its hold on the reports is released, the capture is stopped, and the
   // program's end removes what is in progress.
-  const std::weak_ptr<std::atomic<bool>> busyAlive = busy;
-  busy.reset();
+  const std::weak_ptr<RecordedReports> reportsAlive = reports;
+  reports.reset();
   stop->store(true);
   RemoveRegisteredTemporaryFiles();
   EXPECT_EQ(TreeOf(folder_.Path()),
@@ -785,7 +795,7 @@ TEST_F(DownloadWorkerTest, WindowClosedDuringADownloadLeavesCompleteFilesOnly) {
   EXPECT_EQ(TreeOf(folder_.Path()),
             (std::set<std::string>{"元数据.txt", "主图", "主图/主图_1.jpg"}));
   EXPECT_EQ(ReadFileBytes(pictures + "/主图_1.jpg"), FixtureData("a", 10));
-  EXPECT_TRUE(busyAlive.expired()) << "the worker let go of the flag when it ended";
+  EXPECT_TRUE(reportsAlive.expired()) << "the worker let go of the reports when it ended";
 }
 
 }  // namespace
