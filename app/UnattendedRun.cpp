@@ -232,12 +232,11 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
               .startWorker = &StartWorker,
               // The QR step runs in the window's view while it lives; its messages are the
               // page's lines.
-              .qrRunner =
-                  [window](const std::string& address) -> std::shared_ptr<QrScriptRunner> {
-                    auto* c = window->IsClosed() ? nullptr : window->FindComponent<ControlComponent>();
-                    if (c == nullptr) return nullptr;
-                    return c->QrRunner(std::make_shared<PrintedMessages>(address));
-                  },
+              .qrRunner = [window](const std::string& address) -> std::shared_ptr<QrScriptRunner> {
+                auto* c = window->IsClosed() ? nullptr : window->FindComponent<ControlComponent>();
+                if (c == nullptr) return nullptr;
+                return c->QrRunner(std::make_shared<PrintedMessages>(address));
+              },
           },
           scripts_);
       collector_->AddLane(CollectLanePorts{

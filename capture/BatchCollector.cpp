@@ -135,11 +135,10 @@ void BatchCollector::PageEnded(CollectLane& lane, std::size_t page, const PageOu
 
 void BatchCollector::Record(const PageOutcome& outcome) {
   if (records_.archive && outcome.Captured() && outcome.capture.failedItems.empty()) {
-    const bool added =
-        options_.kind == CollectKind::Product
-            ? records_.archive->AddProduct(outcome.capture.shop, outcome.capture.productId,
-                                           outcome.address)
-            : records_.archive->AddCommentPage(outcome.address);
+    const bool added = options_.kind == CollectKind::Product
+                           ? records_.archive->AddProduct(
+                                 outcome.capture.shop, outcome.capture.productId, outcome.address)
+                           : records_.archive->AddCommentPage(outcome.address);
     if (!added) {
       Print(outcome.address + ": could not be added to the archive " + records_.archive->Path());
       recordFailed_ = true;

@@ -149,8 +149,8 @@ bool CaptureEngine::LoadGone(const CaptureRequest& request) const {
 
 CaptureOutcome CaptureEngine::NotLoaded() const {
   CaptureOutcome outcome = OfKind(OutcomeKind::NotLoaded);
-  outcome.message.text = ports_.browser.LoadFailed() ? ports_.browser.LoadError()
-                                                     : "the view shows another page";
+  outcome.message.text =
+      ports_.browser.LoadFailed() ? ports_.browser.LoadError() : "the view shows another page";
   return outcome;
 }
 
@@ -188,8 +188,8 @@ CaptureEngine::Ticket CaptureEngine::Start(CaptureRequest request,
   const int script = product ? ProductScriptId(site) : CommentScriptId(site);
   // The answer is taken from the main loop, not inside the browser's completion.
   ports_.browser.RunScript(
-      scripts_.Text(script), [weak = std::weak_ptr(self_), ticket,
-                              schedule = ports_.schedule](ScriptResult result) {
+      scripts_.Text(script),
+      [weak = std::weak_ptr(self_), ticket, schedule = ports_.schedule](ScriptResult result) {
         schedule(0, [weak, ticket, result = std::move(result)] {
           const auto self = weak.lock();
           if (self && *self) (*self)->ScriptAnswered(ticket, result);
@@ -231,13 +231,13 @@ void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const Scrip
   }
   const CaptureOptions& options = capture.request.options;
   KeptMessage kept;
-  const auto folder = PrepareProductFolder(SaveSettings{options.saveLocation, options.subfolderRule},
-                                           *parsed.record, kept);
+  const auto folder = PrepareProductFolder(
+      SaveSettings{options.saveLocation, options.subfolderRule}, *parsed.record, kept);
   if (!folder) {
-    const RefusalCode code = parsed.record->Text(product_field::kTitle).empty() &&
-                                     !options.subfolderRule.empty()
-                                 ? RefusalCode::NoProductData
-                                 : RefusalCode::FolderNotCreated;
+    const RefusalCode code =
+        parsed.record->Text(product_field::kTitle).empty() && !options.subfolderRule.empty()
+            ? RefusalCode::NoProductData
+            : RefusalCode::FolderNotCreated;
     EndWith(ticket, Refusal(code, kept.kept));
     return;
   }

@@ -40,19 +40,19 @@ enum class OutcomeKind {
 // Why a capture was refused. The names (RefusalCodeName) are stable: records keep them.
 enum class RefusalCode {
   None,
-  Unsupported,        // no shop takes the page's address
-  Busy,               // another capture of the view is still running
-  NoProductData,      // the product script gave nothing usable
-  FolderNotCreated,   // the product folder could not be made
-  WorkerNotStarted,   // the download thread could not be made
-  CommentsNotRead,    // the comment script failed or gave nothing usable
-  NoComments,         // the comment page holds no comment
-  CommentsNotSaved,   // the comment file could not be written
-  Archived,           // an earlier run captured the product already
-  FolderTaken,        // another page of the run wrote into the product's folder
-  InvalidAddress,     // the text is no address the view can open
-  LoginWall,          // the page stayed at a shop's login or verification page
-  WindowClosed,       // the window (view) was closed before the page was captured
+  Unsupported,       // no shop takes the page's address
+  Busy,              // another capture of the view is still running
+  NoProductData,     // the product script gave nothing usable
+  FolderNotCreated,  // the product folder could not be made
+  WorkerNotStarted,  // the download thread could not be made
+  CommentsNotRead,   // the comment script failed or gave nothing usable
+  NoComments,        // the comment page holds no comment
+  CommentsNotSaved,  // the comment file could not be written
+  Archived,          // an earlier run captured the product already
+  FolderTaken,       // another page of the run wrote into the product's folder
+  InvalidAddress,    // the text is no address the view can open
+  LoginWall,         // the page stayed at a shop's login or verification page
+  WindowClosed,      // the window (view) was closed before the page was captured
 };
 
 // Keeps the last message shown through it instead of showing it, for the engine's checks

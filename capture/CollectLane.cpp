@@ -80,7 +80,8 @@ class CollectLane::Events final : public CaptureEvents {
     CollectLane* lane = Lane();
     if (lane && item.kind == "qrcode" && item.address.empty() && item.number == 0 &&
         item.reason.find("did not answer") != std::string::npos) {
-      lane->Print(address_ + ": the QR code step did not answer within 5 s; the page is not complete");
+      lane->Print(address_ +
+                  ": the QR code step did not answer within 5 s; the page is not complete");
     }
   }
   Admission Admit(const CaptureOutcome& outcome) override {
@@ -378,31 +379,32 @@ void CollectLane::Check(std::uint64_t generation) {
     Capture(generation);  // the engine says why the page is refused
     return;
   }
-  const int script = run_.Options().kind == CollectKind::Product ? ProductScriptId(site)
-                                                                 : CommentScriptId(site);
+  const int script =
+      run_.Options().kind == CollectKind::Product ? ProductScriptId(site) : CommentScriptId(site);
   look_ = Look::Running;
   scriptStart_ = run_.Now();
-  ports_.browser.RunScript(
-      run_.Scripts().Text(script),
-      [weak = std::weak_ptr(self_), generation](ScriptResult result) {
-        const auto found = weak.lock();
-        if (!found || !*found || (*found)->generation_ != generation) return;
-        CollectLane& lane = **found;
-        const bool again = lane.look_ == Look::RunningAndAgain;
-        lane.look_ = Look::None;
-        if (lane.stage_ != Stage::Settling) return;
-        if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
-          if (lane.Settled(result.json)) {
-            lane.Capture(generation);
-            return;
-          }
-          // Usable, but the page may still bring its main video: looked at again at every
-          // event and tick until it settles or the bound runs out.
-          if (!lane.firstUsable_) lane.firstUsable_ = lane.run_.Now();
-          if (lane.ports_.browser.PendingRequestCount() == 0) lane.ScheduleQuietCheck();
-        }
-        if (again) lane.Check(generation);
-      });
+  ports_.browser.RunScript(run_.Scripts().Text(script),
+                           [weak = std::weak_ptr(self_), generation](ScriptResult result) {
+                             const auto found = weak.lock();
+                             if (!found || !*found || (*found)->generation_ != generation) return;
+                             CollectLane& lane = **found;
+                             const bool again = lane.look_ == Look::RunningAndAgain;
+                             lane.look_ = Look::None;
+                             if (lane.stage_ != Stage::Settling) return;
+                             if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
+                               if (lane.Settled(result.json)) {
+                                 lane.Capture(generation);
+                                 return;
+                               }
+                               // Usable, but the page may still bring its main video: looked at
+                               // again at every event and tick until it settles or the bound runs
+                               // out.
+                               if (!lane.firstUsable_) lane.firstUsable_ = lane.run_.Now();
+                               if (lane.ports_.browser.PendingRequestCount() == 0)
+                                 lane.ScheduleQuietCheck();
+                             }
+                             if (again) lane.Check(generation);
+                           });
 }
 
 bool CollectLane::WatchForWall() {
@@ -445,14 +447,14 @@ void CollectLane::Capture(std::uint64_t generation) {
   stage_ = Stage::Capturing;
   Print(address_ + ": capturing");
   CaptureRequest request;
-  request.kind = run_.Options().kind == CollectKind::Product ? CaptureKind::Product
-                                                             : CaptureKind::Comments;
+  request.kind =
+      run_.Options().kind == CollectKind::Product ? CaptureKind::Product : CaptureKind::Comments;
   request.address = ports_.browser.DocumentAddress();
   request.origin = address_;
   request.load = load_;
   request.options = run_.Capture();
-  ticket_ = ports_.engine.Start(
-      std::move(request), std::make_shared<Events>(self_, generation_, *page_, address_));
+  ticket_ = ports_.engine.Start(std::move(request),
+                                std::make_shared<Events>(self_, generation_, *page_, address_));
 }
 
 void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
@@ -474,8 +476,7 @@ void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
     ended.kind = OutcomeKind::Refused;
     ended.refusal = RefusalCode::WindowClosed;
     ended.message = Message{kWindowClosedRefusal};
-  } else if (stopped_ && ended.kind == OutcomeKind::Refused &&
-             ended.refusal == RefusalCode::None) {
+  } else if (stopped_ && ended.kind == OutcomeKind::Refused && ended.refusal == RefusalCode::None) {
     ended.kind = OutcomeKind::Stopped;
   }
   End(std::move(ended));

@@ -173,7 +173,7 @@ class CollectLane final {
   // What the page's outcome holds before its capture (a main video not found).
   std::vector<FailedItem> failedBeforeCapture_;
   std::optional<CaptureEngine::Ticket> ticket_;  // the page's capture
-  bool stopped_ = false;  // the run's stop reached the page
+  bool stopped_ = false;                         // the run's stop reached the page
 };
 
 }  // namespace trawlbox

@@ -1,12 +1,12 @@
 #include "capture/CollectOptions.h"
 
-#include "capture/CaptureFolder.h"
-#include "capture/CaptureOutcome.h"
-
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <string_view>
+
+#include "capture/CaptureFolder.h"
+#include "capture/CaptureOutcome.h"
 
 namespace trawlbox {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "base/MessageBox.h"
 #include "capture/PageDelay.h"
+#include "capture/ShardFilter.h"
 #include "settings/DownloadSettings.h"
 #include "settings/IniStore.h"
-#include "capture/ShardFilter.h"
 
 namespace trawlbox {
 

@@ -41,10 +41,10 @@ CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& s
     return outcome;
   };
   if (result.errorCode != 0) {
-    return refuse(RefusalCode::CommentsNotRead,
-                  Message{FormatFailureText(kScriptFailedText, result.errorCode,
-                                            result.errorDescription),
-                          "", MessageIcon::Error});
+    return refuse(
+        RefusalCode::CommentsNotRead,
+        Message{FormatFailureText(kScriptFailedText, result.errorCode, result.errorDescription), "",
+                MessageIcon::Error});
   }
   if (result.json.empty() || result.json == "null") {
     return refuse(RefusalCode::NoComments, Message{kNoComments, kHintTitle, MessageIcon::Warning});

@@ -247,7 +247,8 @@ class WorkerRun {
       Fetch(NormalizeAddress(Record().Text(f::kQrcodeImgUrl)), qrPath, kQrFailedText, "qrcode");
     }
     if (Record().HasText(f::kQrcodeImg)) {
-      if (auto failed = SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages);
+      if (auto failed =
+              SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages);
           failed && job_.reports) {
         job_.reports->ItemFailed(std::move(*failed));
       }
@@ -256,17 +257,17 @@ class WorkerRun {
       Pause(ports_.timing.tmallQrDelay);
       if (job_.qrRunner) {
         // Not waited for: the answer arrives later on the UI thread and is handled there.
-        job_.qrRunner->RunQrScript(job_.qrScript, [qrPath, reports = job_.reports](
-                                                      const ScriptResult& result,
-                                                      MessageBoxHost& messages) {
-          if (result.errorCode != 0 || !IsUsableScriptResult(result.json)) return;
-          nlohmann::json value = nlohmann::json::parse(result.json, nullptr, false);
-          if (!value.is_object()) return;
-          auto member = value.find(f::kQrcodeImg);
-          if (member == value.end() || !member->is_string()) return;
-          auto failed = SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages);
-          if (failed && reports) reports->ItemFailed(std::move(*failed));
-        });
+        job_.qrRunner->RunQrScript(
+            job_.qrScript,
+            [qrPath, reports = job_.reports](const ScriptResult& result, MessageBoxHost& messages) {
+              if (result.errorCode != 0 || !IsUsableScriptResult(result.json)) return;
+              nlohmann::json value = nlohmann::json::parse(result.json, nullptr, false);
+              if (!value.is_object()) return;
+              auto member = value.find(f::kQrcodeImg);
+              if (member == value.end() || !member->is_string()) return;
+              auto failed = SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages);
+              if (failed && reports) reports->ItemFailed(std::move(*failed));
+            });
       }
     }
   }

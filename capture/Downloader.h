@@ -62,8 +62,7 @@ class Downloader {
   // file of that name is replaced) and true is returned. On failure false is returned, an
   // earlier file of that name is left as it was, no partial file remains, and `reason` (when
   // given) says why.
-  bool Download(const std::string& address, const std::string& path,
-                std::string* reason = nullptr);
+  bool Download(const std::string& address, const std::string& path, std::string* reason = nullptr);
 };
 
 }  // namespace trawlbox

@@ -11,7 +11,8 @@ inline constexpr const char* kStoppedRefusal = "stopped before the page was capt
 // The refusal of a page whose window (view) was closed before it was captured.
 inline constexpr const char* kWindowClosedRefusal = "the window was closed";
 // The refusal of a page whose shop's script did not answer in time.
-inline constexpr const char* kScriptUnansweredRefusal = "the shop's script did not answer within 30 s";
+inline constexpr const char* kScriptUnansweredRefusal =
+    "the shop's script did not answer within 30 s";
 
 // How one page of an unattended run ended.
 struct PageOutcome {

@@ -21,8 +21,8 @@ class WorkerSurroundings {
 // Runs the download worker for `job` on a thread of its own with real downloads (libcurl).
 // On that thread `surround` first makes the worker's surroundings, then the worker runs; its
 // downloader and then its surroundings are destroyed, and last `ended` (when given) is called
-// with how the run ended, still on the worker thread. Nobody joins the thread: it ends by itself, and the window that
-// started it may close before it does. False when no thread could be created.
+// with how the run ended, still on the worker thread. Nobody joins the thread: it ends by itself,
+// and the window that started it may close before it does. False when no thread could be created.
 bool StartWorkerThread(CaptureJob job,
                        std::function<std::unique_ptr<WorkerSurroundings>()> surround,
                        std::function<void(WorkerEnd)> ended = nullptr);

@@ -655,7 +655,8 @@ struct WebKitBrowserHost::EngineCallbacks {
     auto& state = *static_cast<WebKitBrowserHost*>(data)->state_;
     state.loadFailed = true;
     state.loadError = error != nullptr && error->message != nullptr ? error->message : "";
-    if (uri != nullptr && !state.loadError.empty()) state.loadError += std::string(" (") + uri + ")";
+    if (uri != nullptr && !state.loadError.empty())
+      state.loadError += std::string(" (") + uri + ")";
     return FALSE;  // let the view show its error page
   }
 

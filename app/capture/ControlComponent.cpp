@@ -99,8 +99,8 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
   if (!options.startWorker || !options.qrRunner) {
     interactive_ = std::make_unique<InteractiveCapture>(window.Window(), deferred, host_);
     if (!options.startWorker) {
-      options.startWorker = [capture = interactive_.get()](
-                                CaptureJob job, std::function<void(WorkerEnd)> ended) {
+      options.startWorker = [capture = interactive_.get()](CaptureJob job,
+                                                           std::function<void(WorkerEnd)> ended) {
         return capture->StartCapture(std::move(job), std::move(ended));
       };
     }
@@ -138,11 +138,10 @@ void ControlComponent::CollectProduct() {
   // Stored before the page is looked at: the settings are kept even when no capture starts.
   CaptureRequest request;
   request.kind = CaptureKind::Product;
-  request.options = storeSettings_ ? StoreDownloadSettings(panel_, settings->saveLocation,
-                                                           settings->subfolderRule,
-                                                           window_.SettingsStore())
-                                   : ReadCaptureOptions(panel_, settings->saveLocation,
-                                                        settings->subfolderRule);
+  request.options =
+      storeSettings_ ? StoreDownloadSettings(panel_, settings->saveLocation,
+                                             settings->subfolderRule, window_.SettingsStore())
+                     : ReadCaptureOptions(panel_, settings->saveLocation, settings->subfolderRule);
   request.address = toolbar_.AddressText();
   engine_->Start(std::move(request), std::make_shared<ShownEnd>(*messages_));
 }

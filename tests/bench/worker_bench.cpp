@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
   options.mainPictures = true;
   options.mainVideo = true;
   trawlbox::CaptureJob job;
-  job.busyFlag = std::make_shared<std::atomic<bool>>(true);
   job.stopFlag = std::make_shared<std::atomic<bool>>(false);
   job.site = trawlbox::ShopSite::Taobao;
   job.record = trawlbox::ProductRecord(record);

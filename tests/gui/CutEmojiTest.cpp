@@ -63,11 +63,10 @@ TEST_F(CutEmojiTest, TheCommentFileHasTheReplacementCharacterWhereTheEmojiWasCut
   const ScriptResult result = Run(kWeidianCommentScript);
   ASSERT_EQ(result.errorCode, 0u);
   test::TempDir saveLocation;
-  test::RecordingMessages messages;
-  RunCommentCapture(result, SaveSettings{saveLocation.Path(), ""}, messages);
+  const CaptureOutcome outcome = SaveCommentPage(result, SaveSettings{saveLocation.Path(), ""});
 
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(messages.shown[0].text, kCommentsDoneText);
+  EXPECT_EQ(outcome.kind, OutcomeKind::Completed);
+  EXPECT_EQ(outcome.message.text, kCommentsDoneText);
   EXPECT_EQ(test::ReadFileBytes(saveLocation / "评论/评论.txt"),
             "第1条评论：\n花**友 好用😀\n\n"
             "第2条评论：\n很香🌹\xEF\xBF\xBD完\n\n"

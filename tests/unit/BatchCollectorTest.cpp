@@ -6,8 +6,8 @@
 
 #include "capture/BatchCollector.h"
 #include "capture/CaptureFolder.h"
-#include "capture/ShopRegistry.h"
 #include "capture/LoginWall.h"
+#include "capture/ShopRegistry.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
 
@@ -58,7 +58,7 @@ class BatchTest : public ::testing::Test {
     // The view's response observer and the segment list each product capture found.
     std::unique_ptr<ResponseObserver> observer;
     std::vector<std::vector<std::string>> segmentsAtCapture;
-    std::vector<int> captureTimes;  // when each product capture took the page
+    std::vector<int> captureTimes;          // when each product capture took the page
     std::map<std::string, int> scriptsRun;  // per page address
   };
 
@@ -162,9 +162,9 @@ class BatchTest : public ::testing::Test {
             // A walled page sends a visitor who has not logged in to its login page.
             const std::string& address = lane->browser.navigations.back();
             const auto wall = walls_.find(address);
-            lane->browser.SimulateNavigation(wall != walls_.end() && !loggedIn_ ? wall->second
-                                                                                : address,
-                                             !failedLoads_.contains(address));
+            lane->browser.SimulateNavigation(
+                wall != walls_.end() && !loggedIn_ ? wall->second : address,
+                !failedLoads_.contains(address));
             busy = true;
           }
         }
@@ -196,16 +196,18 @@ class BatchTest : public ::testing::Test {
       // The QR step is asked for and not waited for, as the worker does; its answer writes
       // the QR picture, which here fails.
       if (job.qrRunner) {
-        job.qrRunner->RunQrScript("qr", [reports = job.reports](const ScriptResult&,
-                                                                 MessageBoxHost& answer) {
-          answer.Show({"二维码图片写入失败", "提示", MessageIcon::Warning});
-          reports->ItemFailed({"qrcode", 0, "", "the file could not be written", "二维码图片写入失败"});
-        });
+        job.qrRunner->RunQrScript(
+            "qr", [reports = job.reports](const ScriptResult&, MessageBoxHost& answer) {
+              answer.Show({"二维码图片写入失败", "提示", MessageIcon::Warning});
+              reports->ItemFailed(
+                  {"qrcode", 0, "", "the file could not be written", "二维码图片写入失败"});
+            });
       }
       job.reports->Progress(1, 2);
       const bool stopped = job.stopFlag->load();
       if (!stopped && fail) {
-        job.reports->ItemFailed({"main-picture", 1, "https://img/1.jpg", "HTTP 404", "主图下载失败"});
+        job.reports->ItemFailed(
+            {"main-picture", 1, "https://img/1.jpg", "HTTP 404", "主图下载失败"});
       }
       --running_[folder];
       --runningTotal_;
@@ -395,8 +397,7 @@ TEST_F(BatchTest, ArchiveSkipsWhatItNamesAndGainsOnlyPagesCapturedWithoutAFailed
       Records(std::string("pinduoduo 2 ") + kShopB + "\npinduoduo 7 https://elsewhere/7\n"));
 
   EXPECT_EQ(exitStatus_, 1) << "a failed item and a refusal";
-  EXPECT_EQ(lanes_[0]->browser.navigations,
-            (std::vector<std::string>{kShopA, kShopC, kShopD}))
+  EXPECT_EQ(lanes_[0]->browser.navigations, (std::vector<std::string>{kShopA, kShopC, kShopD}))
       << "an archived address is not even opened, nor one no shop takes";
   EXPECT_TRUE(Printed(std::string(kShopB) + ": already in the archive; skipped"));
   EXPECT_TRUE(Printed(std::string(kShopC) + ": pinduoduo 7 is already in the archive; skipped"));
@@ -470,8 +471,8 @@ TEST_F(BatchTest, PageTextReachesTheOutputWithoutControlCharacters) {
       EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
     }
   }
-  EXPECT_TRUE(Printed("    folder: " + PrintableText(dir_ / BuildFolderName(
-                                           "{shopName}", "", "", folders_[kShopA]))));
+  EXPECT_TRUE(Printed("    folder: " + PrintableText(dir_ / BuildFolderName("{shopName}", "", "",
+                                                                            folders_[kShopA]))));
 }
 
 TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
@@ -604,7 +605,8 @@ TEST_F(BatchTest, QrAnswerInTimeCountsForItsPage) {
   options.addresses = {kShopA};
   Run(options);
   EXPECT_EQ(exitStatus_, 1);
-  EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]), std::vector<std::string>{"二维码图片写入失败"});
+  EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]),
+            std::vector<std::string>{"二维码图片写入失败"});
 }
 
 TEST_F(BatchTest, QrStepWithoutAnAnswerLeavesThePageIncompleteAndALateAnswerCountsForNobody) {

@@ -50,8 +50,10 @@ class EngineTest : public ::testing::Test {
     engine_ = std::make_unique<CaptureEngine>(
         CaptureEnginePorts{
             .browser = browser_,
-            .schedule = [this](int ms,
-                               std::function<void()> call) { timers_.emplace(now_ + ms + 0.001 * ++order_, std::move(call)); },
+            .schedule =
+                [this](int ms, std::function<void()> call) {
+                  timers_.emplace(now_ + ms + 0.001 * ++order_, std::move(call));
+                },
             .videoSegments = [this] { return segments_; },
             .startWorker =
                 [this](CaptureJob job, std::function<void(WorkerEnd)> ended) {
@@ -183,13 +185,33 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"Unsupported", "https://example.com/", "{}", "", true, RefusalCode::Unsupported,
+    {"Unsupported",
+     "https://example.com/",
+     "{}",
+     "",
+     true,
+     RefusalCode::Unsupported,
      {"当前网页暂不支持", "提示", MessageIcon::Warning}},
-    {"NullResult", kTaobaoPage, "null", "", true, RefusalCode::NoProductData,
+    {"NullResult",
+     kTaobaoPage,
+     "null",
+     "",
+     true,
+     RefusalCode::NoProductData,
      {"该网站资源未加载完全或者暂不支持该网站！", "提示", MessageIcon::Warning}},
-    {"MissingTitleWithRule", kTaobaoPage, R"({"itemId":"1"})", "{id}", true,
-     RefusalCode::NoProductData, {"未获取到商品信息，请刷新下页面", "提示", MessageIcon::Warning}},
-    {"WorkerNotStarted", kTaobaoPage, R"({"title":"t"})", "", false, RefusalCode::WorkerNotStarted,
+    {"MissingTitleWithRule",
+     kTaobaoPage,
+     R"({"itemId":"1"})",
+     "{id}",
+     true,
+     RefusalCode::NoProductData,
+     {"未获取到商品信息，请刷新下页面", "提示", MessageIcon::Warning}},
+    {"WorkerNotStarted",
+     kTaobaoPage,
+     R"({"title":"t"})",
+     "",
+     false,
+     RefusalCode::WorkerNotStarted,
      {"创建下载线程失败", "提示", MessageIcon::Error}},
 };
 

@@ -16,7 +16,6 @@ void RunCommentCapture(const ScriptResult& result, const SaveSettings& settings,
   if (!outcome.message.text.empty()) messages.Show(outcome.message);
 }
 
-
 using test::ReadFileBytes;
 using test::RecordingMessages;
 using test::TempDir;

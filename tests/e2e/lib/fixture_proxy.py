@@ -9,7 +9,8 @@ TLS with a certificate for the fixture hosts, and serves every request from file
                                         pseudo header "X-Fixture-Delay: <seconds>" delays the
                                         answer, "X-Fixture-Status: <code>" sets the status
 
-The query string is not part of the file name. Anything else is a 404. Each request is
+The query string is not part of the file name; "connection=reset" in it makes the proxy hang up
+without an answer. Anything else is a 404. Each request is
 logged to stderr as "<method> <scheme>://<host><path> <seconds>", the last field the time
 it arrived (seconds since the epoch, three decimals).
 
@@ -98,6 +99,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             host = parts.hostname or self.headers.get("Host", "").split(":")[0]
             path = parts.path + ("?" + parts.query if parts.query else "")
         sys.stderr.write("%s %s://%s%s %.3f\n" % (self.command, self.scheme, host, path, time.time()))
+        # "connection=reset" in the query: the server hangs up without an answer, so the
+        # browser's load of the page fails.
+        if "connection=reset" in urllib.parse.urlsplit(path).query:
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
         sys.stderr.flush()
         full = fixture_file(host, path)
         if full is None:
