@@ -92,7 +92,7 @@ Admission BatchCollector::Admit(std::size_t page, const CaptureOutcome& outcome)
   if (records_.archive && records_.archive->HasProduct(outcome.shop, outcome.productId)) {
     const std::string key = CollectArchive::ProductKey(outcome.shop, outcome.productId);
     Print(address + ": " + key + " is already in the archive; skipped");
-    return Admission{RefusalCode::Archived, Message{key + " is already in the archive"}};
+    return Admission{RefusalCode::Archived, Message{key + " is already in the archive", ""}};
   }
   const std::string folder = PlainFolderPath(outcome.folder);
   if (const auto it = writtenFolders_.find(folder);
@@ -102,7 +102,7 @@ Admission BatchCollector::Admit(std::size_t page, const CaptureOutcome& outcome)
                                " in this run; a subfolder rule with {id} (such as "
                                "--subfolder-rule={id}_{title}) gives each product its own folder";
     Print(address + ": " + reason);
-    return Admission{RefusalCode::FolderTaken, Message{reason}};
+    return Admission{RefusalCode::FolderTaken, Message{reason, ""}};
   }
   writtenFolders_.emplace(folder, page);
   return {};

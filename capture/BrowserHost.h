@@ -115,8 +115,10 @@ class BrowserHost {
   std::size_t PendingRequestCount() const { return pendingRequests_; }
 
   // The view's top-level page loads, numbered from 1 in the order they started (0: none yet),
-  // and how the last one went: failed (with the browser's error) or not (yet).
+  // and how the last one went: its document is shown (committed: the page before is gone, though
+  // parts of it may still load), it failed (with the browser's error), or neither yet.
   std::uint64_t LoadNumber() const { return load_; }
+  bool LoadCommitted() const { return loadCommitted_; }
   bool LoadFailed() const { return loadFailed_; }
   const std::string& LoadError() const { return loadError_; }
 
@@ -161,12 +163,15 @@ class BrowserHost {
   void EmitResponse(BrowserResponse& response) { Emit(responseHandlers_, response); }
   void EmitNavigationStarted() {
     ++load_;
+    loadCommitted_ = false;
     loadFailed_ = false;
     loadError_.clear();
     Emit(navigationStartedHandlers_);
   }
   void EmitSourceChanged() { Emit(sourceChangedHandlers_); }
   void EmitHistoryChanged() { Emit(historyChangedHandlers_); }
+  // For implementations: the load's document replaced the one before.
+  void MarkLoadCommitted() { loadCommitted_ = true; }
   // `error`: why a load that failed did (empty: a plain "the page did not load").
   void EmitNavigationCompleted(bool isSuccess, std::string error = {}) {
     if (!isSuccess) {
@@ -221,6 +226,7 @@ class BrowserHost {
   HandlerList<Handler> historyChangedHandlers_;
   HandlerList<NavigationCompletedHandler> navigationCompletedHandlers_;
   std::uint64_t load_ = 0;
+  bool loadCommitted_ = false;
   bool loadFailed_ = false;
   std::string loadError_;
 };

@@ -86,7 +86,7 @@ class CollectLane::Events final : public CaptureEvents {
   }
   Admission Admit(const CaptureOutcome& outcome) override {
     CollectLane* lane = Lane();
-    if (!lane) return Admission{RefusalCode::WindowClosed, Message{kWindowClosedRefusal}};
+    if (!lane) return Admission{RefusalCode::WindowClosed, Message{kWindowClosedRefusal, ""}};
     return lane->run_.Admit(page_, outcome);
   }
   void Ended(const CaptureOutcome& outcome) override {
@@ -312,7 +312,8 @@ void CollectLane::Tick(std::uint64_t generation) {
     return;
   }
   if (PastDeadline()) {
-    if (!loaded_) {
+    if (!loaded_ && (load_ == 0 || load_ != ports_.browser.LoadNumber() ||
+                     !ports_.browser.LoadCommitted())) {
       // Nothing of this page is in the view: the view may still show the page before.
       CaptureOutcome outcome = OfKind(OutcomeKind::NotLoaded);
       outcome.message.text =
@@ -324,6 +325,7 @@ void CollectLane::Tick(std::uint64_t generation) {
     }
     Print(address_ + ": the page was not ready after " +
           std::to_string(run_.Options().timeoutSeconds) + " s; trying it as it is");
+    stage_ = Stage::Settling;
     Capture(generation);
     return;
   }
@@ -475,7 +477,7 @@ void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
   if (gone_ && ended.kind != OutcomeKind::Completed) {
     ended.kind = OutcomeKind::Refused;
     ended.refusal = RefusalCode::WindowClosed;
-    ended.message = Message{kWindowClosedRefusal};
+    ended.message = Message{kWindowClosedRefusal, ""};
   } else if (stopped_ && ended.kind == OutcomeKind::Refused && ended.refusal == RefusalCode::None) {
     ended.kind = OutcomeKind::Stopped;
   }
@@ -507,7 +509,7 @@ void CollectLane::End(CaptureOutcome outcome) {
   if (gone_ && outcome.kind != OutcomeKind::Completed) {
     outcome.kind = OutcomeKind::Refused;
     outcome.refusal = RefusalCode::WindowClosed;
-    outcome.message = Message{kWindowClosedRefusal};
+    outcome.message = Message{kWindowClosedRefusal, ""};
   }
   PageOutcome page;
   page.address = address_;

@@ -644,6 +644,7 @@ struct WebKitBrowserHost::EngineCallbacks {
       host->RequestsForgotten();
       host->EmitNavigationStarted();
     }
+    if (event == WEBKIT_LOAD_COMMITTED) host->MarkLoadCommitted();
     AnnounceAddressIfChanged(host);
     if (event == WEBKIT_LOAD_FINISHED) {
       host->EmitNavigationCompleted(!host->state_->loadFailed, host->state_->loadError);

@@ -61,6 +61,7 @@ class FakeBrowserHost final : public BrowserHost {
     RequestsForgotten();
     EmitNavigationStarted();
     documentAddress = address;
+    if (success) MarkLoadCommitted();
     EmitSourceChanged();
     history.push_back(address);
     EmitHistoryChanged();
