@@ -317,8 +317,9 @@ void CaptureEngine::WaitForQrAnswer(Ticket ticket) {
     }
     // Without its answer the product's QR picture is missing: the capture is not complete.
     capture->qrSteps->givenUp = true;
-    FailedItem item{"qrcode", 0, "", "the QR code script did not answer within 5 s",
-                    kQrUnansweredMessage};
+    FailedItem item{
+        "qrcode",       0, "", "the QR code step did not answer within 5 s", kQrUnansweredMessage,
+        /*shown=*/false};
     capture->outcome.failedItems.push_back(item);
     if (capture->events) capture->events->ItemFailed(item);
   }

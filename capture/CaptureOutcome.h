@@ -76,6 +76,8 @@ struct FailedItem {
   std::string address;  // the address it was fetched from (empty for files written here)
   std::string reason;   // the HTTP status or transfer error, or why it could not be written
   std::string message;  // what the person is told ("主图1下载失败")
+  // The message was shown where the item failed; false: whoever hears of the item tells it.
+  bool shown = true;
   bool operator==(const FailedItem&) const = default;
 };
 

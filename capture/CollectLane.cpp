@@ -76,13 +76,10 @@ class CollectLane::Events final : public CaptureEvents {
                 " of " + std::to_string(total) + ")");
   }
   void ItemFailed(const FailedItem& item) override {
-    // The item's message was printed where it failed; the QR step's missing answer has none.
+    // Most items' messages were printed where they failed.
     CollectLane* lane = Lane();
-    if (lane && item.kind == "qrcode" && item.address.empty() && item.number == 0 &&
-        item.reason.find("did not answer") != std::string::npos) {
-      lane->Print(address_ +
-                  ": the QR code step did not answer within 5 s; the page is not complete");
-    }
+    if (lane && !item.shown)
+      lane->Print(address_ + ": " + item.reason + "; the page is not complete");
   }
   Admission Admit(const CaptureOutcome& outcome) override {
     CollectLane* lane = Lane();
@@ -312,8 +309,8 @@ void CollectLane::Tick(std::uint64_t generation) {
     return;
   }
   if (PastDeadline()) {
-    if (!loaded_ && (load_ == 0 || load_ != ports_.browser.LoadNumber() ||
-                     !ports_.browser.LoadCommitted())) {
+    if (!loaded_ &&
+        (load_ == 0 || load_ != ports_.browser.LoadNumber() || !ports_.browser.LoadCommitted())) {
       // Nothing of this page is in the view: the view may still show the page before.
       CaptureOutcome outcome = OfKind(OutcomeKind::NotLoaded);
       outcome.message.text =

@@ -235,7 +235,8 @@ Unattended collection:
   --timeout=SECONDS        how long to wait for each page to be ready (default 60)
   --jobs=N                 capture up to N pages at the same time (1 to 16, default 1),
                            each in a window of its own with the same browser profile;
-                           pages that save into the same folder still wait for each other
+                           a page whose folder an earlier page of the run wrote is
+                           refused (a RULE with {id} tells products apart)
   --archive=FILE           skip the pages FILE names, and add a line for every page
                            captured without a failed item ("<shop> <product id>
                            <address>", or the address for comments); a run stopped at
@@ -272,12 +273,16 @@ Unattended collection:
   video is asked for, the page has settled: the result names the video, its playlist
   was seen, or the page has been quiet for 1 s since its load and its data; at most 10 s
   after the first usable result (never past --timeout), after which a main video not
-  found counts as a failed item. A product or comment script that has not answered in
-  30 s fails its page and the run goes on; a Tmall QR code step that has not answered
+  found counts as a failed item. An address no shop takes is refused at once, without
+  being opened; a page whose load fails (or has not shown its page by --timeout) is
+  "not loaded", and nothing of the page shown before it is saved for it. A product or
+  comment script that has not answered in 30 s fails its page and the run goes on; a Tmall QR code step that has not answered
   5 s after the page's download is a failed item. Every download (pictures, videos) fails
   when it receives less than 1 KiB/s for 30 s, or averages less than 10 KiB/s after
   its first 60 s. Closing a window of the run (or its view, Ctrl+W) fails the page in
   it; the other windows go on, and the run ends with status 1 when none is left.
+  Options not given come from config.ini, as the window's panel shows them; a save
+  location or rule that cannot be used ends the run before any page (status 2).
   config.ini is not changed by an unattended run. Ctrl+C (SIGINT) or SIGTERM stops the
   run as the stop button would, within about 5 s: downloads end after their current
   item, no partial file stays, and the archive and the report hold the finished pages
