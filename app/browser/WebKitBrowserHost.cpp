@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -126,17 +127,46 @@ std::string ReplaceAll(std::string text, std::string_view from, const std::strin
   return text;
 }
 
-// A member of a message from the page: its text when it is a string, else nothing.
-std::optional<std::string> StringProperty(JSCValue* object, const char* name) {
-  const GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
-  std::optional<std::string> text;
-  if (member != nullptr && jsc_value_is_string(member.get())) {
-    gchar* raw = jsc_value_to_string(member.get());
-    if (raw != nullptr) text = std::string(raw);
-    g_free(raw);
-  }
+// A string's length in UTF-16 code units, read without copying its text; nothing when the
+// value is no string.
+std::optional<std::size_t> StringUnits(JSCValue* value) {
+  if (value == nullptr || !jsc_value_is_string(value)) return std::nullopt;
+  const GObjectPtr<JSCValue> length(jsc_value_object_get_property(value, "length"));
+  if (length == nullptr || !jsc_value_is_number(length.get())) return std::nullopt;
+  const double units = jsc_value_to_double(length.get());
+  if (!(units >= 0)) return std::nullopt;
+  return static_cast<std::size_t>(std::min(units, 1e15));
+}
+
+// A string's text (UTF-8).
+std::string StringText(JSCValue* value) {
+  gchar* raw = jsc_value_to_string(value);
+  std::string text = raw != nullptr ? std::string(raw) : std::string();
+  g_free(raw);
   return text;
 }
+
+// A member of a message from the page: its text when it is a string of at most `maxBytes`
+// bytes, else nothing. A longer string is never copied: every UTF-16 unit is at least one
+// byte of UTF-8, so its length tells before its text is read.
+std::optional<std::string> StringProperty(JSCValue* object, const char* name,
+                                          std::size_t maxBytes = kMaxBodyBytes) {
+  const GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
+  const std::optional<std::size_t> units = StringUnits(member.get());
+  if (!units || *units > maxBytes) return std::nullopt;
+  std::string text = StringText(member.get());
+  if (text.size() > maxBytes) return std::nullopt;
+  return text;
+}
+
+// What one document may send through the answer channel at most: the page script forwards
+// the shops' data answers only, a few per page. A page that sends more (by hand) is ignored
+// past these, and a batch's answers past the first ones.
+constexpr std::size_t kMaxAnswersPerBatch = 256;
+constexpr std::size_t kMaxAnswersPerDocument = 2000;
+constexpr std::size_t kMaxAnswerBytesPerDocument = 4 * kMaxBodyBytes;
+// No shop's data address is longer.
+constexpr std::size_t kMaxAnswerAddressBytes = 64 * 1024;
 
 // A member of a message from the page: its value when it is a whole number, else 0.
 int IntegerProperty(JSCValue* object, const char* name) {
@@ -238,6 +268,12 @@ struct WebKitBrowserHost::State {
   WebKitUserScript* forwarder = nullptr;
   std::vector<std::string> answerTexts;
   DuplicateAnswerFilter twins;
+  // What the current document has sent through the answer channel: its document number,
+  // answers and body bytes, and whether it was told it sent too much.
+  std::uint64_t answersDocument = 0;
+  std::size_t documentAnswers = 0;
+  std::size_t documentAnswerBytes = 0;
+  bool answerBudgetSpent = false;
   bool loadFailed = false;
   std::string loadError;  // the browser's words for the failure
   // Counts the top-level documents: a request started for an earlier one does not end
@@ -570,26 +606,72 @@ struct WebKitBrowserHost::EngineCallbacks {
     if (batch == nullptr || !jsc_value_is_array(batch)) return;
     const GObjectPtr<JSCValue> length(jsc_value_object_get_property(batch, "length"));
     if (length == nullptr || !jsc_value_is_number(length.get())) return;
-    const int count = jsc_value_to_int32(length.get());
-    for (int i = 0; i < count && state->host != nullptr; ++i) {
-      const GObjectPtr<JSCValue> answer(jsc_value_object_get_property_at_index(batch, i));
-      if (answer != nullptr && jsc_value_is_object(answer.get())) {
-        ReportForwardedAnswer(*host, state, answer.get());
-      }
+    // The length is the page's to choose: only the first answers of a batch are read.
+    const double claimed = jsc_value_to_double(length.get());
+    if (!(claimed > 0)) return;
+    const std::size_t count =
+        static_cast<std::size_t>(std::min(claimed, static_cast<double>(kMaxAnswersPerBatch)));
+    if (claimed > static_cast<double>(kMaxAnswersPerBatch)) {
+      std::fprintf(stderr, "trawlbox: read the first %zu answers of a batch of %.0f\n", count,
+                   claimed);
     }
+    // The same answer object more than once in a batch is read once: its body is never
+    // copied again.
+    std::vector<GObjectPtr<JSCValue>> seen;
+    for (std::size_t i = 0; i < count && state->host != nullptr; ++i) {
+      GObjectPtr<JSCValue> answer(
+          jsc_value_object_get_property_at_index(batch, static_cast<guint>(i)));
+      if (answer == nullptr || !jsc_value_is_object(answer.get())) continue;
+      const bool again = std::any_of(seen.begin(), seen.end(), [&](const auto& earlier) {
+        return earlier.get() == answer.get();
+      });
+      if (again) continue;
+      ReportForwardedAnswer(*host, state, answer.get());
+      seen.push_back(std::move(answer));
+    }
+  }
+
+  // Counts an answer of `units` UTF-16 units against the document's budget; false once the
+  // document has sent more than a shop's page does.
+  static bool ChargeAnswer(State& state, std::size_t units) {
+    if (state.answersDocument != state.document) {
+      state.answersDocument = state.document;
+      state.documentAnswers = 0;
+      state.documentAnswerBytes = 0;
+      state.answerBudgetSpent = false;
+    }
+    if (!state.answerBudgetSpent && state.documentAnswers < kMaxAnswersPerDocument &&
+        state.documentAnswerBytes + units <= kMaxAnswerBytesPerDocument) {
+      ++state.documentAnswers;
+      state.documentAnswerBytes += units;
+      return true;
+    }
+    if (!state.answerBudgetSpent) {
+      state.answerBudgetSpent = true;
+      std::fprintf(stderr,
+                   "trawlbox: the page sent more answers than a shop's page does; the rest "
+                   "of its answers are ignored\n");
+    }
+    return false;
   }
 
   static void ReportForwardedAnswer(WebKitBrowserHost& host, const StatePtr& state,
                                     JSCValue* value) {
     // The members are read one by one: the body stays a string and is never turned into JSON
-    // text and parsed back.
-    const std::optional<std::string> url = StringProperty(value, "url");
-    const std::optional<std::string> body = StringProperty(value, "body");
-    if (!url || !body) return;
+    // text and parsed back. The page is not trusted to choose what the engine reads: the
+    // address is checked, and the body's size, before the body is copied.
+    const std::optional<std::string> url = StringProperty(value, "url", kMaxAnswerAddressBytes);
+    if (!url || !state->Wants(*url)) return;
     const std::string& address = *url;
-    // The page is not trusted to choose what the engine reads.
-    if (!state->Wants(address)) return;
-    const std::string& text = *body;
+    const GObjectPtr<JSCValue> bodyValue(jsc_value_object_get_property(value, "body"));
+    const std::optional<std::size_t> units = StringUnits(bodyValue.get());
+    if (!units) return;
+    if (*units > kMaxBodyBytes) {
+      ReportOversized("an answer forwarded by the page", *units);
+      return;
+    }
+    if (!ChargeAnswer(*state, *units)) return;
+    const std::string text = StringText(bodyValue.get());
     if (text.size() > kMaxBodyBytes) {
       ReportOversized("an answer forwarded by the page", text.size());
       return;

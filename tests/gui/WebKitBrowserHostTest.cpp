@@ -390,6 +390,37 @@ inSequence(1);
   for (int i = 5; i < 25; ++i) EXPECT_EQ(seen[i], i + 1);
 }
 
+// The answer channel is open to the page's own code: a page that sends one big answer
+// 3000 times in one message costs the program one copy, not 3000, and the answer is reported
+// once.
+TEST_F(WebKitBrowserHostTest, ABatchOfOneAnswerManyTimesIsReadOnce) {
+  ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
+  const std::string ware = site_.Address(kWareQuery);
+  const std::string marker = site_.Address(kDescQuery);
+  int wareReports = 0;
+  bool markerSeen = false;
+  host_->AddResponseHandler([&](BrowserResponse& r) {
+    if (r.RequestAddress() == ware) ++wareReports;
+    if (r.RequestAddress() == marker) markerSeen = true;
+  });
+  site_.Serve("/flood.html", {kHtml, R"(<!doctype html><title>flood</title><script>
+var channel = null;
+for (var i = 1; i < 10000 && !channel; i++) {
+  channel = window.webkit.messageHandlers['trawlboxAnswers' + i] || null;
+}
+var big = {url: ')" + ware + R"(', status: 200, type: 'application/json',
+           body: '{"p":"' + 'x'.repeat(30 * 1024 * 1024) + '"}'};
+var batch = [];
+for (var n = 0; n < 3000; n++) batch.push(big);
+channel.postMessage(batch);
+channel.postMessage([{url: ')" + marker + R"(', status: 200, type: 'application/json',
+                      body: '{"marker":1}'}]);
+</script>)"});
+  ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/flood.html")));
+  ASSERT_TRUE(RunUntil([&] { return markerSeen; })) << "the flood held the program up";
+  EXPECT_EQ(wareReports, 1);
+}
+
 TEST_F(WebKitBrowserHostTest, DetachedObserverLeavesNoForwardingBehind) {
   { ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_)); }
   ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/plain.html")));
