@@ -26,6 +26,36 @@ constexpr std::chrono::seconds kSettleBound{10};
 constexpr std::chrono::seconds kScriptBound{30};
 constexpr const char* kNoMainVideoMessage = "主视频: none found on the page";
 
+// Tells whether the page shows a sign of a main video: a video element, or a video named in
+// the shop's data the page was given (its page variables, `@VARIABLES@`). JSON: true or false.
+constexpr const char* kVideoSignScript = R"JS((function () {
+  if (document.querySelector('video')) return true;
+  var names = @VARIABLES@;
+  var named = /"(video|videos|videoId|videoID|video_id|videoUrl|videoInfo|videoList|mainVideo|playerConfig)"\s*:\s*[^n\s\]}]/;
+  for (var i = 0; i < names.length; i++) {
+    var value = window[names[i]];
+    if (value === undefined || value === null) continue;
+    var text;
+    try { text = typeof value === 'string' ? value : JSON.stringify(value); } catch (e) { continue; }
+    if (typeof text === 'string' && named.test(text)) return true;
+  }
+  return false;
+})())JS";
+
+// The video sign script for the shop's page variables.
+std::string VideoSignScript(ShopSite site) {
+  nlohmann::json names = nlohmann::json::array();
+  if (const Shop* shop = FindShop(site)) {
+    for (const DataInterface& data : shop->interfaces) {
+      if (!data.variable.empty()) names.push_back(std::string(data.variable));
+    }
+  }
+  std::string script = kVideoSignScript;
+  const std::string marker = "@VARIABLES@";
+  script.replace(script.find(marker), marker.size(), names.dump());
+  return script;
+}
+
 // Whether the script result names the main video's address itself.
 bool NamesMainVideo(const std::string& json) {
   const nlohmann::json value = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
@@ -187,6 +217,7 @@ void CollectLane::Open(std::size_t index, bool again) {
   load_ = 0;
   loaded_ = false;
   look_ = Look::None;
+  videoSign_ = VideoSign::Unknown;
   lookScheduled_ = false;
   firstUsable_.reset();
   lastActivity_.reset();
@@ -349,10 +380,29 @@ void CollectLane::ScheduleQuietCheck() {
         [](CollectLane& lane) { lane.Check(lane.generation_); });
 }
 
-bool CollectLane::Settled(const std::string& json) const {
-  if (!VideoAsked() || NamesMainVideo(json)) return true;
-  if (ports_.observer && !ports_.observer->Segments().empty()) return true;
-  return Quiet();
+CollectLane::Settle CollectLane::Settled(const std::string& json) const {
+  if (!VideoAsked() || NamesMainVideo(json)) return Settle::Now;
+  if (ports_.observer && !ports_.observer->Segments().empty()) return Settle::Now;
+  return Quiet() ? Settle::UnlessVideoSign : Settle::NotYet;
+}
+
+void CollectLane::LookForVideoSign(std::uint64_t generation) {
+  videoSign_ = VideoSign::Looking;
+  ports_.browser.RunScript(
+      VideoSignScript(ClassifyAddress(ports_.browser.DocumentAddress())),
+      [weak = std::weak_ptr(self_), generation](ScriptResult result) {
+        const auto found = weak.lock();
+        if (!found || !*found || (*found)->generation_ != generation) return;
+        CollectLane& lane = **found;
+        const bool shown = result.errorCode == 0 && result.json == "true";
+        lane.videoSign_ = shown ? VideoSign::Shown : VideoSign::None;
+        if (shown) {
+          lane.Print(lane.address_ +
+                     ": the page shows a video that has not come yet; waiting for its player");
+          return;
+        }
+        lane.Check(generation);
+      });
 }
 
 void CollectLane::SettleBoundReached(std::uint64_t generation) {
@@ -385,25 +435,32 @@ void CollectLane::Check(std::uint64_t generation) {
   ports_.browser.RunScript(run_.Scripts().Text(script),
                            [weak = std::weak_ptr(self_), generation](ScriptResult result) {
                              const auto found = weak.lock();
-                             if (!found || !*found || (*found)->generation_ != generation) return;
-                             CollectLane& lane = **found;
-                             const bool again = lane.look_ == Look::RunningAndAgain;
-                             lane.look_ = Look::None;
-                             if (lane.stage_ != Stage::Settling) return;
-                             if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
-                               if (lane.Settled(result.json)) {
-                                 lane.Capture(generation);
-                                 return;
-                               }
-                               // Usable, but the page may still bring its main video: looked at
-                               // again at every event and tick until it settles or the bound runs
-                               // out.
-                               if (!lane.firstUsable_) lane.firstUsable_ = lane.run_.Now();
-                               if (lane.ports_.browser.PendingRequestCount() == 0)
-                                 lane.ScheduleQuietCheck();
-                             }
-                             if (again) lane.Check(generation);
+                             if (found && *found) (*found)->Answered(generation, result);
                            });
+}
+
+void CollectLane::Answered(std::uint64_t generation, const ScriptResult& result) {
+  if (generation_ != generation) return;
+  const bool again = look_ == Look::RunningAndAgain;
+  look_ = Look::None;
+  if (stage_ != Stage::Settling) return;
+  if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
+    const Settle settle = Settled(result.json);
+    if (settle == Settle::Now ||
+        (settle == Settle::UnlessVideoSign && videoSign_ == VideoSign::None)) {
+      Capture(generation);
+      return;
+    }
+    // Quiet, but a video may still come: the page's signs of one decide.
+    if (settle == Settle::UnlessVideoSign && videoSign_ == VideoSign::Unknown) {
+      LookForVideoSign(generation);
+    }
+    // Usable, but the page may still bring its main video: looked at again at every event and
+    // tick until it settles or the bound runs out.
+    if (!firstUsable_) firstUsable_ = run_.Now();
+    if (ports_.browser.PendingRequestCount() == 0) ScheduleQuietCheck();
+  }
+  if (again) Check(generation);
 }
 
 bool CollectLane::WatchForWall() {

@@ -117,6 +117,12 @@ class CollectLane final {
   };
   // The readiness script: not running, running, or running with another look asked for.
   enum class Look { None, Running, RunningAndAgain };
+  // Whether the page shows a sign of a main video (a video element, a video in the shop's
+  // data): not looked at yet, being looked at, none, or shown.
+  enum class VideoSign { Unknown, Looking, None, Shown };
+  // How far a usable script result lets the page be taken: not yet, now, or now unless the
+  // page shows a sign of a video that has not come (its player may ask for it late).
+  enum class Settle { NotYet, Now, UnlessVideoSign };
   class Events;
 
   // Runs `call` on this lane after `milliseconds`, unless the lane has moved on to another
@@ -128,7 +134,9 @@ class CollectLane final {
   void LeaveView();
   bool VideoAsked() const;
   bool Quiet() const;
-  bool Settled(const std::string& json) const;
+  Settle Settled(const std::string& json) const;
+  // Looks once whether the page shows a sign of a main video; looks at the page again then.
+  void LookForVideoSign(std::uint64_t generation);
   void ScheduleCheck();
   void ScheduleQuietCheck();
   void SettleBoundReached(std::uint64_t generation);
@@ -136,6 +144,8 @@ class CollectLane final {
   bool PastDeadline() const;
   void Tick(std::uint64_t generation);
   void Check(std::uint64_t generation);
+  // The readiness script of step `generation` answered.
+  void Answered(std::uint64_t generation, const ScriptResult& result);
   void Capture(std::uint64_t generation);
   void CaptureEnded(const CaptureOutcome& outcome);
   // The page ends now with `outcome` (its capture, or why there was none).
@@ -160,6 +170,7 @@ class CollectLane final {
   std::uint64_t load_ = 0;  // the view's load of the page (0: none has started)
   bool loaded_ = false;     // that load has ended
   Look look_ = Look::None;
+  VideoSign videoSign_ = VideoSign::Unknown;
   bool lookScheduled_ = false;
   std::chrono::steady_clock::time_point scriptStart_;  // of the readiness script in flight
   // The first usable script result of the page, and the last request started after its load

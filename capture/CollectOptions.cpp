@@ -271,7 +271,8 @@ Unattended collection:
                            the page fails with the reason and the run goes on
   A page is ready when its product script gives a usable result and, when the main
   video is asked for, the page has settled: the result names the video, its playlist
-  was seen, or the page has been quiet for 1 s since its load and its data; at most 10 s
+  was seen, or the page has been quiet for 1 s since its load and its data and shows no
+  sign of a video (a video element, or a video its data names) that has not come; at most 10 s
   after the first usable result (never past --timeout), after which a main video not
   found counts as a failed item. An address no shop takes is refused at once, without
   being opened; a page whose load fails (or has not shown its page by --timeout) is

@@ -88,6 +88,21 @@ playlist=$E2E_FIXTURES/tbm-auth.alicdn.com/e99361edd833010b/tm/main
 cat "$playlist/seg-0.ts" "$playlist/seg-1.ts" > "$E2E_TMP/joined.mp4"
 same_file "$E2E_TMP/joined.mp4" "$out/late/700123456790/主图视频/主图视频.mp4"
 
+# 5b. The page's data names a video: a player that asks 2.5 s after the data (well past the
+# 1 s quiet time) is still waited for, and a player that never comes makes the main video a
+# failed item instead of a page archived without it.
+later="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=late&delay=2500"
+collect --collect=product "$later" "--save-location=$out/later" "--subfolder-rule={id}" \
+  --categories=video --timeout=60
+[[ $status -eq 0 ]] || e2e_fail "the later player: exit status $status, expected 0"
+same_file "$E2E_TMP/joined.mp4" "$out/later/700123456790/主图视频/主图视频.mp4"
+never="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=never"
+collect --collect=product "$never" "--save-location=$out/never" "--subfolder-rule={id}" \
+  --categories=video "--archive=$E2E_TMP/never.archive" --timeout=60
+[[ $status -eq 1 ]] || e2e_fail "the missing player: exit status $status, expected 1"
+has_line "    failed items: 1"
+! grep -q -F "$never" "$E2E_TMP/never.archive" 2>/dev/null || e2e_fail "archived without its video"
+
 # 6. A QR code that cannot be written (a folder is in its place): a failed item of the page
 # in the run's output, and no box waits for an answer.
 mkdir -p "$out/qr/700123456790/商品二维码.jpg"

@@ -118,6 +118,9 @@ class BatchTest : public ::testing::Test {
         ++lane.scriptsRun[address];
         const auto ready = readyAt_.find(address);
         const bool isReady = ready == readyAt_.end() || now_ >= ready->second;
+        if (script.find("playerConfig") != std::string::npos) {  // the video sign script
+          return ScriptResult{0, "", videoSigns_.contains(address) ? "true" : "false"};
+        }
         if (!isReady) return ScriptResult{0, "", "null"};
         if (script == scripts_.Text(CommentScriptId(ClassifyAddress(address)))) {
           return ScriptResult{0, "", R"({"pageNo":"1","comments":["好"]})"};
@@ -248,6 +251,7 @@ class BatchTest : public ::testing::Test {
   std::map<std::string, std::string> folders_;  // the folder name a page's product gets
   std::map<std::string, std::string> walls_;    // page -> its login page before the login
   std::set<std::string> failedLoads_;           // pages whose load fails
+  std::set<std::string> videoSigns_;            // pages that show a sign of a video
   bool loggedIn_ = false;
   std::set<std::string> failFolders_;
   std::set<std::string> hangingCommands_;  // pages whose product capture's script never answers
@@ -529,6 +533,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchSettleTest,
                          ::testing::Values(SettleCase{"VideoAsked", true, true},
                                            SettleCase{"VideoNotAsked", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A page that shows a sign of a video (its data names one, or it has a video element) is not
+// taken by the quiet rule alone: its player may ask for the playlist late. The playlist that
+// comes is captured; none by the bound is a failed item.
+struct VideoSignCase {
+  const char* name;
+  bool sign;
+  int playlistAt;  // 0: never
+  int capturedAt;
+  std::vector<std::string> failed;
+};
+
+class BatchVideoSignTest : public BatchTest, public ::testing::WithParamInterface<VideoSignCase> {};
+
+TEST_P(BatchVideoSignTest, APageShowingAVideoWaitsForItsPlayer) {
+  readyAt_[kShopA] = 100;
+  if (GetParam().sign) videoSigns_.insert(kShopA);
+  if (GetParam().playlistAt > 0) {
+    At(GetParam().playlistAt, [this] {
+      lanes_[0]->browser.Replay({"https://cloud.video.taobao.com/play/main.m3u8?auth_key=1-0-0-a",
+                                 200,
+                                 {{"Content-Type", "application/vnd.apple.mpegurl"}},
+                                 "#EXTM3U\nseg1.ts?auth_key=1\n"});
+    });
+  }
+  CollectOptions options;
+  options.addresses = {kShopA};
+  options.categories = std::array<bool, 5>{true, false, false, true, false};
+  Run(options);
+
+  ASSERT_EQ(lanes_[0]->captureTimes.size(), 1u);
+  EXPECT_GE(lanes_[0]->captureTimes[0], GetParam().capturedAt);
+  EXPECT_LT(lanes_[0]->captureTimes[0], GetParam().capturedAt + 600);
+  EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]), GetParam().failed);
+  EXPECT_EQ(exitStatus_, GetParam().failed.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchVideoSignTest,
+    ::testing::Values(
+        VideoSignCase{"NoSignIsTakenWhenQuiet", false, 0, 100, {}},
+        VideoSignCase{"LatePlayerIsWaitedFor", true, 1500, 1500, {}},
+        VideoSignCase{
+            "NoPlayerByTheBoundIsAFailedItem", true, 0, 10000, {"主视频: none found on the page"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatchTest, PageThatKeepsWorkingIsTakenAfterTheBoundWithoutItsMainVideo) {
   readyAt_[kShopA] = 100;
