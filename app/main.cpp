@@ -1,8 +1,10 @@
 // Trawlbox: start-up. Reads the command line, gives the process its application identity,
 // opens the first main window and runs the GTK main loop until the last main window is gone.
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -67,6 +69,58 @@ bool ProfileInUse(const std::string& dataFolder, std::optional<trawlbox::FolderL
   return false;
 }
 
+// Whether a session bus is there to hand a start over on: one named by the environment, or
+// the user's bus in the runtime folder (where the desktop starts it).
+bool HasSessionBus() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return true;
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat bus {};
+  return ::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
+
+// The name a copy with a window owns on the session bus while it runs on a profile: the
+// application id and the profile (FNV-1a of its folder), so copies on other profiles are
+// told apart.
+std::string ProfileBusName(const std::string& appId, const std::string& profile) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : profile) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return appId + ".Profile.p" + hex;
+}
+
+GApplication* NewProfileApplication(const std::string& appId, const std::string& profile) {
+  const std::string name = ProfileBusName(appId, profile);
+  if (!g_application_id_is_valid(name.c_str())) return nullptr;
+  return g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+}
+
+// A second start with a window on a profile in use: the running copy is asked to open a new
+// window. True when it was asked (this copy then ends); false when no copy answers on the
+// session bus or there is none.
+bool HandOverToRunningCopy(const std::string& appId, const std::string& profile) {
+  if (!HasSessionBus()) return false;
+  GApplication* app = NewProfileApplication(appId, profile);
+  if (app == nullptr) return false;
+  GError* error = nullptr;
+  bool handedOver = false;
+  if (g_application_register(app, nullptr, &error) && g_application_get_is_remote(app)) {
+    g_application_activate(app);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(app)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    handedOver = true;
+  }
+  g_clear_error(&error);
+  g_object_unref(app);
+  return handedOver;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,7 +162,10 @@ int main(int argc, char** argv) {
   first.isMainWindow = true;
   first.withToolbar = true;
   std::optional<FolderLock> profileLock;
-  if (const std::string profile = first.Profile().data; ProfileInUse(profile, profileLock)) {
+  const std::string profile = first.Profile().data;
+  if (ProfileInUse(profile, profileLock)) {
+    // A window's start goes to the copy that runs on the profile, as desktop programs do.
+    if (!collect.collect && HandOverToRunningCopy(options.appId, profile)) return 0;
     const std::string text = ProfileInUseText(profile);
     if (collect.collect) {
       std::fprintf(stderr, "trawlbox: %s\n", PrintableText(text).c_str());
@@ -122,9 +179,27 @@ int main(int argc, char** argv) {
   if (collect.collect) {
     status = RunUnattended(*collect.collect, std::move(first));
   } else {
+    // Later starts with a window on this profile are handed over here: each opens a window.
+    AppWindowOptions another = first;
+    another.isMainWindow = false;
+    another.initialUri.clear();
+    GApplication* app = HasSessionBus() ? NewProfileApplication(options.appId, profile) : nullptr;
+    if (app != nullptr) {
+      g_signal_connect(app, "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                         AppWindow::Open(*static_cast<AppWindowOptions*>(data));
+                       }),
+                       &another);
+      GError* error = nullptr;
+      if (!g_application_register(app, nullptr, &error)) {
+        std::fprintf(stderr, "trawlbox: later starts cannot be handed over: %s\n",
+                     error != nullptr ? error->message : "no session bus");
+      }
+      g_clear_error(&error);
+    }
     AppWindow::Open(std::move(first));
     // Every main window lives on this thread; the loop ends when the last one is destroyed.
     gtk_main();
+    if (app != nullptr) g_object_unref(app);
   }
   if (RunningCaptureWorkers() > 0) EndWhileWorkersRun(status);
   return status;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # One browser profile, one running program: while a copy runs on a profile, a second copy on
 # the same profile does not start. Unattended, it ends at once with status 2 and a line that
-# names the profile and how to give another; with a window, it shows that in a box and ends
-# with status 2 once the box is closed. A copy given a profile of its own starts as usual.
+# names the profile and how to give another; with a window, it hands its start over to the
+# running copy over the session bus (which opens a second window) and ends at once, and
+# where no session bus is, it shows that in a box and ends with status 2 once the box is
+# closed. A copy given a profile of its own starts as usual.
 # Usage: one_profile_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
 
@@ -24,8 +26,21 @@ grep -q -F "trawlbox: The browser profile $profile is in use by another running 
 grep -q -F -- "--userdatafolder=FOLDER" "$E2E_TMP/second.log" || e2e_fail "no way to give another"
 [[ -z "$(ls -A "$E2E_TMP/out")" ]] || e2e_fail "the refused copy wrote something"
 
-# 2. With a window, on the profile in use: the box says so; closing it ends the copy with 2.
-"$E2E_APP" > /dev/null 2> "$E2E_TMP/third.log" &
+# 2. With a window, on the profile in use: the running copy opens a second window, and the
+# second start ends at once with status 0.
+status=0
+timeout 5 "$E2E_APP" > /dev/null 2> "$E2E_TMP/handed.log" || status=$?
+[[ $status -eq 0 ]] || e2e_fail "the handed-over start ended with $status: $(cat "$E2E_TMP/handed.log")"
+e2e_wait_for 60 bash -c "[[ \$(xdotool search --onlyvisible --pid $first_pid --name '^Trawlbox' | wc -l) -eq 2 ]]" ||
+  e2e_fail "the running copy did not open a second window"
+! grep -q -F "MESSAGE [Profile in use]" "$E2E_TMP/handed.log" || e2e_fail "a box for the handed-over start"
+xdotool search --onlyvisible --pid "$first_pid" --name '^Trawlbox' | tail -n1 | xargs -r python3 "$E2E_LIB/close_window.py"
+e2e_wait_for 30 bash -c "[[ \$(xdotool search --onlyvisible --pid $first_pid --name '^Trawlbox' | wc -l) -eq 1 ]]" ||
+  e2e_fail "the second window did not close"
+
+# 2b. Without a session bus there is nobody to hand over to: the box says so; closing it ends
+# the copy with 2.
+env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR= "$E2E_APP" > /dev/null 2> "$E2E_TMP/third.log" &
 third_pid=$!
 e2e_wait_for 60 grep -q -F "MESSAGE [Profile in use] The browser profile $profile is in use" \
   "$E2E_TMP/third.log" || e2e_fail "no box for the window copy"
