@@ -71,9 +71,19 @@ class LaneSurroundings final : public WorkerSurroundings {
 // The run: one window per lane, all of the same browser profile (the same user data folder),
 // a capture engine per window over its view, and the collector once every window's view
 // exists. The run asks the engines for captures itself: it never touches a window's controls.
-class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
+//
+// The run belongs to RunUnattended's frame on the main thread and to nothing else: what it
+// hands to the main loop, to its windows or to a signal source holds only `self_` weakly (a
+// pointer that goes null when the run ends), so no call left behind can keep the run alive
+// or end it, and the run, its collector and its engines are always destroyed on the main
+// thread, after its windows were released. Those calls run on the main thread, where they
+// look at the pointer. Main thread only.
+class UnattendedRun final {
  public:
   explicit UnattendedRun(CollectOptions collect) : collect_(std::move(collect)) {}
+  ~UnattendedRun() { *self_ = nullptr; }
+  UnattendedRun(const UnattendedRun&) = delete;
+  UnattendedRun& operator=(const UnattendedRun&) = delete;
 
   int Run(AppWindowOptions options) {
     Message refusal;
@@ -97,13 +107,15 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
     slots_.resize(static_cast<std::size_t>(collect_.jobs));
     for (std::size_t i = 0; i < slots_.size(); ++i) slots_[i] = std::make_unique<Slot>(*this, i);
 
-    std::weak_ptr<UnattendedRun> weak = shared_from_this();
+    const std::weak_ptr<UnattendedRun*> weak = self_;
     for (const int signal : {SIGINT, SIGTERM}) {
       signalSources_.push_back(g_unix_signal_add_full(
           G_PRIORITY_HIGH, signal,
           [](gpointer data) -> gboolean {
             auto* entry = static_cast<SignalEntry*>(data);
-            if (auto self = entry->run.lock()) self->OnSignal(entry->signal);
+            if (const auto self = entry->run.lock(); self && *self) {
+              (*self)->OnSignal(entry->signal);
+            }
             return G_SOURCE_CONTINUE;
           },
           new SignalEntry{weak, signal},
@@ -126,7 +138,7 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
 
  private:
   struct SignalEntry {
-    std::weak_ptr<UnattendedRun> run;
+    std::weak_ptr<UnattendedRun*> run;
     int signal;
   };
 
@@ -168,16 +180,16 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
 
   void OpenWindow(std::size_t index) {
     AppWindowOptions options = template_;
-    std::weak_ptr<UnattendedRun> weak = shared_from_this();
+    const std::weak_ptr<UnattendedRun*> weak = self_;
     Slot& slot = *slots_[index];
     options.control.messages = &slot;
     options.onFirstViewReady = [weak, index] {
-      if (auto self = weak.lock()) self->ViewReady(index);
+      if (const auto self = weak.lock(); self && *self) (*self)->ViewReady(index);
     };
     // Ctrl+W closes the view without the window: the lane is told while the view's browser
     // host and observer still exist, and never uses them afterwards.
     options.control.onClosing = [weak, index] {
-      if (auto self = weak.lock()) self->WindowGone(index);
+      if (const auto self = weak.lock(); self && *self) (*self)->WindowGone(index);
     };
     // Nobody answers a save dialog in a run.
     options.onPageDownloadRefused = [](const std::string& address) {
@@ -198,19 +210,21 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
       if (!slot->ready) return;
     }
     // From the main loop: the windows finish their view's creation first.
-    RunOnMainLoopAfter(0, [self = shared_from_this()] { self->StartCollector(); });
+    RunOnMainLoopAfter(0, [weak = std::weak_ptr(self_)] {
+      if (const auto self = weak.lock(); self && *self) (*self)->StartCollector();
+    });
   }
 
   void StartCollector() {
     if (collector_ || finished_) return;
-    std::weak_ptr<UnattendedRun> weak = shared_from_this();
+    const std::weak_ptr<UnattendedRun*> weak = self_;
     collector_ = std::make_unique<BatchCollector>(
         BatchCollectorPorts{
             .schedule = &RunOnMainLoopAfter,
             .print = &PrintLine,
             .finish =
                 [weak](int status) {
-                  if (auto self = weak.lock()) self->Finish(status);
+                  if (const auto self = weak.lock(); self && *self) (*self)->Finish(status);
                 },
             .now = {},
         },
@@ -310,13 +324,15 @@ class UnattendedRun final : public std::enable_shared_from_this<UnattendedRun> {
   bool stopRequested_ = false;
   bool finished_ = false;
   int exitStatus_ = 1;  // stays 1 when the windows are closed before the run ends
+  // Points at the run while it lives; calls handed out hold it weakly (see above).
+  const std::shared_ptr<UnattendedRun*> self_ = std::make_shared<UnattendedRun*>(this);
 };
 
 }  // namespace
 
 int RunUnattended(const CollectOptions& collect, AppWindowOptions window) {
-  auto run = std::make_shared<UnattendedRun>(collect);
-  return run->Run(std::move(window));
+  UnattendedRun run(collect);
+  return run.Run(std::move(window));
 }
 
 }  // namespace trawlbox

@@ -33,6 +33,17 @@ std::size_t SequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
+// Whether `character` (one well-formed sequence) is an explicit bidirectional control: the
+// embeddings and overrides U+202A..U+202E and the isolates U+2066..U+2069, which would let page
+// text reorder the rest of a printed line.
+bool IsBidiControl(std::string_view character) {
+  if (character.size() != 3 || static_cast<unsigned char>(character[0]) != 0xE2) return false;
+  const auto second = static_cast<unsigned char>(character[1]);
+  const auto third = static_cast<unsigned char>(character[2]);
+  return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||  // U+202A..U+202E
+         (second == 0x81 && third >= 0xA6 && third <= 0xA9);    // U+2066..U+2069
+}
+
 // Walks the text character by character; `visit`(bytes, units) returns false to stop.
 template <typename Visit>
 std::size_t Walk(std::string_view utf8, Visit visit) {
@@ -77,7 +88,8 @@ std::string PrintableText(std::string_view text) {
     const auto lead = static_cast<unsigned char>(character[0]);
     const bool control = lead < 0x20 || lead == 0x7F ||
                          (lead == 0xC2 && bytes == 2 &&
-                          static_cast<unsigned char>(character[1]) <= 0x9F);  // U+0080..U+009F
+                          static_cast<unsigned char>(character[1]) <= 0x9F) ||  // U+0080..U+009F
+                         IsBidiControl(character);
     const bool wellFormed = bytes > 1 || lead < 0x80;
     printable += control || !wellFormed ? kReplacement : character;
     return true;

@@ -18,9 +18,10 @@ std::size_t Utf16Length(std::string_view utf8);
 std::string_view CutToUtf16Units(std::string_view utf8, std::size_t maxUnits);
 
 // `text` as it may reach a terminal or a line of output: every control character (C0 with
-// line feed and escape, DEL, and C1) and every byte that is not part of well-formed UTF-8
-// becomes U+FFFD, so page text can neither move the cursor, recolour the terminal nor start a
-// line of its own. Pure.
+// line feed and escape, DEL, and C1), every explicit bidirectional control (the embeddings and
+// overrides U+202A..U+202E, the isolates U+2066..U+2069) and every byte that is not part of
+// well-formed UTF-8 becomes U+FFFD, so page text can neither move the cursor, recolour the
+// terminal, reorder the line it is printed on nor start a line of its own. Pure.
 std::string PrintableText(std::string_view text);
 
 // `text` with the ASCII letters A to Z in lower case and every other byte as it is: how

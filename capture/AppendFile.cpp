@@ -55,18 +55,24 @@ AppendFile::AppendFile(std::string path, int fd, WriteCall write)
     : path_(std::move(path)), fd_(fd), write_(write) {}
 
 AppendFile::AppendFile(AppendFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), write_(other.write_) {}
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      write_(other.write_),
+      unsynced_(std::exchange(other.unsynced_, false)) {}
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
   if (this == &other) return *this;
+  Sync();
   if (fd_ >= 0) ::close(fd_);
   path_ = std::move(other.path_);
   fd_ = std::exchange(other.fd_, -1);
   write_ = other.write_;
+  unsynced_ = std::exchange(other.unsynced_, false);
   return *this;
 }
 
 AppendFile::~AppendFile() {
+  Sync();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -106,7 +112,7 @@ std::optional<AppendFile> AppendFile::Open(const std::string& path, std::string&
   return AppendFile(path, fd, write ? write : &::write);
 }
 
-bool AppendFile::AppendLine(std::string_view line) {
+bool AppendFile::AppendLine(std::string_view line, LineSync sync) {
   if (fd_ < 0) return false;
   std::string bytes(line);
   bytes += '\n';
@@ -125,7 +131,19 @@ bool AppendFile::AppendLine(std::string_view line) {
     }
     return false;
   }
-  // On the disk before the page counts as done: a power loss must not lose the line.
+  if (sync == LineSync::Later) {
+    unsynced_ = true;
+    return true;
+  }
+  // On the disk before the page counts as done: a power loss must not lose the line (nor the
+  // lines added Later before it: the flush takes the whole file's data).
+  unsynced_ = false;
+  return ::fdatasync(fd_) == 0;
+}
+
+bool AppendFile::Sync() {
+  if (!unsynced_ || fd_ < 0) return true;
+  unsynced_ = false;
   return ::fdatasync(fd_) == 0;
 }
 

@@ -71,19 +71,42 @@ void BatchCollector::Start() {
 
 void BatchCollector::Feed(CollectLane& lane) {
   if (stopStatus_ || lane.Gone() || lane.Busy() || WaitingForPerson()) return;
+  const auto turnStart = Now();
+  std::size_t skipped = 0;
   while (next_ < options_.addresses.size()) {
+    if (skipped == kSkipsPerTurn || (skipped > 0 && Now() - turnStart >= kSkipTurn)) {
+      // The rest from the main loop, which answers a stop or a window closed meanwhile.
+      SyncSkipLines();
+      ports_.schedule(0, [weak = std::weak_ptr(self_), &lane] {
+        const auto self = weak.lock();
+        if (!self || !*self) return;
+        (*self)->Feed(lane);
+        (*self)->FinishIfIdle();
+      });
+      return;
+    }
     const std::size_t index = next_++;
     const std::string& address = options_.addresses[index];
     const bool archived = records_.archive && (options_.kind == CollectKind::Product
                                                    ? records_.archive->HasProductAddress(address)
                                                    : records_.archive->HasCommentPage(address));
     if (!archived) {
+      SyncSkipLines();
       lane.Open(index);
       return;
     }
     Print(address + ": already in the archive; skipped");
     outcomes_[index].skipped = true;
-    Record(outcomes_[index]);
+    Record(outcomes_[index], AppendFile::LineSync::Later);
+    ++skipped;
+  }
+  SyncSkipLines();
+}
+
+void BatchCollector::SyncSkipLines() {
+  if (records_.report && !records_.report->Sync()) {
+    Print("trawlbox: could not write the report " + records_.report->Path() + " to the disk");
+    recordFailed_ = true;
   }
 }
 
@@ -133,7 +156,7 @@ void BatchCollector::PageEnded(CollectLane& lane, std::size_t page, const PageOu
   });
 }
 
-void BatchCollector::Record(const PageOutcome& outcome) {
+void BatchCollector::Record(const PageOutcome& outcome, AppendFile::LineSync sync) {
   if (records_.archive && outcome.Captured() && outcome.capture.failedItems.empty()) {
     const bool added = options_.kind == CollectKind::Product
                            ? records_.archive->AddProduct(
@@ -144,7 +167,7 @@ void BatchCollector::Record(const PageOutcome& outcome) {
       recordFailed_ = true;
     }
   }
-  if (records_.report && !records_.report->Add(outcome)) {
+  if (records_.report && !records_.report->Add(outcome, sync)) {
     Print(outcome.address + ": could not be added to the report " + records_.report->Path());
     recordFailed_ = true;
   }

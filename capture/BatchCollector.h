@@ -64,9 +64,13 @@ struct CollectRecords {
 //
 // With an archive, an address or product already in it is skipped with a line and counts as
 // done, and every page captured without a failed item is added to it; with a report, every
-// page that ended gets its line. Every message becomes one line prefixed by the page's
-// address; questions get the answer that keeps the capture going. With a delay in the
-// options, a lane waits a random time in its range before each page it opens.
+// page that ended gets its line. Skipping goes on from the main loop every few milliseconds
+// (a long archived list is never skipped in one turn, so a stop is answered meanwhile), and
+// the report's lines of skipped addresses reach the disk together at the end of each turn (a
+// power loss may lose some; a run started again skips and reports those addresses again). Every
+// message becomes one line prefixed by the page's address; questions get the answer that keeps the
+// capture going. With a delay in the options, a lane waits a random time in its range before each
+// page it opens.
 //
 // A page that lands on a shop's login or verification page (the registry's wall pages) waits
 // for a person: its window is raised, one line asks to log in or pass the check there, and no
@@ -125,10 +129,16 @@ class BatchCollector final : public CollectRun {
   Admission Admit(std::size_t page, const CaptureOutcome& outcome) override;
   void PageEnded(CollectLane& lane, std::size_t page, const PageOutcome& outcome) override;
 
+  // Hands the lane the next address that is not archived, skipping archived ones for at most
+  // kSkipTurn or kSkipsPerTurn of them, then goes on from the main loop.
   void Feed(CollectLane& lane);
-  void Record(const PageOutcome& outcome);
+  void Record(const PageOutcome& outcome, AppendFile::LineSync sync = AppendFile::LineSync::Now);
+  void SyncSkipLines();
   void FinishIfIdle();
   void PrintSummary();
+
+  static constexpr std::chrono::milliseconds kSkipTurn{4};
+  static constexpr std::size_t kSkipsPerTurn = 256;
 
   BatchCollectorPorts ports_;
   CollectOptions options_;

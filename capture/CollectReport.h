@@ -28,8 +28,13 @@ class CollectReport {
 
   // The line of one page, without its line feed.
   static std::string Line(const PageOutcome& outcome);
-  // Appends the page's line; false when it could not be written completely.
-  bool Add(const PageOutcome& outcome) { return file_.AppendLine(Line(outcome)); }
+  // Appends the page's line; false when it could not be written completely. `sync` says when
+  // it reaches the disk (AppendFile::LineSync).
+  bool Add(const PageOutcome& outcome, AppendFile::LineSync sync = AppendFile::LineSync::Now) {
+    return file_.AppendLine(Line(outcome), sync);
+  }
+  // Flushes the lines added Later to the disk.
+  bool Sync() { return file_.Sync(); }
   const std::string& Path() const { return file_.Path(); }
 
  private:

@@ -61,6 +61,24 @@ TEST(AppendFileTest, AShortWriteLeavesTheArchiveAndTheReportWholeLinesOnly) {
   EXPECT_EQ(nlohmann::json::parse(lines[0])["address"], "https://item.jd.com/2.html");
 }
 
+// Lines whose flush to the disk waits for a later one (a run's skipped pages) are whole or
+// absent as well, and are in the file as soon as they were added.
+TEST(AppendFileTest, LinesFlushedLaterAreWholeLinesToo) {
+  TempDir dir;
+  const std::string path = dir / "report.jsonl";
+  std::string error;
+  auto file = AppendFile::Open(path, error, nullptr, &FullDiskOnce);
+  ASSERT_TRUE(file) << error;
+  g_shortWritesLeft = 1;
+  EXPECT_FALSE(file->AppendLine("{\"address\":\"cut\"}", AppendFile::LineSync::Later));
+  EXPECT_TRUE(file->AppendLine("{\"address\":\"a\"}", AppendFile::LineSync::Later));
+  EXPECT_TRUE(file->AppendLine("{\"address\":\"b\"}", AppendFile::LineSync::Later));
+  EXPECT_EQ(test::ReadFileBytes(path), "{\"address\":\"a\"}\n{\"address\":\"b\"}\n");
+  EXPECT_TRUE(file->Sync());
+  EXPECT_TRUE(file->AppendLine("{\"address\":\"c\"}"));
+  EXPECT_EQ(Lines(test::ReadFileBytes(path)).size(), 3u);
+}
+
 TEST(AppendFileTest, OpeningCutsOffAnUnfinishedLastLine) {
   TempDir dir;
   const std::string path = dir / "report.jsonl";

@@ -493,6 +493,61 @@ TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
   EXPECT_TRUE(Printed("  2 more pages not started"));
 }
 
+// A long list whose pages an earlier run archived, and one page after them: skipping goes on
+// from the main loop, so a stop given meanwhile is answered before the list is skipped through
+// (the pages not reached are neither reported nor opened); without a stop every skip gets its
+// whole report line and the page after them is captured.
+struct LongArchiveCase {
+  const char* name;
+  bool stopped;
+};
+
+class LongArchiveTest : public BatchTest, public ::testing::WithParamInterface<LongArchiveCase> {};
+
+TEST_P(LongArchiveTest, SkipsInTurnsThatAStopInterrupts) {
+  constexpr std::size_t kArchived = 10000;
+  CollectOptions options;
+  std::string archive;
+  for (std::size_t i = 0; i < kArchived; ++i) {
+    const std::string id = std::to_string(100000 + i);
+    options.addresses.push_back("https://item.taobao.com/item.htm?id=" + id);
+    archive += "taobao " + id + " " + options.addresses.back() + "\n";
+  }
+  options.addresses.push_back(kShopA);
+  // Queued before the run starts: the stop comes right after the run's first turn.
+  if (GetParam().stopped) At(0, [this] { collector_->Stop(143); });
+  Run(options, 1, Records(archive));
+
+  std::size_t skipped = 0;
+  for (const PageOutcome& outcome : collector_->Outcomes()) skipped += outcome.skipped ? 1 : 0;
+  const std::vector<nlohmann::json> report = Report();
+  if (GetParam().stopped) {
+    EXPECT_EQ(exitStatus_, 143);
+    EXPECT_GT(skipped, 0u);
+    EXPECT_LT(skipped, kArchived) << "the stop waited for every skip";
+    EXPECT_TRUE(lanes_[0]->browser.navigations.empty());
+    EXPECT_TRUE(
+        Printed("  " + std::to_string(kArchived + 1 - skipped) + " more pages not started"));
+  } else {
+    EXPECT_EQ(exitStatus_, 0);
+    EXPECT_EQ(skipped, kArchived);
+    EXPECT_EQ(lanes_[0]->browser.navigations, std::vector<std::string>{kShopA});
+    ASSERT_EQ(report.size(), kArchived + 1);
+    EXPECT_EQ(report.back()["address"], kShopA);
+    EXPECT_EQ(report.back()["captured"], true);
+  }
+  for (std::size_t i = 0; i < skipped; ++i) {
+    ASSERT_LT(i, report.size());
+    EXPECT_EQ(report[i]["address"], options.addresses[i]);
+    EXPECT_EQ(report[i]["skipped"], true);
+  }
+}
+
+const LongArchiveCase kLongArchiveCases[] = {{"Uninterrupted", false}, {"Stopped", true}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongArchiveTest, ::testing::ValuesIn(kLongArchiveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A page whose data answer comes after its load and whose player asks for its playlist
 // 0.8 s later: with the main video asked for, the run waits for the playlist; without it, it
 // does not wait.

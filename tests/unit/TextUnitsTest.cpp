@@ -58,6 +58,10 @@ const PrintableCase kPrintableCases[] = {
      "\uFFFD"
      "31m"},
     {"TruncatedSequence", "\xE4\xB8", "\uFFFD\uFFFD"},
+    {"RightToLeftOverride", "price \u202E9.99\u202C EUR", "price \uFFFD9.99\uFFFD EUR"},
+    {"EmbeddingsAndOverrides", "\u202A\u202B\u202C\u202D\u202E", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"Isolates", "\u2066\u2067\u2068\u2069", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"NeighboursOfBidiControlsKept", "\u202F\u2065\u206A", "\u202F\u2065\u206A"},
 };
 
 class PrintableTextTable : public ::testing::TestWithParam<PrintableCase> {};
