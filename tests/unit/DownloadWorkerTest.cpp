@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -581,6 +582,34 @@ TEST_F(DownloadWorkerTest, SegmentsArrivingOutOfOrderAreWrittenInOrder) {
                                  "close", kDone}));
   EXPECT_EQ(File("主图视频/主图视频.mp4"),
             Data("s0", 70000) + Data("s1", 60000) + Data("s2", 50000) + Data("s3", 5));
+}
+
+// The first segment is answered 503 once. While its retry waits out its pause, the segments
+// behind it take the connections and, being larger than what may wait in memory, pause with
+// them held. The retry must still get through: the worker ends with the whole video.
+TEST_F(DownloadWorkerTest, RetriedFirstSegmentIsNotHeldBehindWaitingSegments) {
+  constexpr std::size_t kSegmentBytes = 3000000;  // over the 2 MiB a waiting segment keeps
+  DownloadLimits limits = QuickLimits();
+  limits.retryPauses = {300ms};
+  RecordingDownloader downloader(limits, log_.stop);
+  const std::string size = std::to_string(kSegmentBytes);
+  std::vector<std::string> segments = {"@/flakydata/first-segment/1/503/" + size + "/s0"};
+  std::string expected = Data("s0", kSegmentBytes);
+  for (int i = 1; i < 5; ++i) {
+    segments.push_back("@/data/" + size + "/s" + std::to_string(i));
+    expected += Data("s" + std::to_string(i), kSegmentBytes);
+  }
+  std::future<void> run = std::async(std::launch::async, [&] {
+    Run("{}", {.video = true}, segments, ShopSite::Taobao, &downloader);
+  });
+  // A run that hangs is stopped, so that the test ends and says so.
+  const bool ended = run.wait_for(120s) == std::future_status::ready;
+  if (!ended) log_.stop->store(true);
+  run.get();
+  ASSERT_TRUE(ended) << "the worker did not end";
+  EXPECT_EQ(log_.end, WorkerEnd::Completed);
+  EXPECT_TRUE(reports_->failed.empty());
+  EXPECT_TRUE(File("主图视频/主图视频.mp4") == expected) << "the video is not the five segments";
 }
 
 // Each picture is answered only once the server has seen all four requests at the same time.
