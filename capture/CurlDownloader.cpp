@@ -145,7 +145,7 @@ class CurlDownloader::Run {
     const std::size_t bytes = size * count;
     if (static_cast<std::uint64_t>(bytes) > static_cast<std::uint64_t>(item->left)) {
       item->refused = true;
-      item->failure = "larger than the size limit";
+      item->failure = kLargerThanSizeLimit;
       return 0;
     }
     switch (item->run->transfers_[item->index].sink->Write(std::string_view(data, bytes))) {

@@ -65,6 +65,7 @@ class CurlDownloader final : public Downloader {
   CurlDownloader& operator=(const CurlDownloader&) = delete;
 
   void Fetch(std::span<const Transfer> transfers, const Finished& finished) override;
+  std::int64_t MaxFileBytes() const override { return limits_.maxFileBytes; }
 
  private:
   struct Handles;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -89,6 +90,7 @@ class RecordingDownloader : public Downloader {
       return finished(index, end);
     });
   }
+  std::int64_t MaxFileBytes() const override { return real_.MaxFileBytes(); }
   std::vector<std::string> fetched;
 
  private:
@@ -611,6 +613,50 @@ TEST_F(DownloadWorkerTest, RetriedFirstSegmentIsNotHeldBehindWaitingSegments) {
   EXPECT_TRUE(reports_->failed.empty());
   EXPECT_TRUE(File("主图视频/主图视频.mp4") == expected) << "the video is not the five segments";
 }
+
+// A playlist that names one segment again and again: the joined video obeys the size limit of
+// one file. Over it, the video is a failed item and no file of it is left.
+struct JoinedLimitCase {
+  const char* name;
+  std::int64_t maxFileBytes;
+  bool kept;
+};
+
+class DownloadWorkerJoinedLimitTest : public DownloadWorkerTest,
+                                      public testing::WithParamInterface<JoinedLimitCase> {};
+
+TEST_P(DownloadWorkerJoinedLimitTest, JoinedVideoObeysTheSizeLimitOfOneFile) {
+  constexpr std::size_t kSegmentBytes = 10000;
+  constexpr int kRepeats = 30;
+  DownloadLimits limits = QuickLimits();
+  limits.maxFileBytes = GetParam().maxFileBytes;
+  RecordingDownloader downloader(limits, log_.stop);
+  const std::vector<std::string> segments(kRepeats,
+                                          "@/data/" + std::to_string(kSegmentBytes) + "/seg.ts");
+  Run("{}", {.video = true}, segments, ShopSite::Taobao, &downloader);
+
+  EXPECT_EQ(log_.end, WorkerEnd::Completed);
+  const std::string video = "主图视频/主图视频.mp4";
+  if (GetParam().kept) {
+    std::string expected;
+    for (int i = 0; i < kRepeats; ++i) expected += Data("seg", kSegmentBytes);
+    EXPECT_TRUE(File(video) == expected);
+    EXPECT_TRUE(reports_->failed.empty());
+  } else {
+    EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图视频"}));
+    ASSERT_EQ(reports_->failed.size(), 1u);
+    EXPECT_EQ(reports_->failed[0].kind, "main-video");
+    EXPECT_EQ(reports_->failed[0].reason, "larger than the size limit");
+    EXPECT_EQ(reports_->failed[0].message, "主视频下载失败");
+    EXPECT_EQ(std::count(log_.events.begin(), log_.events.end(), Warn("主视频下载失败")), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadWorkerJoinedLimitTest,
+                         testing::Values(JoinedLimitCase{"AtTheLimit", 30 * 10000, true},
+                                         JoinedLimitCase{"OneByteOver", 30 * 10000 - 1, false},
+                                         JoinedLimitCase{"ManyTimesOver", 25000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each picture is answered only once the server has seen all four requests at the same time.
 TEST_F(DownloadWorkerTest, FourTransfersRunAtOnce) {
