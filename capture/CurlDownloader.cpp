@@ -108,6 +108,7 @@ class CurlDownloader::Run {
       curl_multi_perform(multi_, &active);
       const std::size_t endedBefore = ended_;
       TakeEndedTransfers();
+      EndSilentTransfers();
       if (firstOpen_ >= wanted_ || owner_.Stopped()) break;
       // A transfer that ended makes room: the next ones start before any wait.
       if (ended_ == endedBefore) curl_multi_poll(multi_, nullptr, 0, PollTimeout(), nullptr);
@@ -133,6 +134,7 @@ class CurlDownloader::Run {
     Clock::time_point start;      // of the attempt
     Clock::time_point pausedAt;   // when it last began to wait
     Clock::duration pausedFor{};  // how long the attempt has waited in all
+    Clock::time_point heardAt;    // its start, its last byte taken or the end of its wait
     bool refused = false;         // its sink or the size limit refused the body
     std::string failure;          // why the last attempt failed
   };
@@ -143,12 +145,13 @@ class CurlDownloader::Run {
     const std::size_t bytes = size * count;
     if (static_cast<std::uint64_t>(bytes) > static_cast<std::uint64_t>(item->left)) {
       item->refused = true;
-      item->failure = "larger than the size limit";
+      item->failure = kLargerThanSizeLimit;
       return 0;
     }
     switch (item->run->transfers_[item->index].sink->Write(std::string_view(data, bytes))) {
       case BodySink::Take::All:
         item->left -= static_cast<std::int64_t>(bytes);
+        if (bytes > 0) item->heardAt = Clock::now();
         return bytes;
       case BodySink::Take::Later:
         item->paused = true;
@@ -184,21 +187,52 @@ class CurlDownloader::Run {
     return static_cast<int>(wait.count());
   }
 
+  // Whether transfer `i` may start an attempt now as far as its host is concerned: while its
+  // host has fewer than maxTransfersPerHost transfers of this Fetch running, and always when
+  // it is the first transfer not yet ended. Transfers behind the first may be paused until it
+  // has ended (their sinks store in list order) and hold their connections meanwhile; the
+  // first is never held behind them, so every Fetch gets on.
+  bool HostAllows(std::size_t i) const {
+    if (i == firstOpen_) return true;
+    const std::vector<std::string>& addresses = transfers_[i].addresses;
+    const std::size_t at = items_[i].address;
+    if (at >= addresses.size() || !IsHttpAddress(addresses[at])) return true;  // ends at once
+    const auto found = perHost_.find(TransferHostKey(addresses[at]));
+    return found == perHost_.end() || found->second < limits_.maxTransfersPerHost;
+  }
+
   // Starts what is due: further attempts whose pause is over, then new transfers in list
   // order while the limits and the window allow.
   void StartDue() {
     const Clock::time_point now = Clock::now();
     for (std::size_t i = firstOpen_; i < next_ && i < wanted_; ++i) {
-      if (items_[i].state == State::Retrying && items_[i].retryAt <= now) Start(i);
+      if (items_[i].state == State::Retrying && items_[i].retryAt <= now && HostAllows(i)) {
+        Start(i);
+      }
     }
     const auto window = static_cast<std::size_t>(std::max(1, limits_.maxTransfers));
     while (next_ < wanted_ && next_ < firstOpen_ + window && running_ < limits_.maxTransfers) {
-      const std::vector<std::string>& addresses = transfers_[next_].addresses;
-      if (!addresses.empty() && IsHttpAddress(addresses.front()) &&
-          perHost_[TransferHostKey(addresses.front())] >= limits_.maxTransfersPerHost) {
-        break;
-      }
+      if (!HostAllows(next_)) break;
       Start(next_++);
+    }
+  }
+
+  // An attempt that should be receiving (started and not waiting for its turn to be stored)
+  // but has taken no byte for maxSilence fails, without a further attempt. libcurl's own
+  // speed rule covers a transfer it is carrying; this one also covers an attempt that never
+  // got that far, so no transfer can wait for ever.
+  void EndSilentTransfers() {
+    if (limits_.maxSilence <= Clock::duration::zero()) return;
+    const Clock::time_point now = Clock::now();
+    for (std::size_t i = firstOpen_; i < next_ && i < wanted_; ++i) {
+      Item& item = items_[i];
+      if (item.state != State::Running || item.paused || now - item.heardAt < limits_.maxSilence) {
+        continue;
+      }
+      Release(item);
+      ++ended_;
+      item.failure = "no data for " + std::to_string(limits_.maxSilence.count()) + " s";
+      Failed(i, false);
     }
   }
 
@@ -228,6 +262,7 @@ class CurlDownloader::Run {
     item.paused = false;
     item.start = Clock::now();
     item.pausedFor = Clock::duration::zero();
+    item.heardAt = item.start;
     item.refused = false;
     Configure(easy, address, item);
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
@@ -353,7 +388,8 @@ class CurlDownloader::Run {
       Item& item = items_[k];
       if (item.state != State::Running || !item.paused) continue;
       item.paused = false;
-      item.pausedFor += Clock::now() - item.pausedAt;
+      item.heardAt = Clock::now();
+      item.pausedFor += item.heardAt - item.pausedAt;
       curl_easy_pause(item.easy.get(), CURLPAUSE_CONT);
     }
   }
@@ -411,8 +447,9 @@ CurlDownloader::CurlDownloader(DownloadLimits limits,
   handles_->multi.reset(curl_multi_init());
   if (CURLM* multi = handles_->multi.get()) {
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS,
-                      static_cast<long>(limits_.maxTransfersPerHost));
+    // The transfers per host are counted by Run (HostAllows), which lets the first open
+    // transfer past the count; libcurl must not queue it behind paused ones. The window keeps
+    // the transfers running at once within maxTransfers.
     curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS,
                       static_cast<long>(limits_.maxTransfers));
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, static_cast<long>(2 * limits_.maxTransfers));

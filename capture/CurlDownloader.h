@@ -26,6 +26,9 @@ struct DownloadLimits {
   // waits for its turn to be stored does not count.
   std::int64_t minAverageBytesPerSecond = 10 * 1024;
   std::chrono::seconds averageGraceTime{60};
+  // A transfer that should be receiving but has taken no byte for this long fails, whatever
+  // held it (time it waits for its turn to be stored does not count).
+  std::chrono::seconds maxSilence{60};
   long maxRedirects = 10;
   // A body longer than this fails the download (nothing is kept), so no server can fill the
   // disk with one endless answer.
@@ -45,11 +48,13 @@ struct DownloadLimits {
 // to the limits, multiplexed over HTTP/2 where a server offers it; connections are kept
 // between transfers and between calls for the object's life. A transfer starts only while it
 // is fewer than maxTransfers places behind the first one still running, so what waits to be
-// stored stays bounded. Only http and https addresses are fetched, also across redirects; a
-// status of 400 or more is a failure. Proxies come from the environment (http_proxy,
-// https_proxy, no_proxy), as libcurl does. A transfer that waits before a further attempt
-// does not hold the others. Once `stopFlag` is set, Fetch abandons its transfers (also those
-// waiting for a further attempt) and returns within about a second.
+// stored stays bounded. At most maxTransfersPerHost run to one host, except that the first
+// transfer not yet ended (a further attempt of it too) may always start: the ones behind it
+// may be paused, waiting for it, with their connections held. Only http and https addresses
+// are fetched, also across redirects; a status of 400 or more is a failure. Proxies come from
+// the environment (http_proxy, https_proxy, no_proxy), as libcurl does. A transfer that waits
+// before a further attempt does not hold the others. Once `stopFlag` is set, Fetch abandons
+// its transfers (also those waiting for a further attempt) and returns within about a second.
 // Not thread-safe: one object per worker thread.
 class CurlDownloader final : public Downloader {
  public:
@@ -60,6 +65,7 @@ class CurlDownloader final : public Downloader {
   CurlDownloader& operator=(const CurlDownloader&) = delete;
 
   void Fetch(std::span<const Transfer> transfers, const Finished& finished) override;
+  std::int64_t MaxFileBytes() const override { return limits_.maxFileBytes; }
 
  private:
   struct Handles;

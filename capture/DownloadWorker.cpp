@@ -358,14 +358,16 @@ class WorkerRun {
   // video; the segments before it stay. The video is written under a temporary name:
   // complete, it takes the real name; incomplete, it does so only where no earlier video would
   // be lost (a reported failure keeps what was joined, never at the cost of a complete older
-  // file) and never when the user stopped the capture.
+  // file) and never when the user stopped the capture. The video obeys the downloader's size
+  // limit of one file, however many segments the playlist names: one that would pass it fails,
+  // and nothing of it is kept.
   bool JoinSegments(const std::string& videoPath, std::string& reason) {
     int video = -1;
     TemporaryFileName joined(CreateTemporaryBeside(videoPath, video));
     reason = kNotWritten;
     if (video < 0) return false;
     const std::size_t count = job_.videoSegments.size();
-    SegmentJoiner joiner(video, count, kMaxWaitingSegmentBytes);
+    SegmentJoiner joiner(video, count, kMaxWaitingSegmentBytes, ports_.downloader.MaxFileBytes());
     std::vector<Transfer> transfers;
     transfers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -374,7 +376,9 @@ class WorkerRun {
     std::size_t wanted = count;
     bool written = true;
     ports_.downloader.Fetch(transfers, [&](std::size_t i, const TransferEnd& end) {
-      if (!end.ok) {
+      if (joiner.OverLimit()) {
+        wanted = 0;
+      } else if (!end.ok) {
         if (i < wanted) reason = "segment " + std::to_string(i + 1) + ": " + end.reason;
         wanted = std::min(wanted, i);  // the segments before it are still wanted
       } else if (!joiner.Complete(i)) {
@@ -386,6 +390,10 @@ class WorkerRun {
     });
     bool whole = joiner.Finish() && written && joiner.Joined() == count;
     whole = ::close(video) == 0 && whole;
+    if (joiner.OverLimit()) {
+      reason = kLargerThanSizeLimit;
+      return false;  // the temporary file goes with `joined`
+    }
     struct stat earlier {};
     if (whole || (!Stopped() && ::stat(videoPath.c_str(), &earlier) != 0)) {
       if (::rename(joined.Path().c_str(), videoPath.c_str()) != 0) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -24,6 +25,9 @@ class BodySink {
   virtual bool Begin() = 0;
   virtual Take Write(std::string_view bytes) = 0;
 };
+
+// Why a body or a file joined from bodies was not kept: it passed the size limit of one file.
+inline constexpr const char* kLargerThanSizeLimit = "larger than the size limit";
 
 // One item to fetch: the addresses to try, in order (the body of the first that answers is
 // stored), and where its body goes.
@@ -57,6 +61,10 @@ class Downloader {
   // told of, or early, within about a second, once the downloader's stop flag is set: the
   // transfers still running are then abandoned and not told of.
   virtual void Fetch(std::span<const Transfer> transfers, const Finished& finished) = 0;
+
+  // The most bytes one file may hold: a body longer than it fails, and a file joined from
+  // several bodies must stay within it as well.
+  virtual std::int64_t MaxFileBytes() const = 0;
 
   // One address into a file: on success the file at `path` holds the complete body (an earlier
   // file of that name is replaced) and true is returned. On failure false is returned, an

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace trawlbox {
@@ -43,8 +44,9 @@ class SegmentJoiner::Piece final : public BodySink {
   std::size_t index_;
 };
 
-SegmentJoiner::SegmentJoiner(int fd, std::size_t count, std::size_t maxWaitingBytes)
-    : fd_(fd), maxWaitingBytes_(maxWaitingBytes) {
+SegmentJoiner::SegmentJoiner(int fd, std::size_t count, std::size_t maxWaitingBytes,
+                             std::int64_t maxFileBytes)
+    : fd_(fd), maxWaitingBytes_(maxWaitingBytes), maxFileBytes_(maxFileBytes) {
   pieces_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) pieces_.push_back(std::make_unique<Piece>(*this, i));
 }
@@ -64,6 +66,12 @@ bool SegmentJoiner::WriteAll(std::string_view bytes) {
 }
 
 bool SegmentJoiner::Append(std::string_view bytes) {
+  // The file's length so far is what the head streamed on top of the segments before it.
+  const std::int64_t room = std::max<std::int64_t>(0, maxFileBytes_ - joinedBytes_ - headBytes_);
+  if (!failed_ && static_cast<std::uint64_t>(bytes.size()) > static_cast<std::uint64_t>(room)) {
+    failed_ = true;
+    overLimit_ = true;
+  }
   if (!failed_ && !WriteAll(bytes)) failed_ = true;
   return !failed_;
 }

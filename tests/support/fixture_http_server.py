@@ -9,6 +9,9 @@ keep-alive. Routes:
   /flaky/<key>/<k>/<code>     the first k requests for <key> get <code>, later ones 200 "ok-<key>";
                               with ?retry-after=<value> the failing answers carry that
                               Retry-After header
+  /flakydata/<key>/<k>/<code>/<n>/<tag>
+                              the first k requests for <key> get <code>, later ones as
+                              /data/<n>/<tag>
   /redirect?to=<address>      302 to <address>
   /loop                       302 to itself
   /stall                      200 with a long Content-Length, 4 bytes, then nothing for 60 s
@@ -107,6 +110,14 @@ class Handler(BaseHTTPRequestHandler):
                     extra = (("Retry-After", retry_after[0]),) if retry_after else ()
                     return self.send_body(code, b"try again", "text/plain", extra)
                 return self.send_body(200, ("ok-" + key).encode())
+            if parts[0] == "flakydata" and len(parts) == 6:
+                key, failures, code = parts[1], int(parts[2]), int(parts[3])
+                with _flaky_lock:
+                    seen = _flaky_counts.get(key, 0)
+                    _flaky_counts[key] = seen + 1
+                if seen < failures:
+                    return self.send_body(code, b"try again", "text/plain")
+                return self.send_body(200, pattern(parts[5].split(".")[0], int(parts[4])))
             if parts[0] == "redirect":
                 target = parse_qs(url.query).get("to", [""])[0]
                 return self.send_body(302, b"", extra=(("Location", target),))

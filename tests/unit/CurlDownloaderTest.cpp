@@ -143,6 +143,19 @@ TEST_F(CurlDownloaderTest, TransferTooSlowOnAverageFailsAndLeavesNothing) {
   EXPECT_TRUE(TreeOf(folder_.Path()).empty());
 }
 
+// A server that goes silent, with libcurl's own speed rule set too loose to notice: the
+// transfer fails once it has taken no byte for maxSilence.
+TEST_F(CurlDownloaderTest, TransferSilentForTheSilenceLimitFailsAndLeavesNothing) {
+  DownloadLimits limits = QuickLimits();
+  limits.lowSpeedTime = 600s;
+  limits.maxSilence = 1s;
+  CurlDownloader downloader(limits);
+  std::string reason;
+  EXPECT_FALSE(downloader.Download(Url("/stall"), Target(), &reason));
+  EXPECT_EQ(reason, "no data for 1 s");
+  EXPECT_TRUE(TreeOf(folder_.Path()).empty());
+}
+
 struct AverageCase {
   const char* name;
   std::chrono::seconds elapsed;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -88,6 +90,7 @@ class RecordingDownloader : public Downloader {
       return finished(index, end);
     });
   }
+  std::int64_t MaxFileBytes() const override { return real_.MaxFileBytes(); }
   std::vector<std::string> fetched;
 
  private:
@@ -582,6 +585,78 @@ TEST_F(DownloadWorkerTest, SegmentsArrivingOutOfOrderAreWrittenInOrder) {
   EXPECT_EQ(File("主图视频/主图视频.mp4"),
             Data("s0", 70000) + Data("s1", 60000) + Data("s2", 50000) + Data("s3", 5));
 }
+
+// The first segment is answered 503 once. While its retry waits out its pause, the segments
+// behind it take the connections and, being larger than what may wait in memory, pause with
+// them held. The retry must still get through: the worker ends with the whole video.
+TEST_F(DownloadWorkerTest, RetriedFirstSegmentIsNotHeldBehindWaitingSegments) {
+  constexpr std::size_t kSegmentBytes = 3000000;  // over the 2 MiB a waiting segment keeps
+  DownloadLimits limits = QuickLimits();
+  limits.retryPauses = {300ms};
+  RecordingDownloader downloader(limits, log_.stop);
+  const std::string size = std::to_string(kSegmentBytes);
+  std::vector<std::string> segments = {"@/flakydata/first-segment/1/503/" + size + "/s0"};
+  std::string expected = Data("s0", kSegmentBytes);
+  for (int i = 1; i < 5; ++i) {
+    segments.push_back("@/data/" + size + "/s" + std::to_string(i));
+    expected += Data("s" + std::to_string(i), kSegmentBytes);
+  }
+  std::future<void> run = std::async(std::launch::async, [&] {
+    Run("{}", {.video = true}, segments, ShopSite::Taobao, &downloader);
+  });
+  // A run that hangs is stopped, so that the test ends and says so.
+  const bool ended = run.wait_for(120s) == std::future_status::ready;
+  if (!ended) log_.stop->store(true);
+  run.get();
+  ASSERT_TRUE(ended) << "the worker did not end";
+  EXPECT_EQ(log_.end, WorkerEnd::Completed);
+  EXPECT_TRUE(reports_->failed.empty());
+  EXPECT_TRUE(File("主图视频/主图视频.mp4") == expected) << "the video is not the five segments";
+}
+
+// A playlist that names one segment again and again: the joined video obeys the size limit of
+// one file. Over it, the video is a failed item and no file of it is left.
+struct JoinedLimitCase {
+  const char* name;
+  std::int64_t maxFileBytes;
+  bool kept;
+};
+
+class DownloadWorkerJoinedLimitTest : public DownloadWorkerTest,
+                                      public testing::WithParamInterface<JoinedLimitCase> {};
+
+TEST_P(DownloadWorkerJoinedLimitTest, JoinedVideoObeysTheSizeLimitOfOneFile) {
+  constexpr std::size_t kSegmentBytes = 10000;
+  constexpr int kRepeats = 30;
+  DownloadLimits limits = QuickLimits();
+  limits.maxFileBytes = GetParam().maxFileBytes;
+  RecordingDownloader downloader(limits, log_.stop);
+  const std::vector<std::string> segments(kRepeats,
+                                          "@/data/" + std::to_string(kSegmentBytes) + "/seg.ts");
+  Run("{}", {.video = true}, segments, ShopSite::Taobao, &downloader);
+
+  EXPECT_EQ(log_.end, WorkerEnd::Completed);
+  const std::string video = "主图视频/主图视频.mp4";
+  if (GetParam().kept) {
+    std::string expected;
+    for (int i = 0; i < kRepeats; ++i) expected += Data("seg", kSegmentBytes);
+    EXPECT_TRUE(File(video) == expected);
+    EXPECT_TRUE(reports_->failed.empty());
+  } else {
+    EXPECT_EQ(TreeOf(folder_.Path()), (std::set<std::string>{"元数据.txt", "主图视频"}));
+    ASSERT_EQ(reports_->failed.size(), 1u);
+    EXPECT_EQ(reports_->failed[0].kind, "main-video");
+    EXPECT_EQ(reports_->failed[0].reason, "larger than the size limit");
+    EXPECT_EQ(reports_->failed[0].message, "主视频下载失败");
+    EXPECT_EQ(std::count(log_.events.begin(), log_.events.end(), Warn("主视频下载失败")), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadWorkerJoinedLimitTest,
+                         testing::Values(JoinedLimitCase{"AtTheLimit", 30 * 10000, true},
+                                         JoinedLimitCase{"OneByteOver", 30 * 10000 - 1, false},
+                                         JoinedLimitCase{"ManyTimesOver", 25000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each picture is answered only once the server has seen all four requests at the same time.
 TEST_F(DownloadWorkerTest, FourTransfersRunAtOnce) {
