@@ -242,7 +242,7 @@ class UnattendedRun final {
           CaptureEnginePorts{
               .browser = control->Browser(),
               .schedule = &RunOnMainLoopAfter,
-              .videoSegments = [observer] { return observer->Segments(); },
+              .videoPlaylist = [observer] { return observer->Playlist(); },
               .startWorker = &StartWorker,
               // The QR step runs in the window's view while it lives; its messages are the
               // page's lines.

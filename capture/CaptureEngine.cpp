@@ -269,7 +269,7 @@ void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const Scrip
   job.folder = *folder;
   job.record = *parsed.record;
   job.qrScript = scripts_.Text(QrCodeScriptId());
-  job.videoSegments = ports_.videoSegments ? ports_.videoSegments() : std::vector<std::string>{};
+  if (ports_.videoPlaylist) job.videoPlaylist = ports_.videoPlaylist();
   job.options = options;
   job.stopFlag = capture.stopFlag;
   job.reports = std::make_shared<Reports>(self_, ticket, ports_.schedule);

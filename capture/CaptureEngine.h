@@ -44,8 +44,8 @@ struct CaptureEnginePorts {
   BrowserHost& browser;
   // Runs `call` on the main thread from the main loop after `milliseconds`. Any thread.
   std::function<void(int milliseconds, std::function<void()> call)> schedule;
-  // The playlist segments the response capture has recorded for the view's page.
-  std::function<std::vector<std::string>()> videoSegments;
+  // The video playlist the response capture has recorded for the view's page, if any.
+  std::function<std::optional<VideoPlaylist>()> videoPlaylist;
   // Starts the download worker for `job` on a thread of its own, with the front end's progress
   // and messages; `ended` is called on the worker's thread once the worker has returned.
   // False when no thread could be made.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "capture/CaptureOutcome.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopSite.h"
+#include "capture/VideoFetch.h"
 #include "settings/DownloadSettings.h"
 
 namespace trawlbox {
@@ -50,7 +52,8 @@ struct CaptureJob {
   std::string folder;  // the product folder: save location + "/" + folder name
   ProductRecord record;
   std::string qrScript;  // the text of the Tmall QR script
-  std::vector<std::string> videoSegments;
+  // The playlist the page's player fetched, for a main video the page does not name.
+  std::optional<VideoPlaylist> videoPlaylist;
   CaptureOptions options;  // the categories to save (and the save settings they came with)
   // Set by the progress dialog when the user stops the capture; read at the stop checks.
   std::shared_ptr<std::atomic<bool>> stopFlag;

@@ -267,7 +267,7 @@ void CollectLane::Go() {
   Print(address_ + ": opening");
   // Opening a page of the list is the run's "go": a playlist recorded on an earlier page
   // must not become this page's main video.
-  if (ports_.observer) ports_.observer->ClearSegments();
+  if (ports_.observer) ports_.observer->ClearPlaylist();
   if (!ports_.browser.Navigate(address_)) {
     Print(address_ + ": not a valid page address");
     EndRefused(RefusalCode::InvalidAddress, "not a valid page address");
@@ -382,7 +382,7 @@ void CollectLane::ScheduleQuietCheck() {
 
 CollectLane::Settle CollectLane::Settled(const std::string& json) const {
   if (!VideoAsked() || NamesMainVideo(json)) return Settle::Now;
-  if (ports_.observer && !ports_.observer->Segments().empty()) return Settle::Now;
+  if (ports_.observer && ports_.observer->Playlist().has_value()) return Settle::Now;
   return Quiet() ? Settle::UnlessVideoSign : Settle::NotYet;
 }
 
@@ -406,7 +406,7 @@ void CollectLane::LookForVideoSign(std::uint64_t generation) {
 }
 
 void CollectLane::SettleBoundReached(std::uint64_t generation) {
-  const bool videoFound = ports_.observer && !ports_.observer->Segments().empty();
+  const bool videoFound = ports_.observer && ports_.observer->Playlist().has_value();
   if (VideoAsked() && !videoFound) {
     Print(address_ + ": no main video found while the page kept working; captured without it");
     failedBeforeCapture_.push_back(

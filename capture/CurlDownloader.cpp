@@ -136,7 +136,13 @@ class CurlDownloader::Run {
     Clock::duration pausedFor{};  // how long the attempt has waited in all
     Clock::time_point heardAt;    // its start, its last byte taken or the end of its wait
     bool refused = false;         // its sink or the size limit refused the body
-    std::string failure;          // why the last attempt failed
+    // A transfer of a part: what to drop before the part and what is left of it, once the
+    // answer's status tells whether the server sent the part (206) or the whole body.
+    bool rangeKnown = false;
+    std::uint64_t rangeSkip = 0;
+    std::uint64_t rangeLeft = 0;
+    bool rangeDone = false;  // the whole part is in the sink: the rest is not wanted
+    std::string failure;     // why the last attempt failed
   };
 
   // Returning less than was given makes libcurl fail the transfer (CURLE_WRITE_ERROR).
@@ -148,10 +154,37 @@ class CurlDownloader::Run {
       item->failure = kLargerThanSizeLimit;
       return 0;
     }
-    switch (item->run->transfers_[item->index].sink->Write(std::string_view(data, bytes))) {
+    std::string_view part(data, bytes);
+    std::uint64_t skipped = 0;
+    const std::optional<ByteRange>& range = item->run->transfers_[item->index].range;
+    if (range) {
+      if (!item->rangeKnown) {
+        long status = 0;
+        curl_easy_getinfo(item->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        item->rangeKnown = true;
+        // An error page is passed on whole (the transfer fails on its status anyway).
+        const bool whole = status == 200;
+        item->rangeSkip = whole ? range->offset : 0;
+        item->rangeLeft = status < 400 ? range->length : UINT64_MAX;
+      }
+      skipped = std::min<std::uint64_t>(item->rangeSkip, part.size());
+      part.remove_prefix(skipped);
+      part = part.substr(0, std::min<std::uint64_t>(item->rangeLeft, part.size()));
+    }
+    const BodySink::Take taken =
+        part.empty() ? BodySink::Take::All : item->run->transfers_[item->index].sink->Write(part);
+    switch (taken) {
       case BodySink::Take::All:
         item->left -= static_cast<std::int64_t>(bytes);
         if (bytes > 0) item->heardAt = Clock::now();
+        if (range) {
+          item->rangeSkip -= skipped;
+          item->rangeLeft -= part.size();
+          if (item->rangeLeft == 0) {
+            item->rangeDone = true;  // the part is whole: the rest of the body is not fetched
+            return 0;
+          }
+        }
         return bytes;
       case BodySink::Take::Later:
         item->paused = true;
@@ -264,6 +297,10 @@ class CurlDownloader::Run {
     item.pausedFor = Clock::duration::zero();
     item.heardAt = item.start;
     item.refused = false;
+    item.rangeKnown = false;
+    item.rangeSkip = 0;
+    item.rangeLeft = 0;
+    item.rangeDone = false;
     Configure(easy, address, item);
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
       owner_.handles_->spare.push_back(std::move(item.easy));
@@ -297,6 +334,12 @@ class CurlDownloader::Run {
     // A declared length over the limit fails at once; an undeclared one when it passes it.
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(limits_.maxFileBytes));
+    if (const std::optional<ByteRange>& range = transfers_[item.index].range;
+        range && range->length > 0) {
+      const std::string span =
+          std::to_string(range->offset) + "-" + std::to_string(range->offset + range->length - 1);
+      curl_easy_setopt(easy, CURLOPT_RANGE, span.c_str());  // libcurl copies the text
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Run::OnData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &item);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -319,9 +362,16 @@ class CurlDownloader::Run {
       curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &status);
       const std::size_t i = item->index;
       const bool refused = item->refused;
+      const bool partWhole = item->rangeDone && status < 400;
+      const std::optional<ByteRange>& range = transfers_[item->index].range;
+      const bool partShort =
+          range && range->length > 0 && !item->rangeDone && code == CURLE_OK && status < 400;
+      if (partShort) item->failure = "shorter than its byte range";
       Release(*item);
       ++ended_;
-      if (code == CURLE_OK && status < 400) {
+      if (partShort) {
+        Failed(i, false);
+      } else if ((code == CURLE_OK && status < 400) || partWhole) {
         End(i, true);
       } else if (refused) {
         Failed(i, false);

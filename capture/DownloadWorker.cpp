@@ -21,8 +21,8 @@
 #include "base/TemporaryFiles.h"
 #include "capture/FileBody.h"
 #include "capture/OriginalPictureAddress.h"
-#include "capture/SegmentJoiner.h"
 #include "capture/ShopRegistry.h"
+#include "capture/VideoFetch.h"
 
 namespace trawlbox {
 
@@ -66,10 +66,6 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return ReplaceFileContent(path, bytes);
 }
 
-// The most a segment behind the one being written keeps in memory before its transfer waits
-// for its turn.
-constexpr std::size_t kMaxWaitingSegmentBytes = std::size_t{2} << 20;
-
 // One file of a list: the addresses to try in order (none: the page gave no address, nothing
 // is fetched but the item still counts), where it goes and what its failure says.
 struct ListItem {
@@ -78,6 +74,7 @@ struct ListItem {
   std::string failureText;
   std::string kind;  // the failed item's kind
   int number = 0;
+  bool video = false;  // a video: a playlist becomes its MP4, a text is no video
 };
 
 // The address an item is known by: the page's own (the last one tried).
@@ -183,13 +180,21 @@ class WorkerRun {
   // stop leaves complete files of settled items only. True when the run must end now.
   bool FetchList(const std::vector<ListItem>& items) {
     std::vector<std::unique_ptr<FileBody>> bodies(items.size());
+    std::vector<std::unique_ptr<VideoBodySink>> videos(items.size());
     std::vector<std::optional<TransferEnd>> outcomes(items.size());
+    // Videos that turned out to be playlists: saved once the list is through.
+    std::vector<std::pair<std::size_t, VideoPlaylist>> playlists;
     std::vector<Transfer> transfers;
     std::vector<std::size_t> itemOfTransfer;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].addresses.empty()) continue;
       bodies[i] = std::make_unique<FileBody>(items[i].path);
-      transfers.push_back(Transfer{items[i].addresses, bodies[i].get()});
+      BodySink* sink = bodies[i].get();
+      if (items[i].video) {
+        videos[i] = std::make_unique<VideoBodySink>(*bodies[i]);
+        sink = videos[i].get();
+      }
+      transfers.push_back(Transfer{items[i].addresses, sink});
       itemOfTransfer.push_back(i);
     }
     std::size_t settled = 0;
@@ -200,7 +205,16 @@ class WorkerRun {
         if (!item.addresses.empty()) {
           if (!outcomes[settled]) return;  // still on its way
           TransferEnd& end = *outcomes[settled];
-          if (end.ok && !bodies[settled]->Commit()) end = TransferEnd{false, kNotWritten};
+          const VideoBodySink* video = videos[settled].get();
+          if (video && (video->Refused() || (end.ok && video->Kind() == VideoBodyKind::Text))) {
+            end = TransferEnd{false, NotAVideoReason(video->Head())};
+          } else if (video && end.ok && video->Kind() == VideoBodyKind::Playlist) {
+            playlists.emplace_back(settled,
+                                   VideoPlaylist{ItemAddress(item.addresses), video->Playlist()});
+          } else if (end.ok && !bodies[settled]->Commit()) {
+            end = TransferEnd{false, kNotWritten};
+          }
+          videos[settled].reset();
           bodies[settled].reset();
           if (!end.ok && !Stopped()) {
             Fail({item.kind, item.number, ItemAddress(item.addresses), end.reason,
@@ -216,6 +230,8 @@ class WorkerRun {
       ports_.downloader.Fetch(transfers, [&](std::size_t t, const TransferEnd& end) {
         const std::size_t i = itemOfTransfer[t];
         outcomes[i] = end;
+        if (end.ok && videos[i] && !videos[i]->Settle())
+          outcomes[i] = TransferEnd{false, kNotWritten};
         if (end.ok) bodies[i]->Close();  // waits for its turn without holding a descriptor
         settleReady();
         return ended ? std::size_t{0} : transfers.size();
@@ -227,6 +243,15 @@ class WorkerRun {
       if (!items[i].addresses.empty() && !outcomes[i]) outcomes[i] = TransferEnd{false, "stopped"};
     }
     settleReady();
+    for (const auto& [index, playlist] : playlists) {
+      if (ended || Stopped()) break;
+      VideoFetch fetch(ports_.downloader, ports_.remuxer, [this] { return Stopped(); });
+      const VideoOutcome saved = fetch.SavePlaylist(playlist, items[index].path);
+      if (!saved.saved && !Stopped()) {
+        Fail({items[index].kind, items[index].number, saved.address, saved.reason,
+              items[index].failureText});
+      }
+    }
     return ended;
   }
 
@@ -330,76 +355,27 @@ class WorkerRun {
             {ItemAddresses(entries[i], false, kind.pictures && job_.options.originals),
              JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
              std::string(kind.messagePrefix) + n + "下载失败", std::string(kind.name),
-             static_cast<int>(i + 1)});
+             static_cast<int>(i + 1), !kind.pictures});
       }
     }
     return FetchList(items);
   }
 
+  // The main video: the address the page named, else the playlist its player fetched. A
+  // playlist becomes an MP4 of its best variant; a page or data text where the video was
+  // expected is a failed item, and nothing of it is saved.
   void SaveMainVideo() {
-    std::string folder = InFolder("主图视频");
-    std::string videoPath = JoinPath(folder, "主图视频.mp4");
-    std::string source = Record().Text(f::kDescVideoSrc);
-    if (!source.empty()) {
-      CreateDirectoryLevel(folder);
-      Fetch(source, videoPath, kMainVideoFailedText, "main-video");
-    } else if (!job_.videoSegments.empty()) {
-      CreateDirectoryLevel(folder);
-      std::string reason;
-      if (!JoinSegments(videoPath, reason) && !Stopped()) {
-        Fail({"main-video", 0, SegmentAddress(job_.videoSegments.front()), reason,
-              kMainVideoFailedText});
-      }
+    const std::string folder = InFolder("主图视频");
+    const std::string videoPath = JoinPath(folder, "主图视频.mp4");
+    const std::string source = Record().Text(f::kDescVideoSrc);
+    if (source.empty() && !job_.videoPlaylist) return;
+    CreateDirectoryLevel(folder);
+    VideoFetch videos(ports_.downloader, ports_.remuxer, [this] { return Stopped(); });
+    const VideoOutcome saved = source.empty() ? videos.SavePlaylist(*job_.videoPlaylist, videoPath)
+                                              : videos.SaveAddress(source, videoPath);
+    if (!saved.saved && !Stopped()) {
+      Fail({"main-video", 0, saved.address, saved.reason, kMainVideoFailedText});
     }
-  }
-
-  // Fetches the playlist's segments, several at once, straight into the video in list order
-  // (SegmentJoiner): no segment is stored anywhere else. The first segment that fails ends the
-  // video; the segments before it stay. The video is written under a temporary name:
-  // complete, it takes the real name; incomplete, it does so only where no earlier video would
-  // be lost (a reported failure keeps what was joined, never at the cost of a complete older
-  // file) and never when the user stopped the capture. The video obeys the downloader's size
-  // limit of one file, however many segments the playlist names: one that would pass it fails,
-  // and nothing of it is kept.
-  bool JoinSegments(const std::string& videoPath, std::string& reason) {
-    int video = -1;
-    TemporaryFileName joined(CreateTemporaryBeside(videoPath, video));
-    reason = kNotWritten;
-    if (video < 0) return false;
-    const std::size_t count = job_.videoSegments.size();
-    SegmentJoiner joiner(video, count, kMaxWaitingSegmentBytes, ports_.downloader.MaxFileBytes());
-    std::vector<Transfer> transfers;
-    transfers.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      transfers.push_back(Transfer{{SegmentAddress(job_.videoSegments[i])}, &joiner.Segment(i)});
-    }
-    std::size_t wanted = count;
-    bool written = true;
-    ports_.downloader.Fetch(transfers, [&](std::size_t i, const TransferEnd& end) {
-      if (joiner.OverLimit()) {
-        wanted = 0;
-      } else if (!end.ok) {
-        if (i < wanted) reason = "segment " + std::to_string(i + 1) + ": " + end.reason;
-        wanted = std::min(wanted, i);  // the segments before it are still wanted
-      } else if (!joiner.Complete(i)) {
-        // A segment that cannot be written whole is reported, never passed off as complete.
-        written = false;
-        wanted = 0;
-      }
-      return wanted;
-    });
-    bool whole = joiner.Finish() && written && joiner.Joined() == count;
-    whole = ::close(video) == 0 && whole;
-    if (joiner.OverLimit()) {
-      reason = kLargerThanSizeLimit;
-      return false;  // the temporary file goes with `joined`
-    }
-    struct stat earlier {};
-    if (whole || (!Stopped() && ::stat(videoPath.c_str(), &earlier) != 0)) {
-      if (::rename(joined.Path().c_str(), videoPath.c_str()) != 0) return false;
-      joined.Release();
-    }
-    return whole;
   }
 
   void WriteParameterLines() {
@@ -419,14 +395,6 @@ class WorkerRun {
 };
 
 }  // namespace
-
-std::string SegmentAddress(std::string_view line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
-                           line.back() == '\n' || line.back() == '\v' || line.back() == '\f')) {
-    line.remove_suffix(1);
-  }
-  return std::string(line);
-}
 
 std::string NormalizeAddress(const std::string& address) {
   if (address.find("http") != std::string::npos) return address;

@@ -8,6 +8,7 @@
 #include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
 #include "capture/Downloader.h"
+#include "capture/VideoRemuxer.h"
 
 namespace trawlbox {
 
@@ -39,11 +40,13 @@ struct WorkerTiming {
 
 // What the worker talks through besides its job. The referenced objects outlive the run.
 // `messages` is called from the worker thread and blocks until the user dismissed the box.
+// `remuxer`, when given, outlives the run too and is called from the worker thread.
 struct WorkerPorts {
   ProgressSink& progress;
   MessageBoxHost& messages;
   Downloader& downloader;
   WorkerTiming timing = {};
+  VideoRemuxer* remuxer = nullptr;
 };
 
 // Saves the product of `job` into its folder, item after item, in this order: metadata file,
@@ -57,10 +60,6 @@ struct WorkerPorts {
 // its message and is reported to the job's reports, as is each progress step. Runs on the
 // worker thread; returns when the capture is complete or stopped, and which.
 WorkerEnd RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);
-
-// A playlist segment's address as it is fetched: without the white space (a CR of CR LF
-// line ends included) that ends its line. Pure.
-std::string SegmentAddress(std::string_view line);
 
 // "https:" in front of an address in which "http" occurs nowhere (a scheme-relative "//host"
 // address becomes an https one); any other address unchanged. Pure.

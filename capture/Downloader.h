@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,9 +32,19 @@ inline constexpr const char* kLargerThanSizeLimit = "larger than the size limit"
 
 // One item to fetch: the addresses to try, in order (the body of the first that answers is
 // stored), and where its body goes.
+// A part of a resource: `length` bytes from `offset`.
+struct ByteRange {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  bool operator==(const ByteRange&) const = default;
+};
+
 struct Transfer {
   std::vector<std::string> addresses;
   BodySink* sink = nullptr;
+  // Only this part of the body: asked for with a Range header; a server that sends the whole
+  // body instead has it cut here, so the sink receives exactly the part.
+  std::optional<ByteRange> range = std::nullopt;
 };
 
 // How a transfer ended: whole, or failed with the reason of its last attempt ("HTTP 404", a

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/Downloader.h"
+
 namespace trawlbox {
 
 // HTTP Live Streaming playlists (RFC 8216) as a video's server sends them: a master playlist
@@ -17,13 +19,6 @@ namespace trawlbox {
 
 // The most segments a media playlist may have; a longer one is refused as a whole.
 inline constexpr std::size_t kMaxHlsSegments = 10000;
-
-// A part of a resource: `length` bytes from `offset`.
-struct ByteRange {
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-  bool operator==(const ByteRange&) const = default;
-};
 
 // How the segments after an EXT-X-KEY tag are encrypted.
 enum class HlsEncryption {

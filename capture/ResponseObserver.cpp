@@ -6,13 +6,14 @@
 
 #include "base/TextUnits.h"
 #include "capture/AddressResolution.h"
+#include "capture/HlsPlaylist.h"
 
 namespace trawlbox {
 
 namespace {
 
-constexpr std::string_view kPlaylistAddressText = ".m3u8?auth_key=";
-constexpr std::string_view kSegmentLineText = ".ts?auth_key=";
+// Where a video player's playlist is asked for.
+constexpr std::string_view kPlaylistAddressText = ".m3u8";
 constexpr std::string_view kTokenEmpty = "FAIL_SYS_TOKEN_EMPTY";
 constexpr std::string_view kCallbackPrefixes[] = {"mtopjsonppcdetail2(", "mtopjsonppcdetail1("};
 constexpr std::size_t kItemDataMinimum = 150;    // payloads this long or shorter are ignored
@@ -142,27 +143,6 @@ std::string BatchScript(const std::vector<std::string>& scripts) {
   return batch + "void 0";
 }
 
-std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
-                                                         std::string_view body) {
-  std::vector<std::string_view> lines;
-  while (true) {
-    const std::size_t newline = body.find('\n');
-    const std::string_view line = body.substr(0, newline);
-    if (line.find(kSegmentLineText) != std::string_view::npos) {
-      if (lines.size() == kMaxPlaylistSegments) return std::nullopt;
-      lines.push_back(line);
-    }
-    if (newline == std::string_view::npos) break;
-    body.remove_prefix(newline + 1);
-  }
-  std::vector<std::string> segments;
-  segments.reserve(lines.size());
-  for (const std::string_view line : lines) {
-    segments.push_back(ResolveAddress(playlistAddress, line));
-  }
-  return segments;
-}
-
 }  // namespace answer_capture
 
 ResponseObserver::ResponseObserver(BrowserHost& host, InjectionFailureHandler onInjectionFailed,
@@ -201,20 +181,17 @@ void ResponseObserver::OnResponse(BrowserResponse& response) {
     }
     return;
   }
-  if (!response.HasHeader("Content-Type")) return;
-  if (rule->handling == AnswerHandling::Playlist &&
-      response.HeaderValue("Content-Type") != kPlaylistContentType) {
-    return;
-  }
+  if (rule->handling != AnswerHandling::Playlist && !response.HasHeader("Content-Type")) return;
   std::weak_ptr<ResponseObserver*> weak = self_;
-  response.FetchBody(
-      [weak, rule, address, epoch = playlistEpoch_](std::optional<std::string> body) {
-        if (const auto self = weak.lock()) (*self)->OnBody(*rule, address, epoch, body);
-      });
+  response.FetchBody([weak, rule, address, type = response.HeaderValue("Content-Type").value_or(""),
+                      epoch = playlistEpoch_](std::optional<std::string> body) {
+    if (const auto self = weak.lock()) (*self)->OnBody(*rule, address, type, epoch, body);
+  });
 }
 
 void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address,
-                              std::uint64_t playlistEpoch, const std::optional<std::string>& body) {
+                              const std::string& type, std::uint64_t playlistEpoch,
+                              const std::optional<std::string>& body) {
   if (!body) return;
   if (body->size() > kMaxBodyBytes) {
     std::fprintf(stderr, "trawlbox: ignored an answer of %zu bytes (more than %zu): %s\n",
@@ -223,18 +200,26 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
   }
   std::optional<std::string> script;
   switch (rule.handling) {
-    case AnswerHandling::Playlist:
-      // A playlist asked for before the list was last emptied belongs to an earlier page.
-      if (playlistEpoch != playlistEpoch_) return;
-      if (auto segments = answer_capture::PlaylistSegments(address, *body)) {
-        segments_ = std::move(*segments);
-      } else {
-        segments_.clear();
+    case AnswerHandling::Playlist: {
+      // A playlist asked for before it was last forgotten belongs to an earlier page.
+      if (playlistEpoch != playlistEpoch_ || !IsHlsPlaylistBody(*body, type)) return;
+      const HlsPlaylist::Kind kind = ParseHlsPlaylist(*body, address).kind;
+      if (kind == HlsPlaylist::Kind::TooLong) {
         std::fprintf(stderr, "trawlbox: ignored a playlist of more than %zu segments: %s\n",
-                     answer_capture::kMaxPlaylistSegments, PrintableText(address).c_str());
+                     kMaxHlsSegments, PrintableText(address).c_str());
+        return;
       }
+      // The master playlist names every variant: the program picks from it. Without one, the
+      // first media playlist is the player's video.
+      const bool master = kind == HlsPlaylist::Kind::Master;
+      if (kind == HlsPlaylist::Kind::NotAPlaylist || playlistMaster_ || (playlist_ && !master)) {
+        return;
+      }
+      playlist_ = VideoPlaylist{address, *body};
+      playlistMaster_ = master;
       if (onInjected_) onInjected_();
       return;
+    }
     case AnswerHandling::ItemData:
       script = answer_capture::ItemDataScript(*body, rule.variable);
       break;

@@ -12,6 +12,7 @@
 #include "capture/BrowserHost.h"
 #include "capture/ProductRecord.h"
 #include "capture/ShopRegistry.h"
+#include "capture/VideoFetch.h"
 
 namespace trawlbox {
 
@@ -33,8 +34,6 @@ std::vector<AnswerRule> AnswerRules(const InterfaceOrigins& origins);
 
 // The text of the failure report of an injection the browser could not run.
 inline constexpr const char* kInjectionFailedText = "注入脚本失败";
-// The content type that marks a playlist, compared exactly (a parameter makes it differ).
-inline constexpr std::string_view kPlaylistContentType = "application/vnd.apple.mpegurl";
 
 // The pure steps of the observer, one per handling. Each returns the script to run in the
 // page, or nothing when the answer is ignored. Injected scripts carry data only: an answer is
@@ -56,16 +55,6 @@ std::optional<std::string> PlainAnswerScript(std::string_view body, std::string_
 // parameter (still percent-encoded) denotes, or nothing when the request has none.
 std::optional<std::string> CommentListScript(std::string_view requestAddress,
                                              std::string_view variable);
-// The most segments a playlist may have (hours of video); a longer one is refused whole.
-inline constexpr std::size_t kMaxPlaylistSegments = 10000;
-// The segment addresses of a playlist: every line containing ".ts?auth_key=", read relative
-// to the playlist's address as a browser reads a link (ResolveAddress): a plain name is the
-// playlist's folder and the name, a full address (often on another host) stays as it is, and
-// "/..." and "../..." paths are read from the host's root and the parent folder. White space
-// that ends a line stays at the end of its address. Nothing when the playlist has more than
-// `kMaxPlaylistSegments` such lines (counted before any address is built).
-std::optional<std::vector<std::string>> PlaylistSegments(std::string_view playlistAddress,
-                                                         std::string_view body);
 // The one script that runs the scripts of one batch in order: a lone script unchanged; several
 // each in a try block of its own (a script that throws in the page keeps none of the others
 // from running), the whole ending in a value that costs nothing to send back.
@@ -78,10 +67,11 @@ std::optional<std::string> QueryParameter(std::string_view address, std::string_
 
 // Watches every response of the view and, for the shops' data interfaces in its table,
 // re-creates their answers in the current page as global variables (read by the extraction
-// scripts); records the segment list of a main video served as an HLS playlist. A body
-// longer than `kMaxBodyBytes`, and a playlist of more than `kMaxPlaylistSegments` segments,
-// is ignored like an unusable answer, with a line on standard error (a refused playlist
-// leaves no segment list: an earlier page's is not this page's video).
+// scripts); records the HLS playlist of the page's video player (any answer whose address
+// names a ".m3u8" or whose type is a playlist's, and whose body is one): a master playlist
+// once seen stays (the program picks its variant), else the first media playlist. A body
+// longer than `kMaxBodyBytes`, and a playlist of more than `kMaxHlsSegments` segments, is
+// ignored like an unusable answer, with a line on standard error.
 //
 // Injections are batched: the scripts of the answers that arrive in the same turn of the main
 // loop go to the page as one script, in the order of the answers, once that turn is over.
@@ -102,13 +92,14 @@ class ResponseObserver {
   ResponseObserver(const ResponseObserver&) = delete;
   ResponseObserver& operator=(const ResponseObserver&) = delete;
 
-  // The absolute segment addresses of the last playlist seen, in playlist order. A capture
-  // copies it; the toolbar's go, back, forward and reload commands empty it before they act.
-  const std::vector<std::string>& Segments() const { return segments_; }
-  // Empties the list; a playlist whose body is still being fetched belongs to what was
-  // shown before and is dropped when it arrives.
-  void ClearSegments() {
-    segments_.clear();
+  // The video playlist recorded for the page. A capture copies it; the toolbar's go, back,
+  // forward and reload commands forget it before they act.
+  const std::optional<VideoPlaylist>& Playlist() const { return playlist_; }
+  // Forgets the playlist; one whose body is still being fetched belongs to what was shown
+  // before and is dropped when it arrives.
+  void ClearPlaylist() {
+    playlist_.reset();
+    playlistMaster_ = false;
     ++playlistEpoch_;
   }
 
@@ -119,8 +110,8 @@ class ResponseObserver {
 
  private:
   void OnResponse(BrowserResponse& response);
-  void OnBody(const AnswerRule& rule, const std::string& address, std::uint64_t playlistEpoch,
-              const std::optional<std::string>& body);
+  void OnBody(const AnswerRule& rule, const std::string& address, const std::string& type,
+              std::uint64_t playlistEpoch, const std::optional<std::string>& body);
   void Inject(std::string script);
   void InjectBatch();
 
@@ -128,8 +119,9 @@ class ResponseObserver {
   InjectionFailureHandler onInjectionFailed_;
   std::function<void()> onInjected_;
   std::vector<AnswerRule> rules_;
-  std::vector<std::string> segments_;
-  std::uint64_t playlistEpoch_ = 0;  // counts ClearSegments calls
+  std::optional<VideoPlaylist> playlist_;
+  bool playlistMaster_ = false;      // the recorded playlist is a master playlist
+  std::uint64_t playlistEpoch_ = 0;  // counts ClearPlaylist calls
   std::vector<std::string> batch_;   // scripts waiting for the end of the loop's turn
   BrowserHost::HandlerId handlerId_ = 0;
   // Pending callbacks hold a weak reference and do nothing once the observer is gone.

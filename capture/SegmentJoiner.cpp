@@ -76,8 +76,16 @@ bool SegmentJoiner::Append(std::string_view bytes) {
   return !failed_;
 }
 
-bool SegmentJoiner::Complete(std::size_t index) {
+bool SegmentJoiner::Complete(std::size_t index, std::string_view tail) {
   if (failed_ || index >= pieces_.size()) return false;
+  if (!tail.empty()) {
+    if (index == head_) {
+      if (!Append(tail)) return false;
+      headBytes_ += static_cast<std::int64_t>(tail.size());
+    } else {
+      pieces_[index]->waiting.append(tail);
+    }
+  }
   pieces_[index]->complete = true;
   // Every complete segment at the head goes into the file; the next one in progress becomes
   // the head and gives the file what it has waited with.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/Downloader.h"
@@ -25,9 +26,10 @@ class SegmentJoiner {
 
   // The sink of segment `index` (below the count given).
   BodySink& Segment(std::size_t index);
-  // Segment `index` has its whole body. False when the file could not take it (the file then
-  // takes nothing more).
-  bool Complete(std::size_t index);
+  // Segment `index` has its whole body, `tail` being its last bytes that did not pass through
+  // its sink (what a decryption kept back). False when the file could not take it (the file
+  // then takes nothing more).
+  bool Complete(std::size_t index, std::string_view tail = {});
   // True once a segment was refused because the file would have passed maxFileBytes.
   bool OverLimit() const { return overLimit_; }
   // How many leading segments are wholly in the file.

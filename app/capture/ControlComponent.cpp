@@ -120,7 +120,7 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
   CaptureEnginePorts ports{
       .browser = host_,
       .schedule = &RunOnMainLoopAfter,
-      .videoSegments = [this] { return observer_->Segments(); },
+      .videoPlaylist = [this] { return observer_->Playlist(); },
       .startWorker = std::move(options.startWorker),
       .qrRunner = std::move(options.qrRunner),
   };
@@ -185,19 +185,19 @@ bool ControlComponent::OnWindowMessage(WindowServices&, const WindowMessage& mes
       CollectComments();
       return true;
     case kCommandGo:
-      observer_->ClearSegments();
+      observer_->ClearPlaylist();
       NavigateFromAddressBar();
       return true;
     case kCommandBack:
-      observer_->ClearSegments();
+      observer_->ClearPlaylist();
       host_.GoBack();
       return true;
     case kCommandForward:
-      observer_->ClearSegments();
+      observer_->ClearPlaylist();
       host_.GoForward();
       return true;
     case kCommandReload:
-      observer_->ClearSegments();
+      observer_->ClearPlaylist();
       host_.Reload();
       return true;
     case kCommandCancel:

@@ -119,7 +119,7 @@ class WebKitBrowserHostTest : public ::testing::Test {
   std::unique_ptr<WebKitBrowserHost> host_ = std::make_unique<WebKitBrowserHost>(window_.View());
 };
 
-TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments) {
+TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndThePlaylistIsRecorded) {
   std::vector<ScriptResult> injectionFailures;
   ResponseObserver observer(
       *host_, [&](const ScriptResult& r) { injectionFailures.push_back(r); },
@@ -137,9 +137,9 @@ TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments)
       " typeof tmall_review_page, window.pageReadWare]";
   const std::string expectedReady = R"(["object","object","object","object","9.90"])";
   ASSERT_TRUE(RunUntil([&] {
-    return Json(ready) == expectedReady && observer.Segments().size() == 2;
+    return Json(ready) == expectedReady && observer.Playlist().has_value();
   })) << Json(ready)
-      << " segments " << observer.Segments().size();
+      << " playlist " << observer.Playlist().has_value();
 
   // The JSONP answer came through the script's data, the rest through the page script.
   EXPECT_EQ(Json("taobao_config.data.item.title"), nlohmann::json(kItemTitle).dump(-1, ' ', false));
@@ -147,9 +147,7 @@ TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments)
   EXPECT_EQ(Json("weidian_item_config.result.desc"), "\"图文详情\"");
   EXPECT_EQ(Json("jingdong_config.wareInfo.name"), "\"京东\"");
   EXPECT_EQ(Json("tmall_review_page.pageNum"), "3");
-  EXPECT_EQ(observer.Segments(),
-            (std::vector<std::string>{site_.Address("/video/u/1/seg-0.ts?auth_key=a"),
-                                      site_.Address("/video/u/1/seg-1.ts?auth_key=b")}));
+  EXPECT_EQ(observer.Playlist(), (VideoPlaylist{site_.Address(kPlaylistQuery), kPlaylistBody}));
   // The answer that is code was neither run nor assigned.
   EXPECT_EQ(Json("[typeof weidian_sku_config, typeof pwned]"), R"(["undefined","undefined"])");
   EXPECT_TRUE(injectionFailures.empty());
@@ -173,19 +171,18 @@ TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndPlaylistSegments)
 }
 
 // The engine keeps no data of media resources and no page script sees them: a playlist that
-// a <video> element loads itself still gives its segments.
-TEST_F(WebKitBrowserHostTest, PlaylistOfAVideoElementGivesItsSegments) {
+// a <video> element loads itself is still recorded.
+TEST_F(WebKitBrowserHostTest, PlaylistOfAVideoElementIsRecorded) {
   ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
   site_.Serve("/video.html", {kHtml,
                               "<!doctype html><video muted autoplay "
                               "src=\"/media/v/main.m3u8?auth_key=2-0-0-def\"></video>"});
   site_.Serve("/media/v/main.m3u8", {"application/vnd.apple.mpegurl", kPlaylistBody});
   ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/video.html")));
-  ASSERT_TRUE(RunUntil([&] { return observer.Segments().size() == 2; }))
+  ASSERT_TRUE(RunUntil([&] { return observer.Playlist().has_value(); }))
       << "playlist requests: " << site_.Requests("/media/v/main.m3u8");
-  EXPECT_EQ(observer.Segments(),
-            (std::vector<std::string>{site_.Address("/media/v/seg-0.ts?auth_key=a"),
-                                      site_.Address("/media/v/seg-1.ts?auth_key=b")}));
+  EXPECT_EQ(observer.Playlist(),
+            (VideoPlaylist{site_.Address("/media/v/main.m3u8?auth_key=2-0-0-def"), kPlaylistBody}));
 }
 
 // Nothing longer than the body limit is held: an answer the page forwards, a playlist the host
@@ -221,7 +218,7 @@ big.send();
       [&] { return bodies.contains(site_.Address(kDescQuery)) && bodies.contains(playlist); }));
   EXPECT_FALSE(bodies.contains(site_.Address(kWareQuery)));
   EXPECT_EQ(bodies[playlist], std::nullopt);
-  EXPECT_TRUE(observer.Segments().empty());
+  EXPECT_FALSE(observer.Playlist());
 
   const auto resultLength = [&](std::size_t characters) {
     const std::optional<ScriptResult> result =

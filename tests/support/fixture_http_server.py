@@ -5,6 +5,7 @@ Usage: fixture_http_server.py [--delay-ms <ms>] [port]   (port 0 or none: any fr
 Prints "PORT <n>" on its first output line, then serves until killed. HTTP/1.1 with
 keep-alive. Routes:
   /data/<n>/<tag>[.ext]       200, n bytes: "<tag>|" repeated and cut to n bytes
+  /media/<n>/<tag>[.ext]      200, n bytes: an MP4 file's first box header, then as /data
   /status/<code>              that status with a small HTML error page
   /flaky/<key>/<k>/<code>     the first k requests for <key> get <code>, later ones 200 "ok-<key>";
                               with ?retry-after=<value> the failing answers carry that
@@ -53,6 +54,14 @@ def wait_for(key, k, timeout):
         return _seen_changed.wait_for(lambda: _seen.get(key, 0) >= k, timeout)
 
 
+MEDIA_HEAD = b"\x00\x00\x00\x18ftypisom"
+
+
+def media(tag, n):
+    """A body that starts as a media file does: binary, not text."""
+    return (MEDIA_HEAD + pattern(tag, max(n - len(MEDIA_HEAD), 0)))[:n]
+
+
 def pattern(tag, n):
     key = (tag, n)
     body = _pattern_cache.get(key)
@@ -94,6 +103,8 @@ class Handler(BaseHTTPRequestHandler):
                 if not wait_for(parts[1], int(parts[2]), 5):
                     return self.send_body(404, b"not seen together", "text/plain")
                 return self.send_body(200, pattern(parts[4].split(".")[0], int(parts[3])))
+            if parts[0] == "media" and len(parts) == 3:
+                return self.send_body(200, media(parts[2].split(".")[0], int(parts[1])))
             if parts[0] == "data" and len(parts) == 3:
                 tag = parts[2].split(".")[0]
                 return self.send_body(200, pattern(tag, int(parts[1])))

@@ -57,7 +57,7 @@ class BatchTest : public ::testing::Test {
     int raised = 0;                // times the window was brought to the front
     // The view's response observer and the segment list each product capture found.
     std::unique_ptr<ResponseObserver> observer;
-    std::vector<std::vector<std::string>> segmentsAtCapture;
+    std::vector<bool> playlistAtCapture;    // whether each capture had a playlist
     std::vector<int> captureTimes;          // when each product capture took the page
     std::map<std::string, int> scriptsRun;  // per page address
   };
@@ -81,11 +81,11 @@ class BatchTest : public ::testing::Test {
               .browser = lane.browser,
               .schedule = [this](int ms,
                                  std::function<void()> call) { At(now_ + ms, std::move(call)); },
-              .videoSegments =
+              .videoPlaylist =
                   [this, &lane] {
-                    lane.segmentsAtCapture.push_back(lane.observer->Segments());
+                    lane.playlistAtCapture.push_back(lane.observer->Playlist().has_value());
                     lane.captureTimes.push_back(now_);
-                    return lane.observer->Segments();
+                    return lane.observer->Playlist();
                   },
               .startWorker =
                   [this](CaptureJob job, std::function<void(WorkerEnd)> ended) {
@@ -329,7 +329,7 @@ TEST_F(BatchTest, OpeningAPageOfTheListForgetsTheRecordedPlaylist) {
         "#EXTM3U\nseg1.ts?auth_key=1\n"};
     lane.browser.Replay(playlist);
     lane.browser.RunPending();
-    ASSERT_EQ(lane.observer->Segments().size(), 1u);
+    ASSERT_TRUE(lane.observer->Playlist());
   };
   CollectOptions options;
   options.addresses = {kShopA, kShopB};
@@ -337,9 +337,7 @@ TEST_F(BatchTest, OpeningAPageOfTheListForgetsTheRecordedPlaylist) {
   options.subfolderRule = "{id}";
   Run(options);
 
-  ASSERT_EQ(lanes_[0]->segmentsAtCapture.size(), 2u);
-  EXPECT_TRUE(lanes_[0]->segmentsAtCapture[0].empty());
-  EXPECT_TRUE(lanes_[0]->segmentsAtCapture[1].empty());
+  EXPECT_EQ(lanes_[0]->playlistAtCapture, (std::vector<bool>{false, false}));
 }
 
 TEST_F(BatchTest, AllCapturedGivesZeroAndAFailedItemGivesOne) {
@@ -575,8 +573,7 @@ TEST_P(BatchSettleTest, LatePlaylistIsWaitedForOnlyWhenTheMainVideoIsAsked) {
   Run(options);
 
   EXPECT_EQ(exitStatus_, 0);
-  ASSERT_EQ(lanes_[0]->segmentsAtCapture.size(), 1u);
-  EXPECT_EQ(lanes_[0]->segmentsAtCapture[0].size(), GetParam().capturedWithPlaylist ? 1u : 0u);
+  EXPECT_EQ(lanes_[0]->playlistAtCapture, std::vector<bool>{GetParam().capturedWithPlaylist});
   if (GetParam().capturedWithPlaylist) {
     EXPECT_EQ(lanes_[0]->captureTimes[0], 900) << "taken as soon as the playlist came";
   } else {

@@ -54,7 +54,7 @@ class EngineTest : public ::testing::Test {
                 [this](int ms, std::function<void()> call) {
                   timers_.emplace(now_ + ms + 0.001 * ++order_, std::move(call));
                 },
-            .videoSegments = [this] { return segments_; },
+            .videoPlaylist = [this] { return playlist_; },
             .startWorker =
                 [this](CaptureJob job, std::function<void(WorkerEnd)> ended) {
                   if (!workerStarts_) return false;
@@ -111,7 +111,8 @@ class EngineTest : public ::testing::Test {
   ScriptTable scripts_;
   std::string result_ = R"({"itemId":"7","title":"杯","mainPics":["a","b"]})";
   bool answers_ = true;
-  std::vector<std::string> segments_ = {"https://v/1.ts"};
+  std::optional<VideoPlaylist> playlist_ =
+      VideoPlaylist{"https://v/main.m3u8", "#EXTM3U\n#EXTINF:1,\n1.ts\n#EXT-X-ENDLIST\n"};
   bool workerStarts_ = true;
   std::vector<CaptureJob> jobs_;
   std::vector<std::function<void(WorkerEnd)>> workerEnds_;
@@ -138,7 +139,7 @@ TEST_F(EngineTest, ProductCaptureDownloadsAndEndsCompletedOnceWithItsFailedItems
   EXPECT_EQ(job.folder, dir_ / "out/7_杯");
   EXPECT_TRUE(std::filesystem::is_directory(job.folder));
   EXPECT_EQ(job.totalCount, 2 + 2 + 1);
-  EXPECT_EQ(job.videoSegments, segments_);
+  EXPECT_EQ(job.videoPlaylist, playlist_);
   EXPECT_EQ(job.pageAddress, kTaobaoPage);
   EXPECT_EQ(job.options, request.options);
   ASSERT_TRUE(job.stopFlag && job.reports);

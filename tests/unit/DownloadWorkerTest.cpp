@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::FixtureData;
 using test::FixtureHttpServer;
+using test::FixtureMedia;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::TreeOf;
@@ -178,7 +179,12 @@ class DownloadWorkerTest : public testing::Test {
     job.totalCount = ComputeTotalCount(job.record, options);
     job.folder = folder_.Path();
     job.qrScript = "getTmallQrCode()";
-    for (std::string& segment : segments) job.videoSegments.push_back(Served(segment));
+    // The segments as the playlist the page's player fetched names them.
+    if (!segments.empty()) {
+      std::string body = "#EXTM3U\n";
+      for (const std::string& segment : segments) body += "#EXTINF:1,\n" + Served(segment) + "\n";
+      job.videoPlaylist = VideoPlaylist{Served("@/v/main.m3u8"), body + "#EXT-X-ENDLIST\n"};
+    }
     job.options = options;
     log_.end = RunDownloadWorker(
         std::move(job),
@@ -350,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "@/data/10/d"}},
             CaptureCase{
                 "DescriptionAddressesUnchanged",
-                R"({"detailPics":["//127.0.0.1:#/data/10/p","@/data/10/q"],"detailVideos":["@/data/10/v"]})",
+                R"({"detailPics":["//127.0.0.1:#/data/10/p","@/data/10/q"],"detailVideos":["@/media/20/v"]})",
                 {.detail = true},
                 {},
                 {},
@@ -359,8 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"元数据.txt", "详情图片和视频", "详情图片和视频/详情图_2.jpg",
                  "详情图片和视频/详情视频_1.mp4"},
                 {{"详情图片和视频/详情图_2.jpg", Data("q")},
-                 {"详情图片和视频/详情视频_1.mp4", Data("v")}},
-                {"//127.0.0.1:#/data/10/p", "@/data/10/q", "@/data/10/v"}},
+                 {"详情图片和视频/详情视频_1.mp4", FixtureMedia("v", 20)}},
+                {"//127.0.0.1:#/data/10/p", "@/data/10/q", "@/media/20/v"}},
             CaptureCase{
                 "VariantsNamedBySanitisedNames",
                 R"({"skuPicThumbnails":["@/data/10/a","@/data/10/b","//127.0.0.1:#/data/10/c",null,"@/data/10/e"],
@@ -400,14 +406,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"元数据.txt"}},
             CaptureCase{
                 "MainVideoDirect",
-                R"({"descVideoSrc":"@/data/50/video"})",
+                R"({"descVideoSrc":"@/media/50/video"})",
                 {.video = true},
                 {"@/data/10/unused"},
                 {},
                 {"progress 1/3", "progress 2/3", "progress 3/3", "progress 3/3", "close", kDone},
                 {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-                {{"主图视频/主图视频.mp4", Data("video", 50)}},
-                {"@/data/50/video"}},
+                {{"主图视频/主图视频.mp4", FixtureMedia("video", 50)}},
+                {"@/media/50/video"}},
             CaptureCase{"MainVideoDirectFails",
                         R"({"descVideoSrc":"@/status/500"})",
                         {.video = true},
@@ -461,8 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {"progress 1/3", "progress 2/3", Warn("主视频下载失败"), "progress 3/3",
                          "progress 3/3", "close", kDone},
-                        {"元数据.txt", "主图视频", "主图视频/主图视频.mp4"},
-                        {{"主图视频/主图视频.mp4", ""}}},
+                        // Nothing was joined: no empty file stands for the video.
+                        {"元数据.txt", "主图视频"}},
             CaptureCase{
                 "ParameterLines",
                 R"({"detailTextes":["颜色: 红",null,"","尺寸: L"]})",
@@ -512,12 +518,20 @@ INSTANTIATE_TEST_SUITE_P(
 // host's root and a path from the folder above: the video is the three joined in order.
 TEST_F(DownloadWorkerTest, PlaylistSegmentsAnywhereAreJoinedInOrder) {
   const std::string playlist = Served("@/data/1/v/main.m3u8?auth_key=0");
-  const std::optional<std::vector<std::string>> segments = answer_capture::PlaylistSegments(
-      playlist, Served("#EXTM3U\n#EXTINF:2,\nhttp://localhost:#/data/10/s0.ts?auth_key=a\n"
-                       "#EXTINF:2,\n/data/20/s1.ts?auth_key=b\n#EXTINF:1,\n"
-                       "../../5/s2.ts?auth_key=c\n#EXT-X-ENDLIST\n"));
-  ASSERT_TRUE(segments);
-  Run("{}", {.video = true}, *segments);
+  const std::string port = std::to_string(server_->port());
+  CaptureJob job;
+  job.stopFlag = log_.stop;
+  job.folder = folder_.Path();
+  job.options.mainVideo = true;
+  job.totalCount = 3;
+  job.videoPlaylist = VideoPlaylist{
+      playlist, "#EXTM3U\n#EXTINF:2,\nhttp://localhost:" + port +
+                    "/data/10/s0.ts?auth_key=a\n#EXTINF:2,\n/data/20/s1.ts?auth_key=b\n"
+                    "#EXTINF:1,\n../../5/s2.ts?auth_key=c\n#EXT-X-ENDLIST\n"};
+  if (RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits}) ==
+      WorkerEnd::Completed) {
+    log_.events.push_back(kDone);
+  }
 
   EXPECT_EQ(downloader_.fetched,
             (std::vector<std::string>{Served("http://localhost:#/data/10/s0.ts?auth_key=a"),

@@ -54,6 +54,14 @@ std::string FixtureHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+std::string FixtureMedia(const std::string& tag, std::size_t size) {
+  const std::string head(
+      "\x00\x00\x00\x18"
+      "ftypisom",
+      12);
+  return (head + FixtureData(tag, size > head.size() ? size - head.size() : 0)).substr(0, size);
+}
+
 std::string FixtureData(const std::string& tag, std::size_t size) {
   std::string unit = tag + "|";
   std::string body;

@@ -26,5 +26,7 @@ class FixtureHttpServer {
 
 // The body the server's /data/<n>/<tag> route sends.
 std::string FixtureData(const std::string& tag, std::size_t size);
+// The body the server's /media/<n>/<tag> route sends: a media file's first bytes, then data.
+std::string FixtureMedia(const std::string& tag, std::size_t size);
 
 }  // namespace trawlbox::test

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture/HlsPlaylist.h"
 #include "capture/ResponseObserver.h"
 #include "tests/unit/FakeBrowserHost.h"
 
@@ -38,6 +39,10 @@ const std::string kPicture = "https://img.alicdn.com/imgextra/i1/1/O1CN01.jpg";
 
 const std::string kJsonType = "application/json";
 const std::string kPlaylistType = "application/vnd.apple.mpegurl";
+const std::string kMaster = "https://cloud.video.taobao.com/play/u/1/master.m3u8";
+const std::string kMasterBody =
+    "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow.m3u8\n"
+    "#EXT-X-STREAM-INF:BANDWIDTH=5000000\nhigh.m3u8\n";
 
 // A JSON object text of exactly `units` UTF-16 code units (at least 8), made of `filler`.
 std::string JsonOfLength(std::size_t units, const std::string& filler = "x",
@@ -85,7 +90,7 @@ struct ObserverCase {
   std::string name;
   std::vector<Step> steps;
   std::vector<std::string> scripts;   // what the observer runs in the page, in order
-  std::vector<std::string> segments;  // the segment list at the end
+  std::vector<std::string> playlist;  // the address of the playlist recorded at the end
 };
 
 std::string PlaylistBody(const std::vector<std::string>& segmentLines,
@@ -181,68 +186,53 @@ const std::vector<ObserverCase> kCases = {
      {"window.tmall_review_page = JSON.parse(decodeURIComponent(\"2\"))\n"},
      {}},
 
-    // Playlists.
-    {"PlaylistWithTwoSegmentLines",
+    // Playlists: the player's, recorded whole for the capture to read (the program reads
+    // a master playlist's variants itself).
+    {"PlaylistIsRecordedWithItsAddress",
      {Respond(Answer(kPlaylist, PlaylistBody({"seg-0.ts?auth_key=a", "seg-1.ts?auth_key=b"}),
                      kPlaylistType))},
      {},
-     {kPlaylistDir + "seg-0.ts?auth_key=a", kPlaylistDir + "seg-1.ts?auth_key=b"}},
-    {"PlaylistSegmentsOnAnotherHostFromTheRootAndAFolderUp",
-     {Respond(Answer(kPlaylist,
-                     PlaylistBody({"https://vod.example.com/v/seg-0.ts?auth_key=a",
-                                   "/play/seg-1.ts?auth_key=b", "../../seg-2.ts?auth_key=c"}),
-                     kPlaylistType))},
+     {kPlaylist}},
+    {"PlaylistIsKnownByItsBodyWhateverItsType",
+     {Respond(Answer(kPlaylist, PlaylistBody({"s.ts"}), "application/octet-stream"))},
      {},
-     {"https://vod.example.com/v/seg-0.ts?auth_key=a",
-      "https://cloud.video.taobao.com/play/seg-1.ts?auth_key=b",
-      "https://cloud.video.taobao.com/play/u/1/p/1/e/6/seg-2.ts?auth_key=c"}},
-    {"PlaylistLinesKeepTheirCarriageReturn",
-     {Respond(Answer(kPlaylist, PlaylistBody({"s.ts?auth_key=a"}, "\r\n"), kPlaylistType))},
+     {kPlaylist}},
+    {"PlaylistOfAnotherPlaylistType",
+     {Respond(Answer(kPlaylist2, PlaylistBody({"s.ts"}), "application/x-mpegURL; charset=utf-8"))},
      {},
-     {kPlaylistDir + "s.ts?auth_key=a\r"}},
-    {"PlaylistWithCharsetParameterIsIgnored",
-     {Respond(Answer(kPlaylist, PlaylistBody({"s.ts?auth_key=a"}),
-                     "application/vnd.apple.mpegurl; charset=utf-8"))},
+     {kPlaylist2}},
+    {"PlaylistTypedBodyWithoutTheFirstLineIsNoPlaylist",
+     {Respond(Answer(kPlaylist2, "{\"error\":\"expired\"}", kPlaylistType))},
      {},
      {}},
-    {"PlaylistWithOtherContentTypeIsIgnored",
-     {Respond(Answer(kPlaylist, PlaylistBody({"s.ts?auth_key=a"}), "application/x-mpegURL"))},
+    {"APageAtAPlaylistAddressIsNotRecorded",
+     {Respond(Answer(kPlaylist, "<!doctype html><p>gone", "text/html"))},
      {},
      {}},
-    {"PlaylistContentTypeCaseMatters",
-     {Respond(
-         Answer(kPlaylist, PlaylistBody({"s.ts?auth_key=a"}), "Application/vnd.apple.mpegurl"))},
-     {},
-     {}},
-    {"SecondPlaylistReplacesTheFirst",
-     {Respond(
-          Answer(kPlaylist, PlaylistBody({"a.ts?auth_key=1", "b.ts?auth_key=2"}), kPlaylistType)),
+    {"TheFirstMediaPlaylistStays",
+     {Respond(Answer(kPlaylist, PlaylistBody({"a.ts?auth_key=1"}), kPlaylistType)),
       Respond(Answer(kPlaylist2, PlaylistBody({"c.ts?auth_key=3"}), kPlaylistType))},
      {},
-     {"https://cloud.video.taobao.com/other/c.ts?auth_key=3"}},
-    {"PlaylistWithoutSegmentLinesEmptiesTheList",
-     {Respond(Answer(kPlaylist, PlaylistBody({"a.ts?auth_key=1"}), kPlaylistType)),
-      Respond(Answer(kPlaylist2, PlaylistBody({"a.ts"}), kPlaylistType))},
+     {kPlaylist}},
+    {"AMasterPlaylistReplacesAMediaOneAndStays",
+     {Respond(Answer(kPlaylist, PlaylistBody({"a.ts"}), kPlaylistType)),
+      Respond(Answer(kMaster, kMasterBody, kPlaylistType)),
+      Respond(Answer(kPlaylist2, kMasterBody, kPlaylistType))},
      {},
-     {}},
-    {"PlaylistWithoutBodyKeepsTheList",
+     {kMaster}},
+    {"PlaylistWithoutBodyKeepsTheRecordedOne",
      {Respond(Answer(kPlaylist, PlaylistBody({"a.ts?auth_key=1"}), kPlaylistType)),
       Respond(Answer(kPlaylist2, std::nullopt, kPlaylistType))},
      {},
-     {kPlaylistDir + "a.ts?auth_key=1"}},
-    {"FullAddressLineIsUsedAsItIs",
-     {Respond(
-         Answer(kPlaylist, PlaylistBody({"https://cdn.example/x.ts?auth_key=1"}), kPlaylistType))},
-     {},
-     {"https://cdn.example/x.ts?auth_key=1"}},
-    {"ToolbarReloadEmptiesTheList",
+     {kPlaylist}},
+    {"ToolbarReloadForgetsThePlaylist",
      {Respond(Answer(kPlaylist, PlaylistBody({"a.ts?auth_key=1"}), kPlaylistType)), kToolbarReload},
      {},
      {}},
-    {"LinkClickKeepsTheList",
+    {"LinkClickKeepsThePlaylist",
      {Respond(Answer(kPlaylist, PlaylistBody({"a.ts?auth_key=1"}), kPlaylistType)), kLinkClick},
      {},
-     {kPlaylistDir + "a.ts?auth_key=1"}},
+     {kPlaylist}},
 
     // Hostile answers: only JSON data is ever injected.
     {"ItemDataThatIsCodeIsIgnored",
@@ -289,7 +279,7 @@ const std::vector<ObserverCase> kCases = {
 
 class ResponseObserverTable : public ::testing::TestWithParam<ObserverCase> {};
 
-TEST_P(ResponseObserverTable, RunsTheExpectedScriptsAndKeepsTheSegments) {
+TEST_P(ResponseObserverTable, RunsTheExpectedScriptsAndRecordsThePlaylist) {
   const ObserverCase& c = GetParam();
   FakeBrowserHost host;
   ResponseObserver observer(host, nullptr);
@@ -299,7 +289,7 @@ TEST_P(ResponseObserverTable, RunsTheExpectedScriptsAndKeepsTheSegments) {
         host.Replay(step.response);
         break;
       case Step::ToolbarReload:
-        observer.ClearSegments();
+        observer.ClearPlaylist();
         host.Reload();
         break;
       case Step::LinkClick:
@@ -309,7 +299,9 @@ TEST_P(ResponseObserverTable, RunsTheExpectedScriptsAndKeepsTheSegments) {
     host.RunPending();
   }
   EXPECT_EQ(host.scripts, c.scripts);
-  EXPECT_EQ(observer.Segments(), c.segments);
+  std::vector<std::string> recorded;
+  if (observer.Playlist()) recorded.push_back(observer.Playlist()->address);
+  EXPECT_EQ(recorded, c.playlist);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResponseObserverTable, ::testing::ValuesIn(kCases),
@@ -332,17 +324,16 @@ TEST(ResponseObserver, PlaylistOfMoreSegmentsThanTheCapIsRefusedWithALine) {
   const auto lines = [](std::size_t count) {
     return std::vector<std::string>(count, "s.ts?auth_key=a");
   };
-  host.Replay(
-      Answer(kPlaylist, PlaylistBody(lines(answer_capture::kMaxPlaylistSegments)), kPlaylistType));
-  host.RunPending();
-  EXPECT_EQ(observer.Segments().size(), answer_capture::kMaxPlaylistSegments);
-
   ::testing::internal::CaptureStderr();
-  host.Replay(Answer(kPlaylist2, PlaylistBody(lines(answer_capture::kMaxPlaylistSegments + 1)),
-                     kPlaylistType));
+  host.Replay(Answer(kPlaylist2, PlaylistBody(lines(kMaxHlsSegments + 1)), kPlaylistType));
   host.RunPending();
   const std::string output = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(observer.Segments().empty()) << "the earlier playlist is not this video either";
+  EXPECT_FALSE(observer.Playlist());
+
+  host.Replay(Answer(kPlaylist, PlaylistBody(lines(kMaxHlsSegments)), kPlaylistType));
+  host.RunPending();
+  ASSERT_TRUE(observer.Playlist());
+  EXPECT_EQ(observer.Playlist()->address, kPlaylist);
   EXPECT_EQ(output,
             "trawlbox: ignored a playlist of more than 10000 segments: " + kPlaylist2 + "\n");
 }
@@ -416,7 +407,7 @@ TEST(ResponseObserver, TellsTheHostWhichAnswersItReads) {
     for (const AnswerRule& rule : AnswerRules(InterfaceOrigins{}))
       expected.push_back(rule.addressText);
     EXPECT_EQ(host.answerAddressTexts, expected);
-    EXPECT_EQ(host.answerAddressTexts.front(), ".m3u8?auth_key=");
+    EXPECT_EQ(host.answerAddressTexts.front(), ".m3u8");
     EXPECT_EQ(host.answerAddressTexts.back(),
               "https://api.m.jd.hk/?appid=pc-item-soa&functionId=pc_detailpage_wareBusiness");
   }
@@ -464,15 +455,15 @@ TEST(ResponseObserver, PlaylistOfAnEarlierPageArrivingLateIsDropped) {
   ResponseObserver observer(host, nullptr);
   observer.SetAnswerInjectedHandler([&] { ++recorded; });
   host.Replay(Answer(kPlaylist, PlaylistBody({"old.ts?auth_key=1"}), kPlaylistType));
-  observer.ClearSegments();  // the next page opens before the body arrived
+  observer.ClearPlaylist();  // the next page opens before the body arrived
   host.RunPending();
-  EXPECT_TRUE(observer.Segments().empty());
+  EXPECT_FALSE(observer.Playlist());
   EXPECT_EQ(recorded, 0);
 
   host.Replay(Answer(kPlaylist, PlaylistBody({"new.ts?auth_key=1"}), kPlaylistType));
   host.RunPending();
-  ASSERT_EQ(observer.Segments().size(), 1u);
-  EXPECT_NE(observer.Segments()[0].find("new.ts"), std::string::npos);
+  ASSERT_TRUE(observer.Playlist());
+  EXPECT_NE(observer.Playlist()->body.find("new.ts"), std::string::npos);
   EXPECT_EQ(recorded, 1) << "whoever waits for the page hears of the playlist";
 }
 
