@@ -6,6 +6,9 @@ Prints "PORT <n>" on its first output line, then serves until killed. HTTP/1.1 w
 keep-alive. Routes:
   /data/<n>/<tag>[.ext]       200, n bytes: "<tag>|" repeated and cut to n bytes
   /media/<n>/<tag>[.ext]      200, n bytes: an MP4 file's first box header, then as /data
+  /files/<name>               the file <name> of the folder $TRAWLBOX_FIXTURE_FILES, a
+                              "Range: bytes=a-b" answered 206 with that part
+  /whole/<name>               the same file, always whole (200), whatever Range asks
   /status/<code>              that status with a small HTML error page
   /flaky/<key>/<k>/<code>     the first k requests for <key> get <code>, later ones 200 "ok-<key>";
                               with ?retry-after=<value> the failing answers carry that
@@ -28,6 +31,7 @@ keep-alive. Routes:
 Option --delay-ms <ms>:       every answer waits that long before it is sent (latency)
 anything else                 404
 """
+import os
 import socket
 import sys
 import threading
@@ -88,12 +92,31 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def send_file(self, name, ranges):
+        folder = os.environ.get("TRAWLBOX_FIXTURE_FILES", "")
+        path = os.path.join(folder, os.path.basename(name))
+        if not folder or not os.path.isfile(path):
+            return self.send_body(404, b"<!doctype html><p>not found")
+        with open(path, "rb") as f:
+            body = f.read()
+        asked = self.headers.get("Range", "")
+        if ranges and asked.startswith("bytes="):
+            first, _, last = asked[6:].partition("-")
+            first = int(first)
+            last = min(int(last) if last else len(body) - 1, len(body) - 1)
+            return self.send_body(206, body[first:last + 1],
+                                  extra=[("Content-Range",
+                                          "bytes %d-%d/%d" % (first, last, len(body)))])
+        return self.send_body(200, body)
+
     def do_GET(self):
         url = urlsplit(self.path)
         parts = url.path.strip("/").split("/")
         if _delay_seconds > 0:
             time.sleep(_delay_seconds)
         try:
+            if parts[0] in ("files", "whole") and len(parts) == 2:
+                return self.send_file(parts[1], ranges=parts[0] == "files")
             if parts[0] == "count" and len(parts) == 4:
                 self.send_body(200, pattern(parts[3].split(".")[0], int(parts[2])))
                 self.wfile.flush()
