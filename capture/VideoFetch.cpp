@@ -62,15 +62,13 @@ VideoBodyKind KindOfVideoBody(std::string_view head) {
   const std::string_view text = Unpadded(head);
   if (text.starts_with("#EXTM3U")) return VideoBodyKind::Playlist;
   if (text.empty()) return VideoBodyKind::Text;
-  if (text.front() == '<' || text.front() == '{' || text.front() == '[') return VideoBodyKind::Text;
   // Media files are binary from their first bytes (MP4 boxes, MPEG-TS sync bytes, ...); a
-  // head of printable text only is a message, not a video.
+  // head without control bytes is a page, data or a message, not a video.
   const bool printable = std::all_of(text.begin(), text.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 || byte == '\t' || byte == '\r' || byte == '\n';
+    return (byte >= 0x20 && byte != 0x7F) || byte == '\t' || byte == '\r' || byte == '\n';
   });
-  return printable && text.find('\0') == std::string_view::npos ? VideoBodyKind::Text
-                                                                : VideoBodyKind::Media;
+  return printable ? VideoBodyKind::Text : VideoBodyKind::Media;
 }
 
 std::string NotAVideoReason(std::string_view head) {

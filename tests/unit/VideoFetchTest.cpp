@@ -161,6 +161,22 @@ TEST_P(VideoFetchCaseTest, SavesTheVideoOrSaysWhyNot) {
 INSTANTIATE_TEST_SUITE_P(Cases, VideoFetchCaseTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A body is told by its first bytes: binary media (whatever its first character), a playlist,
+// or a text that is no video.
+TEST(VideoBodyKindTest, BinaryMediaPlaylistsAndTexts) {
+  EXPECT_EQ(KindOfVideoBody(std::string("\x00\x00\x00\x18"
+                                        "ftypisom",
+                                        12)),
+            VideoBodyKind::Media);
+  EXPECT_EQ(KindOfVideoBody("\x47\x40\x11\x10\x00"), VideoBodyKind::Media);
+  EXPECT_EQ(KindOfVideoBody("[H\x9e\xabd\xe0\x8e\x03"), VideoBodyKind::Media);
+  EXPECT_EQ(KindOfVideoBody("\xEF\xBB\xBF\n#EXTM3U\n"), VideoBodyKind::Playlist);
+  EXPECT_EQ(KindOfVideoBody("<!DOCTYPE html><title>403</title>"), VideoBodyKind::Text);
+  EXPECT_EQ(KindOfVideoBody("  {\"ret\":[\"FAIL\"]}"), VideoBodyKind::Text);
+  EXPECT_EQ(KindOfVideoBody("Access denied. 访问被拒绝"), VideoBodyKind::Text);
+  EXPECT_EQ(KindOfVideoBody(""), VideoBodyKind::Text);
+}
+
 // The joined stream goes through the remuxer, which makes the file; its failure is the video's.
 TEST_F(VideoFetchTest, AJoinedStreamBecomesTheRemuxersFile) {
   struct RecordingRemuxer final : VideoRemuxer {
