@@ -9,7 +9,6 @@
 namespace trawlbox {
 namespace {
 
-constexpr const char* kUnsupportedPage = "当前网页暂不支持";
 constexpr const char* kBusyText = "还在采集中！";
 constexpr const char* kWorkerNotStartedText = "创建下载线程失败";
 constexpr const char* kQrUnansweredMessage = "二维码: no answer within 5 s";
@@ -51,20 +50,6 @@ std::string ProductIdOf(const ProductRecord& record) {
     if (it != json.end() && it->is_number_integer()) return it->dump();
   }
   return {};
-}
-
-CaptureOutcome Refusal(RefusalCode code, Message message) {
-  CaptureOutcome outcome;
-  outcome.kind = OutcomeKind::Refused;
-  outcome.refusal = code;
-  outcome.message = std::move(message);
-  return outcome;
-}
-
-CaptureOutcome OfKind(OutcomeKind kind) {
-  CaptureOutcome outcome;
-  outcome.kind = kind;
-  return outcome;
 }
 
 }  // namespace
@@ -148,7 +133,7 @@ bool CaptureEngine::LoadGone(const CaptureRequest& request) const {
 }
 
 CaptureOutcome CaptureEngine::NotLoaded() const {
-  CaptureOutcome outcome = OfKind(OutcomeKind::NotLoaded);
+  CaptureOutcome outcome = OutcomeOf(OutcomeKind::NotLoaded);
   outcome.message.text =
       ports_.browser.LoadFailed() ? ports_.browser.LoadError() : "the view shows another page";
   return outcome;
@@ -166,9 +151,9 @@ CaptureEngine::Ticket CaptureEngine::Start(CaptureRequest request,
 
   const ShopSite site = ClassifyAddress(asked.address);
   if (site == ShopSite::Unsupported) {
-    EndLater(ticket, Refusal(RefusalCode::Unsupported,
-                             Message{kUnsupportedPage, kHintTitle,
-                                     product ? MessageIcon::Warning : MessageIcon::Error}));
+    EndLater(ticket, RefusalOf(RefusalCode::Unsupported,
+                               Message{kUnsupportedPageText, kHintTitle,
+                                       product ? MessageIcon::Warning : MessageIcon::Error}));
     return ticket;
   }
   if (LoadGone(asked)) {
@@ -178,7 +163,7 @@ CaptureEngine::Ticket CaptureEngine::Start(CaptureRequest request,
   if (product) {
     if (busy_) {
       EndLater(ticket,
-               Refusal(RefusalCode::Busy, Message{kBusyText, kHintTitle, MessageIcon::Warning}));
+               RefusalOf(RefusalCode::Busy, Message{kBusyText, kHintTitle, MessageIcon::Warning}));
       return ticket;
     }
     busy_ = true;
@@ -202,7 +187,8 @@ CaptureEngine::Ticket CaptureEngine::Start(CaptureRequest request,
 
 void CaptureEngine::ScriptBoundReached(Ticket ticket) {
   const Capture* capture = Find(ticket);
-  if (capture && capture->stage == Stage::Script) EndWith(ticket, OfKind(OutcomeKind::Unanswered));
+  if (capture && capture->stage == Stage::Script)
+    EndWith(ticket, OutcomeOf(OutcomeKind::Unanswered));
 }
 
 void CaptureEngine::ScriptAnswered(Ticket ticket, const ScriptResult& result) {
@@ -226,7 +212,7 @@ void CaptureEngine::ScriptAnswered(Ticket ticket, const ScriptResult& result) {
 void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const ScriptResult& result) {
   const ParsedProduct parsed = ParseProductResult(result);
   if (!parsed.record) {
-    EndWith(ticket, Refusal(RefusalCode::NoProductData, parsed.refusal));
+    EndWith(ticket, RefusalOf(RefusalCode::NoProductData, parsed.refusal));
     return;
   }
   const CaptureOptions& options = capture.request.options;
@@ -238,7 +224,7 @@ void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const Scrip
         parsed.record->Text(product_field::kTitle).empty() && !options.subfolderRule.empty()
             ? RefusalCode::NoProductData
             : RefusalCode::FolderNotCreated;
-    EndWith(ticket, Refusal(code, kept.kept));
+    EndWith(ticket, RefusalOf(code, kept.kept));
     return;
   }
   capture.outcome.folder = *folder;
@@ -284,8 +270,8 @@ void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const Scrip
   };
   if (!ports_.startWorker(std::move(job), std::move(ended))) {
     capture.stage = Stage::Script;
-    EndWith(ticket, Refusal(RefusalCode::WorkerNotStarted,
-                            Message{kWorkerNotStartedText, kHintTitle, MessageIcon::Error}));
+    EndWith(ticket, RefusalOf(RefusalCode::WorkerNotStarted,
+                              Message{kWorkerNotStartedText, kHintTitle, MessageIcon::Error}));
   }
 }
 
@@ -360,7 +346,7 @@ void CaptureEngine::Stop(Ticket ticket) {
   if (!capture) return;
   switch (capture->stage) {
     case Stage::Script:
-      EndWith(ticket, OfKind(OutcomeKind::Stopped));
+      EndWith(ticket, OutcomeOf(OutcomeKind::Stopped));
       return;
     case Stage::Download:
       capture->stopFlag->store(true);  // the worker's end ends the capture

@@ -18,6 +18,9 @@
 
 namespace trawlbox {
 
+// The refusal of a page no shop takes.
+inline constexpr const char* kUnsupportedPageText = "当前网页暂不支持";
+
 // What a product capture's download needs before it may start. The unattended run refuses a
 // product an earlier run archived or a folder another page of the run wrote.
 struct Admission {

@@ -95,4 +95,19 @@ struct CaptureOutcome {
   std::vector<FailedItem> failedItems;
 };
 
+// An outcome of `kind` and nothing else yet.
+inline CaptureOutcome OutcomeOf(OutcomeKind kind) {
+  CaptureOutcome outcome;
+  outcome.kind = kind;
+  return outcome;
+}
+
+// A refusal with its code and the message the person is told.
+inline CaptureOutcome RefusalOf(RefusalCode code, Message message) {
+  CaptureOutcome outcome = OutcomeOf(OutcomeKind::Refused);
+  outcome.refusal = code;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
 }  // namespace trawlbox

@@ -64,20 +64,6 @@ bool NamesMainVideo(const std::string& json) {
   return it != value.end() && it->is_string() && !it->get<std::string>().empty();
 }
 
-CaptureOutcome RefusedWith(RefusalCode code, const std::string& reason) {
-  CaptureOutcome outcome;
-  outcome.kind = OutcomeKind::Refused;
-  outcome.refusal = code;
-  outcome.message.text = reason;
-  return outcome;
-}
-
-CaptureOutcome OfKind(OutcomeKind kind) {
-  CaptureOutcome outcome;
-  outcome.kind = kind;
-  return outcome;
-}
-
 }  // namespace
 
 std::string OneLine(std::string text) {
@@ -158,7 +144,7 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
     if (stage_ != Stage::Loading && stage_ != Stage::Settling) return;
     if (!success && !IsLoginWallAddress(ports_.browser.DocumentAddress())) {
       // The view shows its error page (or still the page before): nothing of it is captured.
-      CaptureOutcome outcome = OfKind(OutcomeKind::NotLoaded);
+      CaptureOutcome outcome = OutcomeOf(OutcomeKind::NotLoaded);
       outcome.message.text = ports_.browser.LoadError();
       Print(address_ + ": not loaded: " + outcome.message.text);
       ports_.browser.Stop();
@@ -230,8 +216,9 @@ void CollectLane::Open(std::size_t index, bool again) {
     // An address no shop takes is refused before anything is loaded, the same way every time.
     if (ClassifyAddress(address_) == ShopSite::Unsupported) {
       stage_ = Stage::Ending;
-      CaptureOutcome outcome = RefusedWith(RefusalCode::Unsupported, "当前网页暂不支持");
-      outcome.message.title = kHintTitle;
+      CaptureOutcome outcome =
+          RefusalOf(RefusalCode::Unsupported,
+                    Message{kUnsupportedPageText, kHintTitle, MessageIcon::Warning});
       Print(address_ + ": [" + outcome.message.title + "] " + outcome.message.text);
       EndLater(std::move(outcome));
       return;
@@ -286,7 +273,7 @@ void CollectLane::Stop() {
   }
   if (stage_ == Stage::Ending) return;
   ports_.browser.Stop();
-  EndLater(OfKind(OutcomeKind::Stopped));
+  EndLater(OutcomeOf(OutcomeKind::Stopped));
 }
 
 void CollectLane::MarkGone() {
@@ -332,7 +319,7 @@ void CollectLane::Tick(std::uint64_t generation) {
   if (look_ != Look::None && run_.Now() - scriptStart_ >= kScriptBound) {
     Print(address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
     ports_.browser.Stop();
-    EndLater(OfKind(OutcomeKind::Unanswered));
+    EndLater(OutcomeOf(OutcomeKind::Unanswered));
     return;
   }
   if (firstUsable_ && (PastDeadline() || run_.Now() - *firstUsable_ >= kSettleBound)) {
@@ -343,7 +330,7 @@ void CollectLane::Tick(std::uint64_t generation) {
     if (!loaded_ &&
         (load_ == 0 || load_ != ports_.browser.LoadNumber() || !ports_.browser.LoadCommitted())) {
       // Nothing of this page is in the view: the view may still show the page before.
-      CaptureOutcome outcome = OfKind(OutcomeKind::NotLoaded);
+      CaptureOutcome outcome = OutcomeOf(OutcomeKind::NotLoaded);
       outcome.message.text =
           "the page did not load within " + std::to_string(run_.Options().timeoutSeconds) + " s";
       Print(address_ + ": not loaded: " + outcome.message.text);
@@ -539,7 +526,7 @@ void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
 }
 
 void CollectLane::EndRefused(RefusalCode code, const std::string& reason) {
-  EndLater(RefusedWith(code, reason));
+  EndLater(RefusalOf(code, Message{reason, ""}));
 }
 
 void CollectLane::EndLater(CaptureOutcome outcome) {

@@ -4,16 +4,20 @@
 
 namespace trawlbox {
 
-bool Downloader::Download(const std::string& address, const std::string& path,
-                          std::string* reason) {
-  FileBody body(path);
-  const Transfer transfer{{address}, &body};
-  TransferEnd ended;
-  ended.reason = "stopped";
+TransferEnd Downloader::FetchOne(const std::string& address, BodySink& sink) {
+  const Transfer transfer{{address}, &sink};
+  TransferEnd ended{false, "stopped"};
   Fetch(std::span<const Transfer>(&transfer, 1), [&ended](std::size_t, const TransferEnd& end) {
     ended = end;
     return std::size_t{1};
   });
+  return ended;
+}
+
+bool Downloader::Download(const std::string& address, const std::string& path,
+                          std::string* reason) {
+  FileBody body(path);
+  TransferEnd ended = FetchOne(address, body);
   if (ended.ok && !body.Commit()) {
     ended.ok = false;
     ended.reason = "the file could not be written";

@@ -82,6 +82,9 @@ class Downloader {
   // earlier file of that name is left as it was, no partial file remains, and `reason` (when
   // given) says why.
   bool Download(const std::string& address, const std::string& path, std::string* reason = nullptr);
+
+  // One address into `sink`, and how it ended ("stopped" when the stop flag ended it first).
+  TransferEnd FetchOne(const std::string& address, BodySink& sink);
 };
 
 }  // namespace trawlbox

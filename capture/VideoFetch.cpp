@@ -127,13 +127,7 @@ VideoFetch::VideoFetch(Downloader& downloader, VideoRemuxer* remuxer, std::funct
 
 std::optional<std::string> VideoFetch::FetchText(const std::string& address, std::string& reason) {
   MemoryBody body;
-  const Transfer transfer{{address}, &body};
-  TransferEnd ended{false, "stopped"};
-  downloader_.Fetch(std::span<const Transfer>(&transfer, 1),
-                    [&ended](std::size_t, const TransferEnd& end) {
-                      ended = end;
-                      return std::size_t{1};
-                    });
+  const TransferEnd ended = downloader_.FetchOne(address, body);
   if (!ended.ok) {
     reason = ended.reason;
     return std::nullopt;
@@ -144,13 +138,7 @@ std::optional<std::string> VideoFetch::FetchText(const std::string& address, std
 VideoOutcome VideoFetch::SaveAddress(const std::string& address, const std::string& path) {
   FileBody file(path);
   VideoBodySink body(file);
-  const Transfer transfer{{address}, &body};
-  TransferEnd ended{false, "stopped"};
-  downloader_.Fetch(std::span<const Transfer>(&transfer, 1),
-                    [&ended](std::size_t, const TransferEnd& end) {
-                      ended = end;
-                      return std::size_t{1};
-                    });
+  const TransferEnd ended = downloader_.FetchOne(address, body);
   if (body.Refused()) return Failed(NotAVideoReason(body.Head()), address);
   if (!ended.ok) return Failed(ended.reason, address);
   if (!body.Settle()) return Failed(kNotWritten, address);

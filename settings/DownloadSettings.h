@@ -68,7 +68,7 @@ class DownloadSettingControls {
 };
 
 // The panel's values without a panel: what a run that opens no panel starts from.
-class DownloadSettingValues final : public DownloadSettingControls {
+class DownloadSettingValues : public DownloadSettingControls {
  public:
   bool IsCategoryChecked(int index) const override { return categories.at(index); }
   void SetCategoryChecked(int index, bool checked) override { categories.at(index) = checked; }

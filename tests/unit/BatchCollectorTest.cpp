@@ -181,6 +181,16 @@ class BatchTest : public ::testing::Test {
     }
   }
 
+  // The page's player fetches its playlist at `time`.
+  void PlaylistAt(int time) {
+    At(time, [this] {
+      lanes_[0]->browser.Replay({"https://cloud.video.taobao.com/play/main.m3u8?auth_key=1-0-0-a",
+                                 200,
+                                 {{"Content-Type", "application/vnd.apple.mpegurl"}},
+                                 "#EXTM3U\nseg1.ts?auth_key=1\n"});
+    });
+  }
+
   void At(int time, std::function<void()> call) {
     timers_.emplace(time + 0.001 * ++order_, std::move(call));
   }
@@ -561,12 +571,7 @@ TEST_P(BatchSettleTest, LatePlaylistIsWaitedForOnlyWhenTheMainVideoIsAsked) {
   readyAt_[kShopA] = 100;  // the data answer
   At(20, [this] { lanes_[0]->browser.SimulateRequestStarted(); });
   At(100, [this] { lanes_[0]->browser.SimulateRequestEnded(); });
-  At(900, [this] {
-    lanes_[0]->browser.Replay({"https://cloud.video.taobao.com/play/main.m3u8?auth_key=1-0-0-a",
-                               200,
-                               {{"Content-Type", "application/vnd.apple.mpegurl"}},
-                               "#EXTM3U\nseg1.ts?auth_key=1\n"});
-  });
+  PlaylistAt(900);
   CollectOptions options;
   options.addresses = {kShopA};
   options.categories = std::array<bool, 5>{true, false, false, GetParam().videoAsked, false};
@@ -602,14 +607,7 @@ class BatchVideoSignTest : public BatchTest, public ::testing::WithParamInterfac
 TEST_P(BatchVideoSignTest, APageShowingAVideoWaitsForItsPlayer) {
   readyAt_[kShopA] = 100;
   if (GetParam().sign) videoSigns_.insert(kShopA);
-  if (GetParam().playlistAt > 0) {
-    At(GetParam().playlistAt, [this] {
-      lanes_[0]->browser.Replay({"https://cloud.video.taobao.com/play/main.m3u8?auth_key=1-0-0-a",
-                                 200,
-                                 {{"Content-Type", "application/vnd.apple.mpegurl"}},
-                                 "#EXTM3U\nseg1.ts?auth_key=1\n"});
-    });
-  }
+  if (GetParam().playlistAt > 0) PlaylistAt(GetParam().playlistAt);
   CollectOptions options;
   options.addresses = {kShopA};
   options.categories = std::array<bool, 5>{true, false, false, true, false};

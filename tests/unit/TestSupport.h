@@ -70,27 +70,12 @@ class RecordingMessages : public MessageBoxHost {
   MessageAnswer answer = MessageAnswer::Ok;
 };
 
-// The settings panel's controls as plain values.
-struct FakeControls : DownloadSettingControls {
-  bool IsCategoryChecked(int index) const override { return categories.at(index); }
-  void SetCategoryChecked(int index, bool checked) override { categories.at(index) = checked; }
-  std::string SaveLocationText() const override { return saveLocation; }
-  void SetSaveLocationText(const std::string& text) override { saveLocation = text; }
-  bool IsSubfolderChecked() const override { return subfolder; }
-  void SetSubfolderChecked(bool checked) override { subfolder = checked; }
+// The settings panel's controls as plain values, counting how often the rule is read.
+struct FakeControls : DownloadSettingValues {
   std::string RuleText() const override {
     ++ruleReads;
     return rule;
   }
-  void SetRuleText(const std::string& text) override { rule = text; }
-  bool IsOriginalsChecked() const override { return originals; }
-  void SetOriginalsChecked(bool checked) override { originals = checked; }
-
-  std::array<bool, kCategoryCount> categories{};
-  std::string saveLocation;
-  bool subfolder = false;
-  std::string rule;
-  bool originals = false;
   mutable int ruleReads = 0;
 };
 
