@@ -8,6 +8,7 @@
 #include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
 #include "capture/Downloader.h"
+#include "capture/VideoRemuxer.h"
 
 namespace trawlbox {
 
@@ -39,11 +40,13 @@ struct WorkerTiming {
 
 // What the worker talks through besides its job. The referenced objects outlive the run.
 // `messages` is called from the worker thread and blocks until the user dismissed the box.
+// `remuxer`, when given, outlives the run too and is called from the worker thread.
 struct WorkerPorts {
   ProgressSink& progress;
   MessageBoxHost& messages;
   Downloader& downloader;
   WorkerTiming timing = {};
+  VideoRemuxer* remuxer = nullptr;
 };
 
 // Saves the product of `job` into its folder, item after item, in this order: metadata file,

@@ -20,7 +20,8 @@ bool StartWorkerThread(CaptureJob job,
         // The stop flag also ends a transfer in progress.
         CurlDownloader downloader(DownloadLimits{}, job.stopFlag);
         end = RunDownloadWorker(std::move(job),
-                                WorkerPorts{around->Progress(), around->Messages(), downloader});
+                                WorkerPorts{around->Progress(), around->Messages(), downloader,
+                                            WorkerTiming{}, around->Remuxer()});
       }
       if (ended) ended(end);
     }).detach();

@@ -6,16 +6,19 @@
 #include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
 #include "capture/DownloadWorker.h"
+#include "capture/VideoRemuxer.h"
 
 namespace trawlbox {
 
 // What surrounds one download worker on its thread: the progress sink and the message box
-// host it reports to.
+// host it reports to, and the remuxer that makes its joined videos MP4 files (none: they
+// stay as joined).
 class WorkerSurroundings {
  public:
   virtual ~WorkerSurroundings() = default;
   virtual ProgressSink& Progress() = 0;
   virtual MessageBoxHost& Messages() = 0;
+  virtual VideoRemuxer* Remuxer() { return nullptr; }
 };
 
 // Runs the download worker for `job` on a thread of its own with real downloads (libcurl).
