@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "app/capture/ControlComponent.h"
+#include "app/capture/GstVideoRemuxer.h"
 #include "app/capture/InteractiveCapture.h"
 #include "app/gtk/MainThreadCall.h"
 #include "base/TemporaryFiles.h"
@@ -58,14 +60,18 @@ class NoProgress final : public ProgressSink {
 // A lane's worker: printed messages, no dialog, counted among the running workers.
 class LaneSurroundings final : public WorkerSurroundings {
  public:
-  explicit LaneSurroundings(std::string address) : messages_(std::move(address)) {}
+  LaneSurroundings(std::string address, std::shared_ptr<std::atomic<bool>> stopFlag)
+      : messages_(std::move(address)), remuxer_(std::move(stopFlag)) {}
   ProgressSink& Progress() override { return progress_; }
   MessageBoxHost& Messages() override { return messages_; }
+  VideoRemuxer* Remuxer() override { return &remuxer_; }
 
  private:
   RunningWorkerMark running_;
   NoProgress progress_;
   PrintedMessages messages_;
+  // Stops with the page's capture.
+  GstVideoRemuxer remuxer_;
 };
 
 // The run: one window per lane, all of the same browser profile (the same user data folder),
@@ -269,9 +275,12 @@ class UnattendedRun final {
 
   static bool StartWorker(CaptureJob job, std::function<void(WorkerEnd)> ended) {
     std::string address = job.pageAddress;
+    std::shared_ptr<std::atomic<bool>> stopFlag = job.stopFlag;
     return StartWorkerThread(
         std::move(job),
-        [address = std::move(address)] { return std::make_unique<LaneSurroundings>(address); },
+        [address = std::move(address), stopFlag = std::move(stopFlag)] {
+          return std::make_unique<LaneSurroundings>(address, stopFlag);
+        },
         std::move(ended));
   }
 

@@ -15,7 +15,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# https downloads need the certificate store; the Chinese interface needs a CJK font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates")
+# https downloads need the certificate store; the Chinese interface needs a CJK font. Joined
+# videos become MP4 files with GStreamer's plugins: typefind (base), qtdemux and mp4mux
+# (good), tsdemux and the H.264/H.265 parsers (bad).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "ca-certificates, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, hicolor-icon-theme")
 include(CPack)

@@ -15,7 +15,7 @@
 #   app/frame/, app/*.cpp     the window and the program: everything
 #   tools/ (build-time tools) may include base/, settings/, capture/, tools/
 # and that WebKitGTK (<webkit2/...>, <JavaScriptCore/...>, <jsc/...>) is included only in
-# app/browser/. No GTK, GLib or other GUI header below app/ nor in app/logic/ either. Prints
+# app/browser/. No GTK, GLib, GStreamer or other GUI header below app/ nor in app/logic/ either. Prints
 # every offending include and fails when any layer has one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,7 +64,7 @@ for folder in app/*/; do
   esac
 done
 
-gui_below=$(grep -rnE '^\s*#\s*include\s+<(gtk|gdk|glib|gio|webkit2|JavaScriptCore|jsc|libsoup)' \
+gui_below=$(grep -rnE '^\s*#\s*include\s+<(gtk|gdk|glib|gio|gst|webkit2|JavaScriptCore|jsc|libsoup)' \
   --include='*.h' --include='*.cpp' base settings capture tools app/logic || true)
 if [[ -n "$gui_below" ]]; then
   echo "GUI headers below app/ or in app/logic/:"

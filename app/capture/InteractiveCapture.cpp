@@ -1,5 +1,6 @@
 #include "app/capture/InteractiveCapture.h"
 
+#include "app/capture/GstVideoRemuxer.h"
 #include "app/capture/GtkProgressSink.h"
 #include "app/capture/ProgressDialog.h"
 #include "app/dialogs/GtkMessageBox.h"
@@ -69,10 +70,14 @@ std::atomic<int> runningWorkers{0};
 // lives. Counted in runningWorkers from before it is made until after it is gone.
 class InteractiveSurroundings final : public WorkerSurroundings {
  public:
-  InteractiveSurroundings(std::shared_ptr<std::atomic<bool>> windowAlive, GtkProgressSink progress)
-      : progress_(std::move(progress)), messages_(std::move(windowAlive)) {}
+  InteractiveSurroundings(std::shared_ptr<std::atomic<bool>> windowAlive, GtkProgressSink progress,
+                          std::shared_ptr<std::atomic<bool>> stopFlag)
+      : progress_(std::move(progress)),
+        messages_(std::move(windowAlive)),
+        remuxer_(std::move(stopFlag)) {}
   ProgressSink& Progress() override { return progress_; }
   MessageBoxHost& Messages() override { return messages_; }
+  VideoRemuxer* Remuxer() override { return &remuxer_; }
 
  private:
   struct Counted {
@@ -81,6 +86,8 @@ class InteractiveSurroundings final : public WorkerSurroundings {
   } counted_;
   GtkProgressSink progress_;
   MessagesWhileWindowLives messages_;
+  // Stops with the capture.
+  GstVideoRemuxer remuxer_;
 };
 
 void MarkWindowGone(GtkWidget*, gpointer data) {
@@ -122,10 +129,11 @@ bool InteractiveCapture::StartCapture(CaptureJob job, std::function<void(WorkerE
   // The worker reports into this capture's dialog only, even while another window captures.
   GtkProgressSink progress(
       ProgressDialog::Start(owner_, "下载进度", "0%", job.stopFlag, job.totalCount));
+  std::shared_ptr<std::atomic<bool>> stopFlag = job.stopFlag;
   return StartWorkerThread(
       std::move(job),
-      [alive = windowAlive_, progress] {
-        return std::make_unique<InteractiveSurroundings>(alive, progress);
+      [alive = windowAlive_, progress, stopFlag = std::move(stopFlag)] {
+        return std::make_unique<InteractiveSurroundings>(alive, progress, stopFlag);
       },
       std::move(ended));
 }

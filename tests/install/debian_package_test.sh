@@ -24,7 +24,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "architecture"
 depends=$(field Depends)
 log "Depends: $depends"
-for library in libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libglib2.0-0 libc6 ca-certificates; do
+for library in libgtk-3-0 libwebkit2gtk-4.1-0 libcurl4 libglib2.0-0 libc6 ca-certificates \
+  libgstreamer1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] ||
     fail "Depends lacks $library"
 done

@@ -1,0 +1,387 @@
+#include "app/capture/GstVideoRemuxer.h"
+
+#include <gst/gst.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app/gtk/GObjectPtr.h"
+#include "base/TemporaryFiles.h"
+
+namespace trawlbox {
+namespace {
+
+// Each stream waits in a queue of this size at most while the muxer waits for another stream
+// of the same file (their packets are interleaved unevenly).
+constexpr guint64 kQueueBytes = 64u << 20;
+// How often the run looks at its bus, its stop flag and its time limit.
+constexpr GstClockTime kPollInterval = 100 * GST_MSECOND;
+
+// GStreamer is initialised once per process, by the first run; an empty string when it could
+// be, else why not.
+const std::string& InitialiseGstreamer() {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+      failure = std::string("GStreamer cannot start: ") + (error ? error->message : "no reason");
+      g_clear_error(&error);
+    }
+  });
+  return failure;
+}
+
+// A new element of the factory `factory`, or null when that GStreamer plugin is missing.
+GstElement* MakeElement(const char* factory) { return gst_element_factory_make(factory, nullptr); }
+
+std::string MissingElement(const char* factory) {
+  return std::string("GStreamer element ") + factory + " missing";
+}
+
+// The caps' media type ("video/x-h264"), or empty for none.
+std::string MediaType(GstCaps* caps) {
+  if (!caps || gst_caps_get_size(caps) == 0) return {};
+  return gst_structure_get_name(gst_caps_get_structure(caps, 0));
+}
+
+// The parser that makes a demuxed stream of `caps` what the MP4 muxer takes, or null for a
+// stream that needs none (or that no parser of ours knows).
+const char* ParserFor(GstCaps* caps) {
+  const std::string type = MediaType(caps);
+  if (type == "video/x-h264") return "h264parse";
+  if (type == "video/x-h265") return "h265parse";
+  if (type == "audio/x-ac3" || type == "audio/x-eac3") return "ac3parse";
+  if (type == "audio/mpeg") {
+    int version = 0;
+    gst_structure_get_int(gst_caps_get_structure(caps, 0), "mpegversion", &version);
+    return version == 1 ? "mpegaudioparse" : "aacparse";
+  }
+  return nullptr;
+}
+
+// What one run shares with GStreamer's streaming threads. Every field past the pipeline is
+// guarded by `mutex`.
+struct RemuxRun {
+  GstElement* pipeline = nullptr;
+  GstElement* mux = nullptr;
+  bool separateAudio = false;
+
+  std::mutex mutex;
+  // Inputs whose demuxer has not yet said it found all its streams.
+  int inputsToList = 0;
+  // A stream held back (its pad blocked) until every input has listed its streams: the MP4
+  // muxer takes no new stream once it has started writing.
+  struct HeldStream {
+    GstPad* pad;
+    gulong probe;
+    bool fromAudioFile;
+  };
+  std::vector<HeldStream> held;
+  bool streamsLinked = false;
+  // Why the run fails, found on a streaming thread; empty while nothing went wrong.
+  std::string failure;
+
+  void Fail(const std::string& why) {
+    if (failure.empty()) failure = why;
+  }
+};
+
+// One input of a run: a file source, its type finder and (once its type is known) its
+// demuxer.
+struct RemuxInput {
+  RemuxRun* run;
+  bool audioFile;
+};
+
+// A held stream's data waits; its events (its caps among them) pass and stay on the pad: the
+// demuxer sends some of them before it says it found all its streams.
+constexpr auto kHeldData = GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER |
+                                           GST_PAD_PROBE_TYPE_BUFFER_LIST);
+
+GstPadProbeReturn HoldStream(GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }
+
+// Adds `elements` to the pipeline, links them in a row and starts them, last first (so that
+// no element sends into one that is not running yet). False when one of them is missing or
+// they do not link.
+bool AddChain(RemuxRun& run, const std::vector<GstElement*>& elements) {
+  for (GstElement* element : elements) {
+    if (!element) {
+      for (GstElement* made : elements) {
+        if (made) gst_object_unref(gst_object_ref_sink(made));
+      }
+      return false;
+    }
+  }
+  for (GstElement* element : elements) gst_bin_add(GST_BIN(run.pipeline), element);
+  bool linked = true;
+  for (std::size_t i = 1; i < elements.size() && linked; ++i) {
+    linked = gst_element_link(elements[i - 1], elements[i]);
+  }
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    gst_element_sync_state_with_parent(*it);
+  }
+  return linked;
+}
+
+// Sends a stream nobody keeps into a sink that takes anything: a demuxer whose pads are not
+// all linked may stop reading.
+void DropStream(RemuxRun& run, GstPad* pad) {
+  GstElement* sink = MakeElement("fakesink");
+  if (!sink) {
+    run.Fail(MissingElement("fakesink"));
+    return;
+  }
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  if (!AddChain(run, {sink})) return;
+  GObjectPtr<GstPad> sinkPad(gst_element_get_static_pad(sink, "sink"));
+  gst_pad_link(pad, sinkPad.get());
+}
+
+// Sends a kept stream through its parser and a queue into the muxer's pad of its kind
+// ("video_%u" or "audio_%u"); false (with the run's failure said) when that cannot be done.
+bool KeepStream(RemuxRun& run, GstPad* pad, GstCaps* caps, const char* muxPadName) {
+  const std::string type = MediaType(caps);
+  std::vector<GstElement*> chain;
+  const char* parser = ParserFor(caps);
+  if (parser) chain.push_back(MakeElement(parser));
+  GstElement* queue = MakeElement("queue");
+  chain.push_back(queue);
+  if (!chain.front() || !queue) {
+    run.Fail(MissingElement(!chain.front() ? parser : "queue"));
+    for (GstElement* element : chain) {
+      if (element) gst_object_unref(gst_object_ref_sink(element));
+    }
+    return false;
+  }
+  g_object_set(queue, "max-size-buffers", 0u, "max-size-time", guint64{0}, "max-size-bytes",
+               static_cast<guint>(kQueueBytes), nullptr);
+  if (!AddChain(run, chain)) {
+    run.Fail("cannot set up " + type);
+    return false;
+  }
+  GstPad* muxPad = gst_element_request_pad_simple(run.mux, muxPadName);
+  if (!muxPad) {
+    run.Fail(type + " cannot go into MP4");
+    return false;
+  }
+  GObjectPtr<GstPad> queuePad(gst_element_get_static_pad(queue, "src"));
+  GObjectPtr<GstPad> parserPad(gst_element_get_static_pad(chain.front(), "sink"));
+  const bool linked = gst_pad_link(queuePad.get(), muxPad) == GST_PAD_LINK_OK &&
+                      gst_pad_link(pad, parserPad.get()) == GST_PAD_LINK_OK;
+  gst_object_unref(muxPad);
+  if (!linked) run.Fail(type + " cannot go into MP4");
+  return linked;
+}
+
+// Every input has listed its streams: the kept ones are linked to the muxer, the others
+// dropped, and all of them let go. Called with the run's mutex held.
+void LinkHeldStreams(RemuxRun& run) {
+  run.streamsLinked = true;
+  bool videoKept = false;
+  bool audioKept = false;
+  std::string unknownVideo;
+  for (const RemuxRun::HeldStream& stream : run.held) {
+    GstCaps* caps = gst_pad_get_current_caps(stream.pad);
+    if (!caps) caps = gst_pad_query_caps(stream.pad, nullptr);
+    const std::string type = MediaType(caps);
+    const bool video = type.rfind("video/", 0) == 0;
+    const bool audio = type.rfind("audio/", 0) == 0;
+    bool keep = false;
+    if (video && !stream.fromAudioFile && !videoKept) {
+      keep = videoKept = true;
+    } else if (audio && stream.fromAudioFile == run.separateAudio && !audioKept) {
+      keep = audioKept = true;
+    }
+    if (!keep || !run.failure.empty() ||
+        !KeepStream(run, stream.pad, caps, video ? "video_%u" : "audio_%u")) {
+      DropStream(run, stream.pad);
+    }
+    if (caps) gst_caps_unref(caps);
+  }
+  if (!videoKept && !audioKept) run.Fail("no video or audio stream");
+  if (run.separateAudio && !audioKept) run.Fail("no audio stream in the audio file");
+  for (const RemuxRun::HeldStream& stream : run.held) {
+    gst_pad_remove_probe(stream.pad, stream.probe);
+    gst_object_unref(stream.pad);
+  }
+  run.held.clear();
+}
+
+void OnDemuxedStream(GstElement*, GstPad* pad, gpointer data) {
+  auto* input = static_cast<RemuxInput*>(data);
+  RemuxRun& run = *input->run;
+  std::lock_guard lock(run.mutex);
+  if (run.streamsLinked) {
+    // A stream that comes after the file's list of streams is not kept.
+    DropStream(run, pad);
+    return;
+  }
+  const gulong probe = gst_pad_add_probe(pad, kHeldData, &HoldStream, nullptr, nullptr);
+  run.held.push_back({GST_PAD(gst_object_ref(pad)), probe, input->audioFile});
+}
+
+void OnStreamsListed(GstElement*, gpointer data) {
+  auto* input = static_cast<RemuxInput*>(data);
+  RemuxRun& run = *input->run;
+  std::lock_guard lock(run.mutex);
+  if (--run.inputsToList == 0 && !run.streamsLinked) LinkHeldStreams(run);
+}
+
+// The type finder of an input knows what the file holds: the demuxer for it is put behind.
+void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data) {
+  auto* input = static_cast<RemuxInput*>(data);
+  RemuxRun& run = *input->run;
+  const std::string type = MediaType(caps);
+  const char* demuxer = nullptr;
+  if (type == "video/mpegts") {
+    demuxer = "tsdemux";
+  } else if (type == "video/quicktime" || type == "audio/x-m4a" || type == "application/x-3gp") {
+    demuxer = "qtdemux";
+  }
+  std::lock_guard lock(run.mutex);
+  if (!demuxer) {
+    run.Fail("not a video (" + (type.empty() ? std::string("unknown") : type) + ")");
+    return;
+  }
+  GstElement* demux = MakeElement(demuxer);
+  if (!demux) {
+    run.Fail(MissingElement(demuxer));
+    return;
+  }
+  g_signal_connect(demux, "pad-added", G_CALLBACK(&OnDemuxedStream), input);
+  g_signal_connect(demux, "no-more-pads", G_CALLBACK(&OnStreamsListed), input);
+  gst_bin_add(GST_BIN(run.pipeline), demux);
+  if (!gst_element_link(typefind, demux)) {
+    run.Fail("cannot read " + type);
+    return;
+  }
+  gst_element_sync_state_with_parent(demux);
+}
+
+// Reads `path` into the run: file source and type finder; the rest follows once the type is
+// known. False (with the run's failure said) when the elements are missing.
+bool AddInput(RemuxRun& run, RemuxInput& input, const std::string& path) {
+  GstElement* source = MakeElement("filesrc");
+  GstElement* typefind = MakeElement("typefind");
+  if (!source || !typefind) {
+    run.Fail(MissingElement(!source ? "filesrc" : "typefind"));
+    if (source) gst_object_unref(gst_object_ref_sink(source));
+    if (typefind) gst_object_unref(gst_object_ref_sink(typefind));
+    return false;
+  }
+  g_object_set(source, "location", path.c_str(), nullptr);
+  g_signal_connect(typefind, "have-type", G_CALLBACK(&OnTypeFound), &input);
+  gst_bin_add_many(GST_BIN(run.pipeline), source, typefind, nullptr);
+  if (!gst_element_link(source, typefind)) {
+    run.Fail("cannot read " + path);
+    return false;
+  }
+  return true;
+}
+
+bool Readable(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace
+
+GstVideoRemuxer::GstVideoRemuxer(std::shared_ptr<std::atomic<bool>> stopFlag,
+                                 std::chrono::milliseconds timeLimit)
+    : stopFlag_(std::move(stopFlag)), timeLimit_(timeLimit) {}
+
+std::string GstVideoRemuxer::Remux(const std::string& video, const std::string& audio,
+                                   const std::string& output) {
+  if (stopFlag_ && stopFlag_->load()) return "stopped";
+  if (const std::string& failure = InitialiseGstreamer(); !failure.empty()) return failure;
+  if (!Readable(video)) return "cannot read the video file";
+  if (!audio.empty() && !Readable(audio)) return "cannot read the audio file";
+
+  // The MP4 file, and the media data the muxer keeps aside until it has written the index in
+  // front of it, are both temporary files beside the output.
+  int fd = -1;
+  TemporaryFileName written(CreateTemporaryBeside(output, fd));
+  if (fd < 0) return "cannot write beside the output";
+  ::close(fd);
+  TemporaryFileName mediaData(CreateTemporaryBeside(output, fd));
+  if (fd < 0) return "cannot write beside the output";
+  ::close(fd);
+
+  GObjectPtr<GstElement> pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+  RemuxRun run;
+  run.pipeline = pipeline.get();
+  run.separateAudio = !audio.empty();
+  run.inputsToList = run.separateAudio ? 2 : 1;
+  RemuxInput videoInput{&run, false};
+  RemuxInput audioInput{&run, true};
+
+  run.mux = MakeElement("mp4mux");
+  GstElement* sink = MakeElement("filesink");
+  if (!run.mux || !sink) {
+    if (run.mux) gst_object_unref(gst_object_ref_sink(run.mux));
+    if (sink) gst_object_unref(gst_object_ref_sink(sink));
+    return MissingElement(!run.mux ? "mp4mux" : "filesink");
+  }
+  g_object_set(run.mux, "faststart", TRUE, "faststart-file", mediaData.Path().c_str(), nullptr);
+  g_object_set(sink, "location", written.Path().c_str(), "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add_many(GST_BIN(run.pipeline), run.mux, sink, nullptr);
+  if (!gst_element_link(run.mux, sink)) return "cannot set up the MP4 muxer";
+  if (!AddInput(run, videoInput, video) ||
+      (run.separateAudio && !AddInput(run, audioInput, audio))) {
+    return run.failure;
+  }
+
+  std::string failure;
+  GObjectPtr<GstBus> bus(gst_element_get_bus(run.pipeline));
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
+  if (gst_element_set_state(run.pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    failure = "cannot start";
+  }
+  bool ended = false;
+  while (!ended && failure.empty()) {
+    if (stopFlag_ && stopFlag_->load()) {
+      failure = "stopped";
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      failure = "took too long";
+      break;
+    }
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus.get(), kPollInterval, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+      ended = true;
+    } else if (message) {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      failure = error && error->message ? error->message : "GStreamer failed";
+      g_clear_error(&error);
+    }
+    if (message) gst_message_unref(message);
+    std::lock_guard lock(run.mutex);
+    // What a streaming thread found says more than the error it leads to.
+    if (!run.failure.empty()) failure = run.failure;
+  }
+  // Stopping the pipeline lets go of every stream still held and closes the file.
+  gst_element_set_state(run.pipeline, GST_STATE_NULL);
+  {
+    std::lock_guard lock(run.mutex);
+    for (const RemuxRun::HeldStream& stream : run.held) gst_object_unref(stream.pad);
+    run.held.clear();
+  }
+  if (!failure.empty()) return failure;
+
+  struct stat info {};
+  if (::stat(written.Path().c_str(), &info) != 0 || info.st_size == 0) return "nothing written";
+  if (::rename(written.Path().c_str(), output.c_str()) != 0) return "cannot rename into place";
+  written.Release();
+  return {};
+}
+
+}  // namespace trawlbox
