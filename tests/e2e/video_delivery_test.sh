@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every main video saved as a real MP4, whichever way the shop's CDN serves it: a master
-# playlist (its highest variant, not the player's pick), AES-128 segments under two keys,
+# playlist named by the page or played by its player (its highest variant, not the player's
+# pick), AES-128 segments under two keys,
 # fragmented MP4 with its init section, byte ranges of one file; protected samples are a
 # failed item with no file. Each saved file is checked with the media library: an MP4
 # container holding the clip's video and audio, two seconds long.
@@ -70,5 +71,12 @@ assert o["captured"] and o["failedItems"] == ["主视频下载失败"], o
 for n in range(1, 5):
     assert lines["https://www.amazon.com/dp/B0C555000%d" % n]["failedItems"] == [], n
 PY
+
+# A page whose player plays a master playlist (and picks a variant of its own): the video is
+# still the highest variant.
+collect --collect=product "https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=master" \
+  "--save-location=$E2E_TMP/master" "--subfolder-rule={id}" --categories=video --timeout=30
+[[ $status -eq 0 ]] || e2e_fail "the master player's page: exit status $status"
+is_clip_mp4 "$E2E_TMP/master/700123456790/主图视频/主图视频.mp4"
 
 e2e_log "PASS"
