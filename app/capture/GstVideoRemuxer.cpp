@@ -184,7 +184,6 @@ void LinkHeldStreams(RemuxRun& run) {
   run.streamsLinked = true;
   bool videoKept = false;
   bool audioKept = false;
-  std::string unknownVideo;
   for (const RemuxRun::HeldStream& stream : run.held) {
     GstCaps* caps = gst_pad_get_current_caps(stream.pad);
     if (!caps) caps = gst_pad_query_caps(stream.pad, nullptr);

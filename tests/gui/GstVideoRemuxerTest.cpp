@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,17 @@ TEST(GstVideoRemuxer, AStoppedCaptureStopsTheRunAndLeavesNoFile) {
   const std::string output = folder.Path() + "/主图视频.mp4";
   auto stop = std::make_shared<std::atomic<bool>>(true);
   GstVideoRemuxer remuxer(stop);
+  EXPECT_NE(remuxer.Remux(video, "", output), "");
+  EXPECT_FALSE(std::filesystem::exists(output));
+  EXPECT_FALSE(TemporaryFilesIn(folder.Path()));
+}
+
+TEST(GstVideoRemuxer, ARunPastItsTimeLimitFailsAndLeavesNoFile) {
+  TempFolder folder;
+  const std::string video = folder.Path() + "/joined-video";
+  JoinFixtures({"segment-0.ts", "segment-1.ts"}, video);
+  const std::string output = folder.Path() + "/主图视频.mp4";
+  GstVideoRemuxer remuxer(nullptr, std::chrono::milliseconds(0));
   EXPECT_NE(remuxer.Remux(video, "", output), "");
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_FALSE(TemporaryFilesIn(folder.Path()));
