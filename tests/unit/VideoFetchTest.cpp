@@ -91,6 +91,11 @@ class VideoFetchTest : public ::testing::Test {
         "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://key\","
         "KEYFORMAT=\"com.apple.streamingkeydelivery\"\n#EXTINF:1,\ns0.ts\n#EXT-X-ENDLIST\n");
     put("live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1,\ns0.ts\n");
+    put("audio.m3u8", "#EXTM3U\n#EXTINF:1,\ns1.ts\n#EXT-X-ENDLIST\n");
+    put("with-audio.m3u8",
+        "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"en\",DEFAULT=YES,URI=\"audio."
+        "m3u8\"\n"
+        "#EXT-X-STREAM-INF:BANDWIDTH=1000,AUDIO=\"a\"\nhigh.m3u8\n");
     server_ = new FixtureHttpServer();
   }
   static void TearDownTestSuite() {
@@ -184,12 +189,14 @@ TEST_F(VideoFetchTest, AJoinedStreamBecomesTheRemuxersFile) {
                       const std::string& output) override {
       joined = ReadFileBytes(video);
       withAudio = !audio.empty();
+      if (withAudio) this->audio = ReadFileBytes(audio);
       if (!answer.empty()) return answer;
       WriteFileBytes(output, "mp4 of " + std::to_string(joined.size()) + " bytes");
       return "";
     }
     std::string joined;
     bool withAudio = false;
+    std::string audio;
     std::string answer;
   } remuxer;
   VideoFetch fetch(downloader_, &remuxer, [] { return false; });
@@ -200,6 +207,12 @@ TEST_F(VideoFetchTest, AJoinedStreamBecomesTheRemuxersFile) {
   EXPECT_EQ(remuxer.joined, Stream('a', 3000) + Stream('b', 2000));
   EXPECT_FALSE(remuxer.withAudio);
   EXPECT_EQ(ReadFileBytes(path), "mp4 of 5000 bytes");
+
+  // A variant whose audio is a rendition of its own: both streams go to the remuxer.
+  EXPECT_TRUE(fetch.SaveAddress(server_->Url("/files/with-audio.m3u8"), out_ / "both.mp4").saved);
+  EXPECT_EQ(remuxer.joined, Stream('h', 4000) + Stream('i', 1000));
+  EXPECT_TRUE(remuxer.withAudio);
+  EXPECT_EQ(remuxer.audio, Stream('b', 2000));
 
   remuxer.answer = "no video stream";
   const VideoOutcome failed = fetch.SavePlaylist(playlist, out_ / "other.mp4");
