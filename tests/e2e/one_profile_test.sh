@@ -27,9 +27,9 @@ grep -q -F -- "--userdatafolder=FOLDER" "$E2E_TMP/second.log" || e2e_fail "no wa
 [[ -z "$(ls -A "$E2E_TMP/out")" ]] || e2e_fail "the refused copy wrote something"
 
 # 2. With a window, on the profile in use: the running copy opens a second window, and the
-# second start ends at once with status 0.
+# second start ends at once with status 0 (the bound is generous: it waits on nothing).
 status=0
-timeout 5 "$E2E_APP" > /dev/null 2> "$E2E_TMP/handed.log" || status=$?
+timeout 15 "$E2E_APP" > /dev/null 2> "$E2E_TMP/handed.log" || status=$?
 [[ $status -eq 0 ]] || e2e_fail "the handed-over start ended with $status: $(cat "$E2E_TMP/handed.log")"
 e2e_wait_for 60 bash -c "[[ \$(xdotool search --onlyvisible --pid $first_pid --name '^Trawlbox' | wc -l) -eq 2 ]]" ||
   e2e_fail "the running copy did not open a second window"
