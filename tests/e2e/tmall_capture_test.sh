@@ -19,7 +19,6 @@ out=$E2E_TMP/out
 mkdir -p "$out"
 img=$E2E_FIXTURES/img.alicdn.com/imgextra/tm
 video=$E2E_FIXTURES/cloud.video.taobao.com/play/tm
-playlist=$E2E_FIXTURES/tbm-auth.alicdn.com/e99361edd833010b/tm/main
 whole=https://detail.tmall.com/item.htm?id=700123456789
 plain="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0"
 
@@ -64,8 +63,7 @@ same_text "$folder/元数据.txt" '商品id: 700123456790
 店铺id: 68004567
 店铺名称: 暖冬旗舰店 官方'
 is_jpeg "$folder/商品二维码.jpg"
-cat "$playlist/seg-0.ts" "$playlist/seg-1.ts" > "$E2E_TMP/joined.mp4"
-same_file "$E2E_TMP/joined.mp4" "$folder/主图视频/主图视频.mp4"
+is_clip_mp4 "$folder/主图视频/主图视频.mp4"
 [[ -f "$folder/规格参数.txt" && ! -s "$folder/规格参数.txt" ]] || e2e_fail "规格参数.txt should be empty"
 has_line "$plain: [提示] 详情图1下载失败"
 

@@ -84,9 +84,7 @@ late="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=late"
 collect --collect=product "$late" "--save-location=$out/late" "--subfolder-rule={id}" \
   --categories=video --timeout=60
 [[ $status -eq 0 ]] || e2e_fail "the late player: exit status $status, expected 0"
-playlist=$E2E_FIXTURES/tbm-auth.alicdn.com/e99361edd833010b/tm/main
-cat "$playlist/seg-0.ts" "$playlist/seg-1.ts" > "$E2E_TMP/joined.mp4"
-same_file "$E2E_TMP/joined.mp4" "$out/late/700123456790/主图视频/主图视频.mp4"
+is_clip_mp4 "$out/late/700123456790/主图视频/主图视频.mp4"
 
 # 5b. The page's data names a video: a player that asks 2.5 s after the data (well past the
 # 1 s quiet time) is still waited for, and a player that never comes makes the main video a
@@ -95,7 +93,7 @@ later="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=late&
 collect --collect=product "$later" "--save-location=$out/later" "--subfolder-rule={id}" \
   --categories=video --timeout=60
 [[ $status -eq 0 ]] || e2e_fail "the later player: exit status $status, expected 0"
-same_file "$E2E_TMP/joined.mp4" "$out/later/700123456790/主图视频/主图视频.mp4"
+is_clip_mp4 "$out/later/700123456790/主图视频/主图视频.mp4"
 never="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=never"
 collect --collect=product "$never" "--save-location=$out/never" "--subfolder-rule={id}" \
   --categories=video "--archive=$E2E_TMP/never.archive" --timeout=60

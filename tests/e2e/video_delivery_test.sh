@@ -22,37 +22,6 @@ collect --collect=product "--from=$E2E_TMP/pages.txt" "--save-location=$out" \
   "--subfolder-rule={id}" --categories=video "--report=$E2E_TMP/report.jsonl" --timeout=30
 [[ $status -eq 1 ]] || e2e_fail "exit status $status, expected 1 (the protected video fails)"
 
-# An MP4 (its index at the front) of the clip's video and audio, 2 s long.
-is_clip_mp4() {
-  local file=$1 info
-  [[ -f "$file" ]] || e2e_fail "no video $file"
-  python3 - "$file" <<'PY' || e2e_fail "$file is no MP4 with its index at the front"
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-boxes, at = [], 0
-while at + 8 <= len(data):
-    size, kind = struct.unpack(">I4s", data[at:at + 8])
-    if size == 1:
-        size = struct.unpack(">Q", data[at + 8:at + 16])[0]
-    if size < 8:
-        break
-    boxes.append(kind)
-    at += size
-assert boxes and boxes[0] == b"ftyp", boxes
-assert b"moov" in boxes and b"mdat" in boxes and boxes.index(b"moov") < boxes.index(b"mdat"), boxes
-PY
-  info=$(gst-discoverer-1.0 "$file" 2>&1) || e2e_fail "the media library cannot read $file"
-  grep -q -E "container( #0)?: Quicktime|container( #0)?: ISO MP4" <<<"$info" ||
-    e2e_fail "$file: not an MP4 container: $info"
-  grep -q "video #" <<<"$info" || e2e_fail "$file: no video stream"
-  grep -q "audio #" <<<"$info" || e2e_fail "$file: no audio stream"
-  local seconds
-  seconds=$(sed -n 's/^ *Duration: \([0-9]*\):\([0-9]*\):\([0-9.]*\).*/\1 \2 \3/p' <<<"$info" |
-    awk '{ print $1 * 3600 + $2 * 60 + $3 }')
-  awk -v s="$seconds" 'BEGIN { exit !(s >= 1.8 && s <= 2.3) }' ||
-    e2e_fail "$file lasts $seconds s, not the clip's 2 s (a lower variant?)"
-}
-
 for n in 1 2 3 4; do is_clip_mp4 "$out/B0C555000$n/主图视频/主图视频.mp4"; done
 
 # The master's variants: the highest was fetched, the lower one and the I-frames never.
