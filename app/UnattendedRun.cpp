@@ -36,11 +36,7 @@ class PrintedMessages final : public MessageBoxHost {
  public:
   explicit PrintedMessages(std::string address) : address_(std::move(address)) {}
   MessageAnswer Show(const Message& message) override {
-    std::string text = message.text;
-    for (char& c : text) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    PrintLine(address_ + ": [" + message.title + "] " + text);
+    PrintLine(address_ + ": [" + message.title + "] " + OneLine(message.text));
     return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
   }
 

@@ -515,11 +515,8 @@ void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
   CaptureOutcome ended = outcome;
   ended.failedItems.insert(ended.failedItems.begin(), failedBeforeCapture_.begin(),
                            failedBeforeCapture_.end());
-  if (gone_ && ended.kind != OutcomeKind::Completed) {
-    ended.kind = OutcomeKind::Refused;
-    ended.refusal = RefusalCode::WindowClosed;
-    ended.message = Message{kWindowClosedRefusal, ""};
-  } else if (stopped_ && ended.kind == OutcomeKind::Refused && ended.refusal == RefusalCode::None) {
+  if (!gone_ && stopped_ && ended.kind == OutcomeKind::Refused &&
+      ended.refusal == RefusalCode::None) {
     ended.kind = OutcomeKind::Stopped;
   }
   End(std::move(ended));

@@ -82,8 +82,6 @@ std::string ItemAddress(const std::vector<std::string>& addresses) {
   return addresses.empty() ? std::string() : addresses.back();
 }
 
-constexpr const char* kNotWritten = "the file could not be written";
-
 // Where a picture or video of the record is fetched from, in the order to try: its address as
 // the page gave it, normalised where the list asks for it, and with `originals` (a picture
 // with "下载原图" on) its image host's original first. The item fails only when none can be
@@ -212,7 +210,7 @@ class WorkerRun {
             playlists.emplace_back(settled,
                                    VideoPlaylist{ItemAddress(item.addresses), video->Playlist()});
           } else if (end.ok && !bodies[settled]->Commit()) {
-            end = TransferEnd{false, kNotWritten};
+            end = TransferEnd{false, kNotWrittenReason};
           }
           videos[settled].reset();
           bodies[settled].reset();
@@ -231,7 +229,7 @@ class WorkerRun {
         const std::size_t i = itemOfTransfer[t];
         outcomes[i] = end;
         if (end.ok && videos[i] && !videos[i]->Settle())
-          outcomes[i] = TransferEnd{false, kNotWritten};
+          outcomes[i] = TransferEnd{false, kNotWrittenReason};
         if (end.ok) bodies[i]->Close();  // waits for its turn without holding a descriptor
         settleReady();
         return ended ? std::size_t{0} : transfers.size();
@@ -262,7 +260,7 @@ class WorkerRun {
       text.append(line.label).append(Record().Text(line.member)).push_back('\n');
     }
     if (!WriteWholeFile(InFolder("元数据.txt"), text)) {
-      Fail({"metadata", 0, "", kNotWritten, kMetadataFailedText});
+      Fail({"metadata", 0, "", kNotWrittenReason, kMetadataFailedText});
     }
   }
 
@@ -385,7 +383,7 @@ class WorkerRun {
       if (line) text.append(*line).push_back('\n');  // non-text entries give no line
     }
     if (!WriteWholeFile(InFolder("规格参数.txt"), text)) {
-      Fail({"parameters", 0, "", kNotWritten, kParametersFailedText});
+      Fail({"parameters", 0, "", kNotWrittenReason, kParametersFailedText});
     }
   }
 
@@ -421,7 +419,7 @@ std::optional<FailedItem> SaveQrCodeDataAddress(const std::string& dataAddress,
   }
   if (!WriteWholeFile(qrPath, *bytes)) {
     messages.Show(Warning(kQrFailedText));
-    return FailedItem{"qrcode", 0, "", kNotWritten, kQrFailedText};
+    return FailedItem{"qrcode", 0, "", kNotWrittenReason, kQrFailedText};
   }
   return std::nullopt;
 }

@@ -20,7 +20,7 @@ bool Downloader::Download(const std::string& address, const std::string& path,
   TransferEnd ended = FetchOne(address, body);
   if (ended.ok && !body.Commit()) {
     ended.ok = false;
-    ended.reason = "the file could not be written";
+    ended.reason = kNotWrittenReason;
   }
   if (!ended.ok && reason != nullptr) *reason = ended.reason;
   return ended.ok;

@@ -29,6 +29,8 @@ class BodySink {
 
 // Why a body or a file joined from bodies was not kept: it passed the size limit of one file.
 inline constexpr const char* kLargerThanSizeLimit = "larger than the size limit";
+// The reason of a body that came whole but could not be written to its file.
+inline constexpr const char* kNotWrittenReason = "the file could not be written";
 
 // One item to fetch: the addresses to try, in order (the body of the first that answers is
 // stored), and where its body goes.

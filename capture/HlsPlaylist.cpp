@@ -149,12 +149,10 @@ bool IsHlsPlaylistBody(std::string_view body, std::string_view contentType) {
          type == "audio/mpegurl" || type == "audio/x-mpegurl";
 }
 
-HlsPlaylist ParseHlsPlaylist(std::string_view body, std::string_view address) {
-  HlsPlaylist playlist;
+HlsPlaylist::Kind HlsPlaylistKind(std::string_view body) {
   if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  if (!body.starts_with("#EXTM3U")) return playlist;
-
-  // The segments are counted before anything else is built.
+  if (!body.starts_with("#EXTM3U")) return HlsPlaylist::Kind::NotAPlaylist;
+  // The segments are counted before anything is built.
   std::size_t uriLines = 0;
   bool master = false;
   for (std::size_t start = 0; start < body.size();) {
@@ -164,11 +162,19 @@ HlsPlaylist ParseHlsPlaylist(std::string_view body, std::string_view address) {
     if (line.starts_with("#EXT-X-STREAM-INF")) master = true;
     start = end + 1;
   }
-  if (!master && uriLines > kMaxHlsSegments) {
-    playlist.kind = HlsPlaylist::Kind::TooLong;
+  if (master) return HlsPlaylist::Kind::Master;
+  return uriLines > kMaxHlsSegments ? HlsPlaylist::Kind::TooLong : HlsPlaylist::Kind::Media;
+}
+
+HlsPlaylist ParseHlsPlaylist(std::string_view body, std::string_view address) {
+  HlsPlaylist playlist;
+  playlist.kind = HlsPlaylistKind(body);
+  if (playlist.kind == HlsPlaylist::Kind::NotAPlaylist ||
+      playlist.kind == HlsPlaylist::Kind::TooLong) {
     return playlist;
   }
-  playlist.kind = master ? HlsPlaylist::Kind::Master : HlsPlaylist::Kind::Media;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  const bool master = playlist.kind == HlsPlaylist::Kind::Master;
   HlsMediaPlaylist& media = playlist.media;
 
   std::uint64_t mediaSequence = 0;

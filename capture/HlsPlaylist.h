@@ -100,6 +100,10 @@ struct HlsPlaylist {
 // segments is TooLong (nothing of it is kept).
 HlsPlaylist ParseHlsPlaylist(std::string_view body, std::string_view address);
 
+// What a playlist body is, without reading it further: no playlist, a master playlist, a
+// media playlist, or one over the segment bound. Pure.
+HlsPlaylist::Kind HlsPlaylistKind(std::string_view body);
+
 // Whether a body served as `contentType` is a playlist: it starts with "#EXTM3U", or its type
 // is one of the playlist types (application/vnd.apple.mpegurl, application/x-mpegURL,
 // audio/mpegurl, audio/x-mpegurl).

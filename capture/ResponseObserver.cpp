@@ -203,7 +203,7 @@ void ResponseObserver::OnBody(const AnswerRule& rule, const std::string& address
     case AnswerHandling::Playlist: {
       // A playlist asked for before it was last forgotten belongs to an earlier page.
       if (playlistEpoch != playlistEpoch_ || !IsHlsPlaylistBody(*body, type)) return;
-      const HlsPlaylist::Kind kind = ParseHlsPlaylist(*body, address).kind;
+      const HlsPlaylist::Kind kind = HlsPlaylistKind(*body);
       if (kind == HlsPlaylist::Kind::TooLong) {
         std::fprintf(stderr, "trawlbox: ignored a playlist of more than %zu segments: %s\n",
                      kMaxHlsSegments, PrintableText(address).c_str());

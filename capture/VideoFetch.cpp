@@ -26,7 +26,6 @@ namespace {
 constexpr std::size_t kMaxWaitingSegmentBytes = std::size_t{2} << 20;
 // How much of a body tells what it is.
 constexpr std::size_t kHeadBytes = 512;
-constexpr const char* kNotWritten = "the file could not be written";
 
 std::string_view Unpadded(std::string_view head) {
   if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
@@ -141,7 +140,7 @@ VideoOutcome VideoFetch::SaveAddress(const std::string& address, const std::stri
   const TransferEnd ended = downloader_.FetchOne(address, body);
   if (body.Refused()) return Failed(NotAVideoReason(body.Head()), address);
   if (!ended.ok) return Failed(ended.reason, address);
-  if (!body.Settle()) return Failed(kNotWritten, address);
+  if (!body.Settle()) return Failed(kNotWrittenReason, address);
   switch (body.Kind()) {
     case VideoBodyKind::Text:
       return Failed(NotAVideoReason(body.Head()), address);
@@ -150,7 +149,7 @@ VideoOutcome VideoFetch::SaveAddress(const std::string& address, const std::stri
     case VideoBodyKind::Media:
       break;
   }
-  if (!file.Commit()) return Failed(kNotWritten, address);
+  if (!file.Commit()) return Failed(kNotWrittenReason, address);
   return VideoOutcome{true, "", address};
 }
 
@@ -190,7 +189,7 @@ VideoOutcome VideoFetch::SavePlaylist(const VideoPlaylist& playlist, const std::
 
   int videoFd = -1;
   TemporaryFileName video(CreateTemporaryBeside(path, videoFd));
-  if (videoFd < 0) return Failed(kNotWritten, mediaAddress);
+  if (videoFd < 0) return Failed(kNotWrittenReason, mediaAddress);
   ::close(videoFd);
   const Joined joined = JoinStream(mediaAddress, mediaBody, video.Path());
   VideoOutcome outcome = joined.outcome;
@@ -199,7 +198,7 @@ VideoOutcome VideoFetch::SavePlaylist(const VideoPlaylist& playlist, const std::
   if (outcome.saved && !audioAddress.empty()) {
     int audioFd = -1;
     audio.emplace(CreateTemporaryBeside(path, audioFd));
-    if (audioFd < 0) return Failed(kNotWritten, audioAddress);
+    if (audioFd < 0) return Failed(kNotWrittenReason, audioAddress);
     ::close(audioFd);
     const Joined audioJoined = JoinStream(audioAddress, audioBody, audio->Path());
     if (!audioJoined.outcome.saved) return audioJoined.outcome;
@@ -212,7 +211,8 @@ VideoOutcome VideoFetch::SavePlaylist(const VideoPlaylist& playlist, const std::
     const std::string reason = remuxer_->Remux(video.Path(), audio ? audio->Path() : "", path);
     if (!reason.empty()) return Failed("not made an MP4: " + reason, mediaAddress);
   } else {
-    if (::rename(video.Path().c_str(), path.c_str()) != 0) return Failed(kNotWritten, mediaAddress);
+    if (::rename(video.Path().c_str(), path.c_str()) != 0)
+      return Failed(kNotWrittenReason, mediaAddress);
     video.Release();
   }
   return outcome;
@@ -286,7 +286,7 @@ VideoFetch::Joined VideoFetch::JoinStream(const std::string& playlistAddress, st
   }
 
   const int fd = ::open(joinedPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return {Failed(kNotWritten, playlistAddress)};
+  if (fd < 0) return {Failed(kNotWrittenReason, playlistAddress)};
   SegmentJoiner joiner(fd, items.size(), kMaxWaitingSegmentBytes, downloader_.MaxFileBytes());
   std::vector<std::unique_ptr<DecryptingSink>> decrypting(items.size());
   std::vector<Transfer> transfers;
@@ -328,7 +328,7 @@ VideoFetch::Joined VideoFetch::JoinStream(const std::string& playlistAddress, st
   whole = ::close(fd) == 0 && whole;
   if (joiner.OverLimit()) return {Failed(kLargerThanSizeLimit, playlistAddress)};
   if (whole) return {VideoOutcome{true, "", playlistAddress}};
-  if (!written) return {Failed(kNotWritten, playlistAddress)};
+  if (!written) return {Failed(kNotWrittenReason, playlistAddress)};
   if (reason.empty()) return {Failed("stopped", playlistAddress)};
   return {Failed(reason, failedAddress), joiner.Joined() > 0};
 }
