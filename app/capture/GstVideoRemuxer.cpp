@@ -83,6 +83,8 @@ struct RemuxRun {
   };
   std::vector<HeldStream> held;
   bool streamsLinked = false;
+  // The run is ending: no stream is held or linked any more, and no demuxer is added.
+  bool stopping = false;
   // Why the run fails, found on a streaming thread; empty while nothing went wrong.
   std::string failure;
 
@@ -178,6 +180,15 @@ bool KeepStream(RemuxRun& run, GstPad* pad, GstCaps* caps, const char* muxPadNam
   return linked;
 }
 
+// Lets every held stream go. Called with the run's mutex held.
+void ReleaseHeldStreams(RemuxRun& run) {
+  for (const RemuxRun::HeldStream& stream : run.held) {
+    gst_pad_remove_probe(stream.pad, stream.probe);
+    gst_object_unref(stream.pad);
+  }
+  run.held.clear();
+}
+
 // Every input has listed its streams: the kept ones are linked to the muxer, the others
 // dropped, and all of them let go. Called with the run's mutex held.
 void LinkHeldStreams(RemuxRun& run) {
@@ -204,17 +215,14 @@ void LinkHeldStreams(RemuxRun& run) {
   }
   if (!videoKept && !audioKept) run.Fail("no video or audio stream");
   if (run.separateAudio && !audioKept) run.Fail("no audio stream in the audio file");
-  for (const RemuxRun::HeldStream& stream : run.held) {
-    gst_pad_remove_probe(stream.pad, stream.probe);
-    gst_object_unref(stream.pad);
-  }
-  run.held.clear();
+  ReleaseHeldStreams(run);
 }
 
 void OnDemuxedStream(GstElement*, GstPad* pad, gpointer data) {
   auto* input = static_cast<RemuxInput*>(data);
   RemuxRun& run = *input->run;
   std::lock_guard lock(run.mutex);
+  if (run.stopping) return;
   if (run.streamsLinked) {
     // A stream that comes after the file's list of streams is not kept.
     DropStream(run, pad);
@@ -228,7 +236,7 @@ void OnStreamsListed(GstElement*, gpointer data) {
   auto* input = static_cast<RemuxInput*>(data);
   RemuxRun& run = *input->run;
   std::lock_guard lock(run.mutex);
-  if (--run.inputsToList == 0 && !run.streamsLinked) LinkHeldStreams(run);
+  if (--run.inputsToList == 0 && !run.streamsLinked && !run.stopping) LinkHeldStreams(run);
 }
 
 // The type finder of an input knows what the file holds: the demuxer for it is put behind.
@@ -243,6 +251,7 @@ void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data) {
     demuxer = "qtdemux";
   }
   std::lock_guard lock(run.mutex);
+  if (run.stopping) return;
   if (!demuxer) {
     run.Fail("not a video (" + (type.empty() ? std::string("unknown") : type) + ")");
     return;
@@ -367,13 +376,14 @@ std::string GstVideoRemuxer::Remux(const std::string& video, const std::string& 
     // What a streaming thread found says more than the error it leads to.
     if (!run.failure.empty()) failure = run.failure;
   }
-  // Stopping the pipeline lets go of every stream still held and closes the file.
-  gst_element_set_state(run.pipeline, GST_STATE_NULL);
+  // A streaming thread blocked in a held stream would keep the pipeline from stopping (it
+  // holds its pad's stream lock, which stopping waits for): every held stream is let go first.
   {
     std::lock_guard lock(run.mutex);
-    for (const RemuxRun::HeldStream& stream : run.held) gst_object_unref(stream.pad);
-    run.held.clear();
+    run.stopping = true;
+    ReleaseHeldStreams(run);
   }
+  gst_element_set_state(run.pipeline, GST_STATE_NULL);
   if (!failure.empty()) return failure;
 
   struct stat info {};
