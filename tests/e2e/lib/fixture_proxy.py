@@ -14,7 +14,8 @@ without an answer. Anything else is a 404. Each request is
 logged to stderr as "<method> <scheme>://<host><path> <seconds>", the last field the time
 it arrived (seconds since the epoch, three decimals).
 
-Usage: fixture_proxy.py <fixtures dir> <cert.pem> <key.pem> <port file>
+Usage: fixture_proxy.py <fixtures dir>[:<fixtures dir>...] <cert.pem> <key.pem> <port file>
+A file is looked for in each fixtures folder in turn; the first that has it serves it.
 The chosen port is written to <port file> once the proxy listens.
 """
 import http.server
@@ -27,7 +28,8 @@ import threading
 import time
 import urllib.parse
 
-FIXTURES, CERT, KEY, PORT_FILE = sys.argv[1:5]
+FIXTURE_ROOTS, CERT, KEY, PORT_FILE = sys.argv[1:5]
+FIXTURE_ROOTS = [root for root in FIXTURE_ROOTS.split(":") if root]
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
@@ -48,11 +50,12 @@ def fixture_file(host, path):
     path = urllib.parse.urlsplit(path).path or "/"
     if path.endswith("/"):
         path += "__index"
-    full = os.path.normpath(os.path.join(FIXTURES, host, path.lstrip("/")))
-    root = os.path.normpath(os.path.join(FIXTURES, host))
-    if not full.startswith(root + os.sep) or not os.path.isfile(full):
-        return None
-    return full
+    for fixtures in FIXTURE_ROOTS:
+        full = os.path.normpath(os.path.join(fixtures, host, path.lstrip("/")))
+        root = os.path.normpath(os.path.join(fixtures, host))
+        if full.startswith(root + os.sep) and os.path.isfile(full):
+            return full
+    return None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):

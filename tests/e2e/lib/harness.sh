@@ -11,6 +11,12 @@
 #  - it starts its own Xvfb;
 #  - it copies the program into a fresh folder (config.ini lives beside the executable).
 #
+# A test may serve more hosts than the committed fixtures: when it defines the function
+# e2e_prepare_fixtures before e2e_enter_sandbox, that function is called with an empty folder
+# ($E2E_EXTRA_FIXTURES) to fill as <host>/<path> before the certificates are made. Files there
+# are served as the committed fixtures are (tests put links to material read at run time
+# there, such as the real pages of ../shared/corpus); a committed fixture wins over one there.
+#
 # Messages the program shows are also printed to its standard error as
 # "MESSAGE [<title>] <text>"; e2e_wait_message waits for one and e2e_answer_box presses a
 # key in the box, as a person would.
@@ -35,6 +41,11 @@ e2e_enter_sandbox() {
   ip link set lo up
   E2E_TMP=$(mktemp -d /tmp/trawlbox-e2e.XXXXXX)
   trap e2e_cleanup EXIT
+  E2E_EXTRA_FIXTURES=$E2E_TMP/extra-fixtures
+  mkdir -p "$E2E_EXTRA_FIXTURES"
+  if declare -F e2e_prepare_fixtures >/dev/null; then
+    e2e_prepare_fixtures "$E2E_EXTRA_FIXTURES"
+  fi
   e2e_make_certificates
   e2e_start_proxy
   e2e_start_display
@@ -56,7 +67,7 @@ e2e_cleanup() {
 e2e_make_certificates() {
   local dir=$E2E_TMP/tls san="" host
   mkdir -p "$dir"
-  for host in $(ls "$E2E_FIXTURES"); do
+  for host in $( (ls "$E2E_FIXTURES"; ls "$E2E_EXTRA_FIXTURES") | sort -u); do
     san+="DNS:$host,"
   done
   san=${san%,}
@@ -73,7 +84,7 @@ e2e_make_certificates() {
 }
 
 e2e_start_proxy() {
-  python3 "$E2E_LIB/fixture_proxy.py" "$E2E_FIXTURES" "$E2E_TMP/tls/server.pem" \
+  python3 "$E2E_LIB/fixture_proxy.py" "$E2E_FIXTURES:$E2E_EXTRA_FIXTURES" "$E2E_TMP/tls/server.pem" \
     "$E2E_TMP/tls/server.key" "$E2E_TMP/proxy.port" 2> "$E2E_TMP/proxy.log" &
   E2E_PROXY_PID=$!
   for _ in $(seq 100); do [[ -f "$E2E_TMP/proxy.port" ]] && break; sleep 0.05; done
