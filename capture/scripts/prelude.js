@@ -11,6 +11,139 @@ var trawlbox = {
     return typeof value == "number" ? String(value) : value;
   },
 
+  // Text as the page shows it: character references decoded ("&#34;", "&amp;", "&ecirc;"),
+  // the invisible direction marks U+200E and U+200F removed, and blanks at both ends trimmed.
+  // Anything that is not text (null, a missing value, a number) comes back unchanged.
+  shownPageText: function (text) {
+    if (typeof text != "string") return text;
+    return trawlbox.withoutDirectionMarks(trawlbox.decodedEntities(text));
+  },
+
+  // Text with the invisible direction marks U+200E and U+200F removed and blanks at both ends
+  // trimmed: for an element's text, whose references the page has decoded already.
+  withoutDirectionMarks: function (text) {
+    if (typeof text != "string") return text;
+    return text.replace(/[\u200E\u200F]/g, "").trim();
+  },
+
+  // The JSON object or array written in a text right after the first occurrence of `marker`
+  // (blanks between them skipped), as a value; missing when the marker is absent or no whole
+  // JSON value follows it. Pages write such data into their inline scripts.
+  jsonAfter: function (text, marker) {
+    if (typeof text != "string") return undefined;
+    var at = text.indexOf(marker);
+    if (at < 0) return undefined;
+    var start = at + marker.length;
+    while (start < text.length && /\s/.test(text[start])) start++;
+    if (text[start] != "{" && text[start] != "[") return undefined;
+    var depth = 0;
+    var inString = false;
+    for (var i = start; i < text.length; i++) {
+      var c = text[i];
+      if (inString) {
+        if (c == "\\") {
+          i++;
+        } else if (c == '"') {
+          inString = false;
+        }
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == "{" || c == "[") {
+        depth++;
+      } else if (c == "}" || c == "]") {
+        depth--;
+        if (depth == 0) {
+          try {
+            return JSON.parse(text.substring(start, i + 1));
+          } catch (notJson) {
+            return undefined;
+          }
+        }
+      }
+    }
+    return undefined;
+  },
+
+  // Text with its character references decoded; an inert text area parses them, so no
+  // markup of the text becomes an element and no script of it runs.
+  decodedEntities: function (text) {
+    if (typeof text != "string" || text.indexOf("&") < 0) return text;
+    var area = document.createElement("textarea");
+    area.innerHTML = text;
+    return area.value;
+  },
+
+  // A whole address: a protocol-relative one ("//host/...") gets "https:" in front; anything
+  // else (whole addresses, null, a missing value) comes back unchanged.
+  wholeAddress: function (address) {
+    if (typeof address != "string") return address;
+    address = address.trim();
+    return address.startsWith("//") ? "https:" + address : address;
+  },
+
+  // Whether an address is a placeholder that no picture is saved from: empty, or a data
+  // address standing in until the page loads the real picture.
+  isPlaceholderAddress: function (address) {
+    if (typeof address != "string") return true;
+    address = address.trim();
+    return address == "" || /^data:/i.test(address);
+  },
+
+  // The real address of a picture element, made whole: a lazily loaded picture keeps it in
+  // data-src or data-lazy-src, or lists its sizes in data-a-dynamic-image (a JSON object of
+  // address -> [width, height], the largest taken); otherwise its src attribute. Missing when
+  // the element gives no address but a placeholder.
+  pictureAddress: function (image) {
+    var candidates = [image.getAttribute("data-src"), image.getAttribute("data-lazy-src"),
+                      trawlbox.largestDynamicImage(image.getAttribute("data-a-dynamic-image")),
+                      image.getAttribute("src")];
+    for (var i = 0; i < candidates.length; i++) {
+      if (!trawlbox.isPlaceholderAddress(candidates[i])) {
+        return trawlbox.wholeAddress(trawlbox.decodedEntities(candidates[i]));
+      }
+    }
+    return undefined;
+  },
+
+  // The largest picture of a data-a-dynamic-image value; missing when there is none or the
+  // value is no such JSON object.
+  largestDynamicImage: function (value) {
+    if (typeof value != "string" || value == "") return undefined;
+    var sizes;
+    try {
+      sizes = JSON.parse(value);
+    } catch (notJson) {
+      return undefined;
+    }
+    if (sizes == null || typeof sizes != "object") return undefined;
+    var best;
+    var bestArea = -1;
+    for (var address in sizes) {
+      if (!Object.prototype.hasOwnProperty.call(sizes, address)) continue;
+      var size = sizes[address];
+      var area = Array.isArray(size) ? Number(size[0]) * Number(size[1]) : 0;
+      if (!(area >= 0)) area = 0;  // no number
+      if (area > bestArea) {
+        best = address;
+        bestArea = area;
+      }
+    }
+    return best;
+  },
+
+  // The list without its repeated entries (the first of each kept) and without missing
+  // entries, in order.
+  distinct: function (values) {
+    var seen = new Set();
+    var kept = [];
+    for (var i = 0; i < values.length; i++) {
+      if (values[i] == null || seen.has(values[i])) continue;
+      seen.add(values[i]);
+      kept.push(values[i]);
+    }
+    return kept;
+  },
+
   // A name and value line of the product parameters: name, full-width colon, value.
   nameValueLine: function (name, value) {
     return name + "\uFF1A" + value;
