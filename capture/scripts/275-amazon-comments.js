@@ -14,9 +14,14 @@ function getAmazonComment() {
     var address = link.href;
     var at = address.indexOf("pageNumber=");
     if (at > 0) {
+      // The number runs to the next parameter, or to the end of the address.
       var rest = address.substring(at + "pageNumber=".length);
       var end = rest.indexOf("&");
-      if (end > 0) number = rest.substring(0, end);
+      if (end > 0) {
+        number = rest.substring(0, end);
+      } else if (/^[0-9]+(#.*)?$/.test(rest)) {
+        number = rest.split("#")[0];
+      }
     } else {
       number = "1";
     }
@@ -45,11 +50,17 @@ function getAmazonComment() {
     ]));
   }
 
-  result.itemId = opts.asin + "";
+  // The product's number: the page's options, else the address ("/product-reviews/<number>").
+  var asin = typeof opts == "undefined" ? undefined : opts?.asin;
+  if (asin == null) {
+    var found = /\/product-reviews\/([A-Za-z0-9]{10})(?:[/?#]|$)/.exec(document.location.pathname);
+    if (found) asin = found[1];
+  }
+  result.itemId = asin + "";
   var productLink = document.body.querySelector('a[data-hook="product-link"]');
-  if (productLink) result.title = productLink.innerText;
+  if (productLink) result.title = trawlbox.withoutDirectionMarks(productLink.innerText);
   var byline = document.body.querySelector("span#cr-arp-byline a.a-size-base.a-link-normal");
-  if (byline) result.shopName = byline.innerText;
+  if (byline) result.shopName = trawlbox.shop.brandOfByline(byline.innerText);
   return result;
 }
 getAmazonComment();

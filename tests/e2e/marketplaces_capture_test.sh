@@ -173,7 +173,7 @@ check_text "$out/B0C7654321/元数据.txt" '商品id: B0C7654321
 商品名称: Travel Mug
 商品网站: https://www.amazon.com/dp/B0C7654321
 店铺id: ATVPDKIKX0DER
-店铺名称: Visit the Trekware Store
+店铺名称: Trekware
 店铺网站: https://www.amazon.com/stores/Trekware/page/5678'
 check_text "$out/B0C7654321/规格参数.txt" ''
 

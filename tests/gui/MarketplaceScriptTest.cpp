@@ -113,12 +113,66 @@ const ScriptCase kCases[] = {
      R"({"pageNo": "7"})"},
     {"AmazonPagerLinkWithoutPageNumberMeansPageOne", ShopSite::Amazon, ScriptKind::Comments,
      AmazonPager(PageLink("ie=UTF8") + PageLink("ie=UTF8&pageNumber=3&x=1")), R"({"pageNo": "2"})"},
-    {"AmazonPagerNumberWithoutFollowingParameterIsNotRead",
+    // A next-page link whose address ends with its page number.
+    {"AmazonPagerNumberAtTheEndOfTheAddressIsRead", ShopSite::Amazon, ScriptKind::Comments,
+     AmazonPager("<li class=\"a-disabled\">previous</li>" + PageLink("ie=UTF8&pageNumber=2")),
+     R"({"itemId": "B01", "pageNo": "1"})"},
+    {"AmazonPagerNumberFollowedByOtherTextIsNotRead",
      ShopSite::Amazon,
      ScriptKind::Comments,
-     AmazonPager(PageLink("ie=UTF8&pageNumber=2") + "<li>next</li>"),
+     AmazonPager(PageLink("ie=UTF8&pageNumber=2x") + "<li>next</li>"),
      R"({"itemId": "B01"})",
      {"pageNo"}},
+    // The shop: the seller's link, else the brand the byline names.
+    {"AmazonSellerLinkNamesTheShop", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(R"({"title":"Mug"})") +
+         "<a id='sellerProfileTriggerId' href='/seller'> Hydro Goods\u200E </a>"
+         "<a id='bylineInfo' href='/brand'>Visit the Hydro Store</a>",
+     R"({"shopName": "Hydro Goods"})"},
+    {"AmazonBylineVisitTheStore", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(R"({"title":"Mug"})") +
+         "<a id='bylineInfo' href='/stores/JETech'>\n  Visit the JETech Store\n</a>",
+     R"({"shopName": "JETech"})"},
+    {"AmazonBylineBrand", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(R"({"title":"Mug"})") + "<a id='bylineInfo' href='/b'>Brand: WMF</a>",
+     R"({"shopName": "WMF"})"},
+    {"AmazonBylinePortugueseStore", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(R"({"title":"Mug"})") +
+         "<a id='bylineInfo' href='/b'>Visite a Loja da Hi-Spec (em Espanhol)</a>",
+     R"({"shopName": "Hi-Spec"})"},
+    {"AmazonBylinePortugueseBrand", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(R"({"title":"Mug"})") + "<a id='bylineInfo' href='/b'>Marca: Aramis</a>",
+     R"({"shopName": "Aramis"})"},
+    {"AmazonBylineOfAnotherFormKeptWhole", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(R"({"title":"Mug"})") + "<a id='bylineInfo' href='/b'>Noah Evans</a>",
+     R"({"shopName": "Noah Evans"})"},
+    // An e-book page has no image block: its title, number and cover come from the page.
+    {"AmazonEbookWithoutImageBlock", ShopSite::Amazon, ScriptKind::Product,
+     R"(<span id="productTitle"> El Malo &amp; more </span>
+<input type="hidden" id="ASIN" value="B08PBWPQ16">
+<img id="ebooksImgBlkFront" src="https://m.example/c._SY346_.jpg"
+  data-a-dynamic-image='{"https://m.example/c.jpg":[313,500],"https://m.example/c._SY346_.jpg":[217,346]}'>)",
+     R"({"title": "El Malo & more", "itemId": "B08PBWPQ16", "mainPics": ["https://m.example/c.jpg"],
+         "skuNames": [], "detailTextes": [], "descVideoSrc": ""})"},
+    // Title entities, the pictures of the variant the page opens on, one picture per
+    // variant, lazy description pictures, parameter lines from the detail bullets.
+    {"AmazonLandingVariantAndLazyPictures", ShopSite::Amazon, ScriptKind::Product,
+     AmazonImageBlock(
+         R"({"title":"Mat 23.6&#34; x 6.9&#39;&#39;","mediaAsin":"B02","landingAsinColor":"Big",)"
+         R"("colorImages":{"Small":[{"hiRes":"https://m.example/s1.jpg","variant":"MAIN"},)"
+         R"({"hiRes":"https://m.example/s2.jpg","variant":"PT01"}],)"
+         R"("Big":[{"hiRes":"https://m.example/b1.jpg","variant":"MAIN"},)"
+         R"({"hiRes":"https://m.example/b2.jpg","variant":"PT01"},)"
+         R"({"hiRes":"https://m.example/b1.jpg","variant":"PT02"}]}})") +
+         R"(<div id="aplus"><img src="https://m.example/grey-pixel.gif" data-src="//m.example/a1.jpg">
+<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw="></div>
+<div id="detailBullets_feature_div"><ul><li><span class="a-list-item"><span class="a-text-bold">Batteries
+ &rlm; : &lrm; </span> <span>1 CR2032 &amp; more</span></span></li>
+<li><span class="a-list-item"><span class="a-text-bold">Rank:</span> #1 in Kitchen</span></li></ul></div>)",
+     R"({"title": "Mat 23.6\" x 6.9''", "mainPics": ["https://m.example/b1.jpg", "https://m.example/b2.jpg"],
+         "skuNames": ["Small", "Big"],
+         "skuPicThumbnails": ["https://m.example/s1.jpg", "https://m.example/b1.jpg"],
+         "detailPics": ["https://m.example/a1.jpg"], "detailTextes": ["Batteries：1 CR2032 & more"]})"},
     {"PinduoduoFourLineCellKeepsTwoLines", ShopSite::Pinduoduo, ScriptKind::Comments,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
 <div id="goods-comments-list"><div class="pdd-list-container">)" +
