@@ -1,5 +1,6 @@
 #include "app/capture/GstVideoRemuxer.h"
 
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/gst.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,7 +66,9 @@ const char* ParserFor(GstCaps* caps) {
 }
 
 // What one run shares with GStreamer's streaming threads. Every field past the pipeline is
-// guarded by `mutex`.
+// guarded by `mutex`, which is never held while GStreamer is called: a streaming thread that
+// waited for it while holding its pad's stream lock, and another that held it while waiting
+// for a state change that waits for that stream lock, would wait for each other for ever.
 struct RemuxRun {
   GstElement* pipeline = nullptr;
   GstElement* mux = nullptr;
@@ -89,12 +92,16 @@ struct RemuxRun {
   std::string failure;
 
   void Fail(const std::string& why) {
+    std::lock_guard lock(mutex);
     if (failure.empty()) failure = why;
+  }
+  std::string Failure() {
+    std::lock_guard lock(mutex);
+    return failure;
   }
 };
 
-// One input of a run: a file source, its type finder and (once its type is known) its
-// demuxer.
+// One input of a run: a file source and its demuxer.
 struct RemuxInput {
   RemuxRun* run;
   bool audioFile;
@@ -180,22 +187,21 @@ bool KeepStream(RemuxRun& run, GstPad* pad, GstCaps* caps, const char* muxPadNam
   return linked;
 }
 
-// Lets every held stream go. Called with the run's mutex held.
-void ReleaseHeldStreams(RemuxRun& run) {
-  for (const RemuxRun::HeldStream& stream : run.held) {
+// Lets every stream of `held` go.
+void ReleaseHeldStreams(std::vector<RemuxRun::HeldStream>& held) {
+  for (const RemuxRun::HeldStream& stream : held) {
     gst_pad_remove_probe(stream.pad, stream.probe);
     gst_object_unref(stream.pad);
   }
-  run.held.clear();
+  held.clear();
 }
 
-// Every input has listed its streams: the kept ones are linked to the muxer, the others
-// dropped, and all of them let go. Called with the run's mutex held.
-void LinkHeldStreams(RemuxRun& run) {
-  run.streamsLinked = true;
+// Every input has listed its streams (`held`, taken out of the run): the kept ones are linked
+// to the muxer, the others dropped, and all of them let go.
+void LinkHeldStreams(RemuxRun& run, std::vector<RemuxRun::HeldStream>& held) {
   bool videoKept = false;
   bool audioKept = false;
-  for (const RemuxRun::HeldStream& stream : run.held) {
+  for (const RemuxRun::HeldStream& stream : held) {
     GstCaps* caps = gst_pad_get_current_caps(stream.pad);
     if (!caps) caps = gst_pad_query_caps(stream.pad, nullptr);
     const std::string type = MediaType(caps);
@@ -207,7 +213,7 @@ void LinkHeldStreams(RemuxRun& run) {
     } else if (audio && stream.fromAudioFile == run.separateAudio && !audioKept) {
       keep = audioKept = true;
     }
-    if (!keep || !run.failure.empty() ||
+    if (!keep || !run.Failure().empty() ||
         !KeepStream(run, stream.pad, caps, video ? "video_%u" : "audio_%u")) {
       DropStream(run, stream.pad);
     }
@@ -215,78 +221,94 @@ void LinkHeldStreams(RemuxRun& run) {
   }
   if (!videoKept && !audioKept) run.Fail("no video or audio stream");
   if (run.separateAudio && !audioKept) run.Fail("no audio stream in the audio file");
-  ReleaseHeldStreams(run);
+  ReleaseHeldStreams(held);
 }
 
 void OnDemuxedStream(GstElement*, GstPad* pad, gpointer data) {
   auto* input = static_cast<RemuxInput*>(data);
   RemuxRun& run = *input->run;
-  std::lock_guard lock(run.mutex);
-  if (run.stopping) return;
-  if (run.streamsLinked) {
-    // A stream that comes after the file's list of streams is not kept.
-    DropStream(run, pad);
-    return;
-  }
   const gulong probe = gst_pad_add_probe(pad, kHeldData, &HoldStream, nullptr, nullptr);
-  run.held.push_back({GST_PAD(gst_object_ref(pad)), probe, input->audioFile});
+  bool stopping = false;
+  {
+    std::lock_guard lock(run.mutex);
+    stopping = run.stopping;
+    if (!stopping && !run.streamsLinked) {
+      run.held.push_back({GST_PAD(gst_object_ref(pad)), probe, input->audioFile});
+      return;
+    }
+  }
+  gst_pad_remove_probe(pad, probe);
+  // A stream that comes after the file's list of streams is not kept.
+  if (!stopping) DropStream(run, pad);
 }
 
 void OnStreamsListed(GstElement*, gpointer data) {
   auto* input = static_cast<RemuxInput*>(data);
   RemuxRun& run = *input->run;
-  std::lock_guard lock(run.mutex);
-  if (--run.inputsToList == 0 && !run.streamsLinked && !run.stopping) LinkHeldStreams(run);
+  std::vector<RemuxRun::HeldStream> held;
+  {
+    std::lock_guard lock(run.mutex);
+    if (--run.inputsToList != 0 || run.streamsLinked || run.stopping) return;
+    run.streamsLinked = true;
+    held.swap(run.held);
+  }
+  LinkHeldStreams(run, held);
 }
 
-// The type finder of an input knows what the file holds: the demuxer for it is put behind.
-void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data) {
-  auto* input = static_cast<RemuxInput*>(data);
-  RemuxRun& run = *input->run;
-  const std::string type = MediaType(caps);
-  const char* demuxer = nullptr;
-  if (type == "video/mpegts") {
-    demuxer = "tsdemux";
-  } else if (type == "video/quicktime" || type == "audio/x-m4a" || type == "application/x-3gp") {
-    demuxer = "qtdemux";
-  }
-  std::lock_guard lock(run.mutex);
-  if (run.stopping) return;
-  if (!demuxer) {
-    run.Fail("not a video (" + (type.empty() ? std::string("unknown") : type) + ")");
-    return;
-  }
-  GstElement* demux = MakeElement(demuxer);
-  if (!demux) {
-    run.Fail(MissingElement(demuxer));
-    return;
-  }
-  g_signal_connect(demux, "pad-added", G_CALLBACK(&OnDemuxedStream), input);
-  g_signal_connect(demux, "no-more-pads", G_CALLBACK(&OnStreamsListed), input);
-  gst_bin_add(GST_BIN(run.pipeline), demux);
-  if (!gst_element_link(typefind, demux)) {
-    run.Fail("cannot read " + type);
-    return;
-  }
-  gst_element_sync_state_with_parent(demux);
+// What the file at `path` holds, told by GStreamer's type finders from its head: empty when
+// nothing could be read, else the media type ("video/mpegts") or "unknown".
+std::string TypeOfFile(const std::string& path) {
+  constexpr std::size_t kHeadBytes = 256 * 1024;
+  std::vector<guint8> head(kHeadBytes);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return {};
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  std::fclose(file);
+  if (head.empty()) return {};
+  GstCaps* caps = gst_type_find_helper_for_data(nullptr, head.data(), head.size(), nullptr);
+  std::string type = MediaType(caps);
+  if (caps) gst_caps_unref(caps);
+  return type.empty() ? "unknown" : type;
 }
 
-// Reads `path` into the run: file source and type finder; the rest follows once the type is
-// known. False (with the run's failure said) when the elements are missing.
+// The demuxer that reads a file of media type `type`, or null for a type that is no video.
+const char* DemuxerFor(const std::string& type) {
+  if (type == "video/mpegts") return "tsdemux";
+  if (type == "video/quicktime" || type == "audio/x-m4a" || type == "application/x-3gp") {
+    return "qtdemux";
+  }
+  return nullptr;
+}
+
+// Reads `path` into the run: a file source and the demuxer for what the file holds, both in
+// place before the pipeline starts (a demuxer added by a streaming thread while the pipeline
+// changes state can wait for that thread for ever). False, with the run's failure said, when
+// the file is no video or the elements are missing.
 bool AddInput(RemuxRun& run, RemuxInput& input, const std::string& path) {
+  const std::string type = TypeOfFile(path);
+  if (type.empty()) {
+    run.Fail("cannot read " + path);
+    return false;
+  }
+  const char* demuxer = DemuxerFor(type);
+  if (!demuxer) {
+    run.Fail("not a video (" + type + ")");
+    return false;
+  }
   GstElement* source = MakeElement("filesrc");
-  GstElement* typefind = MakeElement("typefind");
-  if (!source || !typefind) {
-    run.Fail(MissingElement(!source ? "filesrc" : "typefind"));
+  GstElement* demux = MakeElement(demuxer);
+  if (!source || !demux) {
+    run.Fail(MissingElement(!source ? "filesrc" : demuxer));
     if (source) gst_object_unref(gst_object_ref_sink(source));
-    if (typefind) gst_object_unref(gst_object_ref_sink(typefind));
+    if (demux) gst_object_unref(gst_object_ref_sink(demux));
     return false;
   }
   g_object_set(source, "location", path.c_str(), nullptr);
-  g_signal_connect(typefind, "have-type", G_CALLBACK(&OnTypeFound), &input);
-  gst_bin_add_many(GST_BIN(run.pipeline), source, typefind, nullptr);
-  if (!gst_element_link(source, typefind)) {
-    run.Fail("cannot read " + path);
+  g_signal_connect(demux, "pad-added", G_CALLBACK(&OnDemuxedStream), &input);
+  g_signal_connect(demux, "no-more-pads", G_CALLBACK(&OnStreamsListed), &input);
+  gst_bin_add_many(GST_BIN(run.pipeline), source, demux, nullptr);
+  if (!gst_element_link(source, demux)) {
+    run.Fail("cannot read " + type);
     return false;
   }
   return true;
@@ -342,7 +364,7 @@ std::string GstVideoRemuxer::Remux(const std::string& video, const std::string& 
   if (!gst_element_link(run.mux, sink)) return "cannot set up the MP4 muxer";
   if (!AddInput(run, videoInput, video) ||
       (run.separateAudio && !AddInput(run, audioInput, audio))) {
-    return run.failure;
+    return run.Failure();
   }
 
   std::string failure;
@@ -378,11 +400,13 @@ std::string GstVideoRemuxer::Remux(const std::string& video, const std::string& 
   }
   // A streaming thread blocked in a held stream would keep the pipeline from stopping (it
   // holds its pad's stream lock, which stopping waits for): every held stream is let go first.
+  std::vector<RemuxRun::HeldStream> held;
   {
     std::lock_guard lock(run.mutex);
     run.stopping = true;
-    ReleaseHeldStreams(run);
+    held.swap(run.held);
   }
+  ReleaseHeldStreams(held);
   gst_element_set_state(run.pipeline, GST_STATE_NULL);
   if (!failure.empty()) return failure;
 
