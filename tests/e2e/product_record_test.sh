@@ -39,6 +39,17 @@ collect --collect=product "--from=$E2E_TMP/pages.txt" "--save-location=$out" \
 /usr/bin/python3 "$E2E_LIB/check_records.py" "$schemas" "$out" "$E2E_TMP/report.jsonl" \
   "$E2E_LIB/product_records_expected.json" || e2e_fail "the product records"
 
+# The README's way to one CSV of a run's records, as written there.
+(cd "$E2E_TMP" &&
+{ echo 'shop,productId,title,price,currency,sales,store,state,failedItems,record'
+  jq -r '.record // empty' report.jsonl | xargs -r -d '\n' jq -r \
+    '[.shop, .productId, .title, .price.amount, .price.currency, .sales, .store.name,
+      .state, (.failedItems | length), input_filename] | @csv'
+} > products.csv) || e2e_fail "the README's jq command failed"
+[[ $(wc -l < "$E2E_TMP/products.csv") -eq 10 ]] || e2e_fail "products.csv: $(cat "$E2E_TMP/products.csv")"
+grep -q -x -F "\"jd\",\"100012345678\",\"京东 降噪耳机 Pro 🎧\",2499,\"CNY\",\"20万+\",\"声学自营旗舰店\",\"incomplete\",1,\"$out/100012345678/商品信息.json\"" \
+  "$E2E_TMP/products.csv" || e2e_fail "products.csv: $(cat "$E2E_TMP/products.csv")"
+
 # 2. Comment pages: each page's record beside its text file.
 collect --collect=comments https://www.amazon.com/product-reviews/B0C1234567?pageNumber=1 \
   https://detail.1688.com/offer/612345678901.html "--save-location=$out" "--subfolder-rule={id}" \
