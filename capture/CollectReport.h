@@ -13,7 +13,8 @@ namespace trawlbox {
 //
 //   {"address": "...", "shop": "taobao" | null, "productId": "..." | null,
 //    "title": "..." | null, "folder": "..." | null,
-//    "record": "<folder>/商品信息.json" | null (the JSON record, when written), "filesWritten": 11,
+//    "record": "<folder>/商品信息.json" (only when the page's JSON record was written),
+//    "filesWritten": 11,
 //    "failedItems": ["主图下载失败", ...], "refusal": "..." | null, "seconds": 1.25,
 //    "skipped": false, "captured": true}
 //
