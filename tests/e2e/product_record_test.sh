@@ -50,6 +50,40 @@ collect --collect=product "--from=$E2E_TMP/pages.txt" "--save-location=$out" \
 grep -q -x -F "\"jd\",\"100012345678\",\"京东 降噪耳机 Pro 🎧\",2499,\"CNY\",\"20万+\",\"声学自营旗舰店\",\"incomplete\",1,\"$out/100012345678/商品信息.json\"" \
   "$E2E_TMP/products.csv" || e2e_fail "products.csv: $(cat "$E2E_TMP/products.csv")"
 
+# originals <save location> <expected [path, source, original] lists as JSON>: the pictures
+# of the AliExpress page of previews, as its record names them.
+originals() {
+  /usr/bin/python3 - "$1/1005009876543210/商品信息.json" "$2" <<'PY' || e2e_fail "originals in $1: see above"
+import json, sys
+record = json.load(open(sys.argv[1], encoding="utf-8"))
+files = [[f["path"], f["source"], f["original"]] for f in record["files"] if f["original"] is not None]
+if files != json.loads(sys.argv[2]):
+    sys.exit(json.dumps(files, ensure_ascii=False))
+PY
+}
+# With --originals each picture is its host's original, but for the one whose original is
+# gone: that one is the page's preview, and its record says so.
+full=https://ae01.alicdn.com/kf/full
+collect --collect=product https://www.aliexpress.com/item/1005009876543210.html \
+  "--save-location=$E2E_TMP/originals" "--subfolder-rule={id}" --categories=main,sku,detail \
+  --originals --write-json --timeout=60
+[[ $status -eq 0 ]] || e2e_fail "exit status $status with --originals"
+originals "$E2E_TMP/originals" "[
+  [\"主图/主图_1.jpg\", \"$full/main_1.jpg\", true],
+  [\"主图/主图_2.jpg\", \"$full/main_2.jpg_640x640q90.jpg?v=2\", false],
+  [\"SKU图/Clear.jpg\", \"$full/sku_clear.jpg\", true],
+  [\"详情图片和视频/详情图_1.jpg\", \"$full/detail_1.jpg\", true]]"
+# Without it the previews, none of them an original.
+collect --collect=product https://www.aliexpress.com/item/1005009876543210.html \
+  "--save-location=$E2E_TMP/previews" "--subfolder-rule={id}" --categories=main,sku,detail \
+  --write-json --timeout=60
+[[ $status -eq 0 ]] || e2e_fail "exit status $status without --originals"
+originals "$E2E_TMP/previews" "[
+  [\"主图/主图_1.jpg\", \"$full/main_1.jpg_640x640q90.jpg\", false],
+  [\"主图/主图_2.jpg\", \"$full/main_2.jpg_640x640q90.jpg?v=2\", false],
+  [\"SKU图/Clear.jpg\", \"$full/sku_clear.jpg_.webp\", false],
+  [\"详情图片和视频/详情图_1.jpg\", \"$full/detail_1.200x200.jpg\", false]]"
+
 # 2. Comment pages: each page's record beside its text file.
 collect --collect=comments https://www.amazon.com/product-reviews/B0C1234567?pageNumber=1 \
   https://detail.1688.com/offer/612345678901.html "--save-location=$out" "--subfolder-rule={id}" \
