@@ -125,19 +125,27 @@ Json ProductJson(const ProductJsonSource& source) {
       {"address", nullptr},
   };
 
-  // Files by kind and number, for the variants' pictures.
+  // Files by kind and number, for the variants' pictures. A file written twice (a QR code the
+  // page gave both as an address and as data) is named once, as it was written last.
   std::map<std::pair<std::string, int>, std::string> saved;
+  std::map<std::string, std::size_t> entryOfPath;
   Json files = Json::array();
   for (const SavedFile& file : outcome.savedFiles) {
     const std::string path = InFolder(file.path, outcome.folder);
     saved[{file.kind, file.number}] = path;
-    files.push_back(Json{
+    Json entry{
         {"path", path},
         {"kind", file.kind},
         {"number", NumberOrNull(file.number)},
         {"source", TextOrNull(file.source)},
         {"original", file.original ? Json(*file.original) : Json(nullptr)},
-    });
+    };
+    if (const auto known = entryOfPath.find(path); known != entryOfPath.end()) {
+      files[known->second] = std::move(entry);
+    } else {
+      entryOfPath.emplace(path, files.size());
+      files.push_back(std::move(entry));
+    }
   }
 
   Json variants = Json::array();

@@ -201,6 +201,9 @@ TEST_F(EngineTest, WithWriteJsonTheRecordNamesTheSavedFilesAndTheFailedItems) {
   ASSERT_EQ(jobs_.size(), 1u);
   const CaptureJob& job = jobs_[0];
   job.reports->ItemSaved(SavedFile{job.folder + "/元数据.txt", "metadata"});
+  // The QR code given as an address and then as data: one file, as written last.
+  job.reports->ItemSaved(SavedFile{job.folder + "/商品二维码.jpg", "qrcode", 0, "https://q/1.png"});
+  job.reports->ItemSaved(SavedFile{job.folder + "/商品二维码.jpg", "qrcode"});
   job.reports->ItemSaved(SavedFile{job.folder + "/SKU图/红.jpg", "variant-picture", 1,
                                    "https://img.alicdn.com/r.jpg", true});
   job.reports->ItemFailed(
@@ -227,6 +230,7 @@ TEST_F(EngineTest, WithWriteJsonTheRecordNamesTheSavedFilesAndTheFailedItems) {
               "text":"材质：陶瓷"},{"name":null,"value":"无名称行","text":"无名称行"}])")));
   EXPECT_EQ(record["files"], (nlohmann::json::parse(R"([
               {"path":"元数据.txt","kind":"metadata","number":null,"source":null,"original":null},
+              {"path":"商品二维码.jpg","kind":"qrcode","number":null,"source":null,"original":null},
               {"path":"SKU图/红.jpg","kind":"variant-picture","number":1,
                "source":"https://img.alicdn.com/r.jpg","original":true}])")));
   EXPECT_EQ(record["failedItems"], (nlohmann::json::parse(R"([{"kind":"main-picture","number":2,
