@@ -237,6 +237,21 @@ TEST_F(EngineTest, WithWriteJsonTheRecordNamesTheSavedFilesAndTheFailedItems) {
               "address":"https://a/b.jpg","reason":"HTTP 404","message":"主图2下载失败"}])")));
 }
 
+TEST_F(EngineTest, AStoppedCaptureWritesItsRecordAsStoppedAndShowsNoBox) {
+  CaptureRequest request = Request();
+  request.options.writeJson = true;
+  const CaptureEngine::Ticket ticket = Start(request);
+  Pass();
+  ASSERT_EQ(jobs_.size(), 1u);
+  engine_->Stop(ticket);
+  EndWorker(0, WorkerEnd::Stopped);
+  ASSERT_EQ(events_->ended.size(), 1u);
+  EXPECT_EQ(events_->ended[0].kind, OutcomeKind::Stopped);
+  EXPECT_TRUE(events_->ended[0].message.text.empty());
+  const auto record = nlohmann::json::parse(ReadFileBytes(events_->ended[0].recordFile));
+  EXPECT_EQ(record["state"], "stopped");
+}
+
 // Each way a capture is refused: one outcome with its code and message, the view free again
 // for the next capture.
 struct RefusalCase {
