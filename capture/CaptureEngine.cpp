@@ -1,8 +1,11 @@
 #include "capture/CaptureEngine.h"
 
+#include <chrono>
+
 #include "base/TemporaryFiles.h"
 #include "capture/CaptureFolder.h"
 #include "capture/CommentCapture.h"
+#include "capture/ProductJson.h"
 #include "capture/ShopRegistry.h"
 #include "capture/TotalCount.h"
 
@@ -54,6 +57,15 @@ std::string ProductIdOf(const ProductRecord& record) {
 
 }  // namespace
 
+Message ProductEndMessage(const CaptureOutcome& outcome) {
+  if (outcome.failedItems.empty()) {
+    return Message{kProductDoneText, kHintTitle, MessageIcon::Information, MessageButtons::Ok};
+  }
+  return Message{"商品信息不完整：" + std::to_string(outcome.failedItems.size()) +
+                     "项未能保存。\n文件夹：" + outcome.folder,
+                 kHintTitle, MessageIcon::Warning, MessageButtons::Ok};
+}
+
 struct CaptureEngine::Capture {
   CaptureRequest request;
   std::shared_ptr<CaptureEvents> events;  // null once cancelled
@@ -63,6 +75,9 @@ struct CaptureEngine::Capture {
   std::shared_ptr<std::atomic<bool>> stopFlag = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<QrSteps> qrSteps;
   int qrPolls = 0;  // looks at the QR steps since the download ended
+  // The product's record and the page it came from, for the JSON record.
+  std::optional<ProductRecord> record;
+  std::string pageAddress;
 };
 
 // The worker's reports, handed to the main thread; nothing arrives once the engine is gone or
@@ -83,6 +98,10 @@ class CaptureEngine::Reports final : public CaptureReports {
     Post([done, total](Capture& capture) {
       if (capture.events) capture.events->Progress(done, total);
     });
+  }
+  void ItemSaved(SavedFile file) override {
+    Post(
+        [file = std::move(file)](Capture& capture) { capture.outcome.savedFiles.push_back(file); });
   }
 
  private:
@@ -203,8 +222,13 @@ void CaptureEngine::ScriptAnswered(Ticket ticket, const ScriptResult& result) {
     return;
   }
   const CaptureOptions& options = capture->request.options;
+  CommentRecordRequest json;
+  json.write = options.writeJson;
+  json.pageAddress =
+      capture->request.origin.empty() ? capture->request.address : capture->request.origin;
+  json.site = capture->outcome.shop;
   CaptureOutcome outcome =
-      SaveCommentPage(result, SaveSettings{options.saveLocation, options.subfolderRule});
+      SaveCommentPage(result, SaveSettings{options.saveLocation, options.subfolderRule}, json);
   outcome.shop = capture->outcome.shop;
   EndWith(ticket, std::move(outcome));
 }
@@ -258,6 +282,8 @@ void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const Scrip
   if (ports_.videoPlaylist) job.videoPlaylist = ports_.videoPlaylist();
   job.options = options;
   job.stopFlag = capture.stopFlag;
+  capture.record = job.record;
+  capture.pageAddress = job.pageAddress;
   job.reports = std::make_shared<Reports>(self_, ticket, ports_.schedule);
   // Files an earlier capture into this folder left half-written are not this capture's.
   RemoveLeftoverTemporaryFiles(job.folder);
@@ -284,10 +310,6 @@ void CaptureEngine::WorkerEnded(Ticket ticket, WorkerEnd end) {
   }
   capture->outcome.kind =
       end == WorkerEnd::Completed ? OutcomeKind::Completed : OutcomeKind::Stopped;
-  if (end == WorkerEnd::Completed) {
-    capture->outcome.message =
-        Message{kProductDoneText, kHintTitle, MessageIcon::Information, MessageButtons::Ok};
-  }
   capture->stage = Stage::QrWait;
   WaitForQrAnswer(ticket);
 }
@@ -310,12 +332,27 @@ void CaptureEngine::WaitForQrAnswer(Ticket ticket) {
     if (capture->events) capture->events->ItemFailed(item);
   }
   // From the main loop: what the QR step's answer reported comes first.
-  Later(0, [ticket](CaptureEngine& engine) {
-    Capture* ending = engine.Find(ticket);
-    if (!ending) return;
-    CaptureOutcome outcome = std::move(ending->outcome);
-    engine.EndWith(ticket, std::move(outcome));
-  });
+  Later(0, [ticket](CaptureEngine& engine) { engine.FinishProduct(ticket); });
+}
+
+void CaptureEngine::FinishProduct(Ticket ticket) {
+  Capture* ending = Find(ticket);
+  if (!ending) return;
+  CaptureOutcome& outcome = ending->outcome;
+  if (ending->request.options.writeJson && ending->record) {
+    ProductJsonSource source{ending->pageAddress, outcome.shop, *ending->record, outcome,
+                             std::chrono::system_clock::now()};
+    outcome.recordFile = WriteProductJson(source);
+    if (outcome.recordFile.empty()) {
+      FailedItem item{"record",       0, "", kNotWrittenReason, kProductJsonFailedText,
+                      /*shown=*/false};
+      outcome.failedItems.push_back(item);
+      if (ending->events) ending->events->ItemFailed(item);
+    }
+  }
+  if (outcome.kind == OutcomeKind::Completed) outcome.message = ProductEndMessage(outcome);
+  CaptureOutcome ended = std::move(outcome);
+  EndWith(ticket, std::move(ended));
 }
 
 void CaptureEngine::EndLater(Ticket ticket, CaptureOutcome outcome) {

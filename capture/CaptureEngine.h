@@ -21,6 +21,11 @@ namespace trawlbox {
 // The refusal of a page no shop takes.
 inline constexpr const char* kUnsupportedPageText = "当前网页暂不支持";
 
+// The message that ends a product capture that ran to its end: "商品信息采集完毕" when every
+// item was saved; when items failed, a warning that says how many and names the folder, so
+// that an incomplete product is never announced as complete. Pure.
+Message ProductEndMessage(const CaptureOutcome& outcome);
+
 // What a product capture's download needs before it may start. The unattended run refuses a
 // product an earlier run archived or a folder another page of the run wrote.
 struct Admission {
@@ -117,6 +122,9 @@ class CaptureEngine {
   void ProductAnswered(Ticket ticket, Capture& capture, const ScriptResult& result);
   void WorkerEnded(Ticket ticket, WorkerEnd end);
   void WaitForQrAnswer(Ticket ticket);
+  // The download and its QR step are over: the record is written when asked for, and the
+  // capture ends.
+  void FinishProduct(Ticket ticket);
   void ScriptBoundReached(Ticket ticket);
   // Removes a capture; the view is free again when it held it.
   void Forget(Ticket ticket);

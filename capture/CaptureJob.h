@@ -36,6 +36,8 @@ class CaptureReports {
   virtual ~CaptureReports() = default;
   virtual void ItemFailed(FailedItem item) = 0;
   virtual void Progress(int done, int total) = 0;
+  // A file of the capture is in place under its final name.
+  virtual void ItemSaved(SavedFile /*file*/) {}
 };
 
 // Everything the download worker receives for one product capture. Made by the engine on

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,18 @@ struct FailedItem {
   bool operator==(const FailedItem&) const = default;
 };
 
+// One file a capture saved.
+struct SavedFile {
+  std::string path;    // where it is
+  std::string kind;    // what it is: the kinds of FailedItem
+  int number = 0;      // its place in its list from 1; 0 for an item of its own
+  std::string source;  // the address its bytes came from (empty for files made here)
+  // For pictures of the product (main, variant, description): whether the bytes are the image
+  // host's full-size original. Nothing for other files.
+  std::optional<bool> original;
+  bool operator==(const SavedFile&) const = default;
+};
+
 // The end of one capture, reported exactly once.
 struct CaptureOutcome {
   OutcomeKind kind = OutcomeKind::Refused;
@@ -93,6 +106,10 @@ struct CaptureOutcome {
   std::string productId;
   std::string title;
   std::vector<FailedItem> failedItems;
+  // The files a product capture saved, in the order they were settled.
+  std::vector<SavedFile> savedFiles;
+  // The capture's JSON record, when one was written ("保存JSON", --write-json).
+  std::string recordFile;
 };
 
 // An outcome of `kind` and nothing else yet.

@@ -89,6 +89,9 @@ CollectCommandLine ParseCollectCommandLine(
     if (name == "originals" && !hasValue) {
       options.originals = true;
       collectArguments.push_back(argument);
+    } else if (name == "write-json" && !hasValue) {
+      options.writeJson = true;
+      collectArguments.push_back(argument);
     } else if (name == "help" || name == "h" || name == "?") {
       result.help = true;
     } else if (name == "collect" && hasValue) {
@@ -159,7 +162,7 @@ CollectCommandLine ParseCollectCommandLine(
   if (result.help) return result;
   const bool collectOptionsGiven =
       !files.empty() || options.saveLocation || options.subfolderRule || options.categories ||
-      options.originals || options.timeoutSeconds != 60 || options.jobs != 1 ||
+      options.originals || options.writeJson || options.timeoutSeconds != 60 || options.jobs != 1 ||
       !options.archivePath.empty() || !options.reportPath.empty() || shardGiven || delayGiven ||
       options.waitForPersonSeconds != 600;
   if (!kind) {
@@ -232,6 +235,10 @@ Unattended collection:
   --originals              save every picture at full size: its image host's original
                            first, the page's picture when the original cannot be
                            fetched (like "下载原图"; default: the panel's check box)
+  --write-json             write each product's record as JSON, 商品信息.json in its
+                           folder (a comment page's beside its text file; like
+                           "保存JSON"; default: the panel's check box); the keys are
+                           described by schema/product-record.schema.json
   --timeout=SECONDS        how long to wait for each page to be ready (default 60)
   --jobs=N                 capture up to N pages at the same time (1 to 16, default 1),
                            each in a window of its own with the same browser profile;
@@ -307,6 +314,7 @@ std::optional<CaptureOptions> RunCaptureOptions(const CollectOptions& options,
   }
   if (options.categories) values.categories = *options.categories;
   if (options.originals) values.originals = true;
+  if (options.writeJson) values.writeJson = true;
   KeptMessage kept;
   const auto settings = ValidateSaveSettings(values, kept);
   if (!settings) {

@@ -19,7 +19,8 @@ enum class CollectKind { Product, Comments };
 // The unattended collection asked for on the command line:
 //   trawlbox --collect=product|comments [ADDRESS...] [--from=FILE] [--save-location=DIR]
 //            [--subfolder-rule=RULE] [--categories=main,sku,detail,video,spec]
-//            [--originals] [--timeout=SECONDS] [--jobs=N] [--archive=FILE] [--report=FILE]
+//            [--originals] [--write-json] [--timeout=SECONDS] [--jobs=N] [--archive=FILE]
+//            [--report=FILE]
 //            [--shard=K/N] [--delay=SECONDS|MIN-MAX] [--wait-for-person=SECONDS]
 struct CollectOptions {
   CollectKind kind = CollectKind::Product;
@@ -31,6 +32,9 @@ struct CollectOptions {
   // --originals: the full-size original of every picture first (the "下载原图" box checked);
   // without it, the panel's box decides.
   bool originals = false;
+  // --write-json: each capture writes its JSON record (the "保存JSON" box checked); without
+  // it, the panel's box decides.
+  bool writeJson = false;
   int timeoutSeconds = 60;
   // Pages captured at the same time, each in a browser view of its own.
   int jobs = 1;

@@ -34,6 +34,7 @@ std::string CollectReport::Line(const PageOutcome& outcome) {
   line["productId"] = TextOrNull(capture.productId);
   line["title"] = TextOrNull(capture.title);
   line["folder"] = TextOrNull(capture.folder);
+  if (!capture.recordFile.empty()) line["record"] = capture.recordFile;
   line["filesWritten"] = outcome.filesWritten;
   nlohmann::json failed = nlohmann::json::array();
   for (const FailedItem& item : capture.failedItems) failed.push_back(item.message);

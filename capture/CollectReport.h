@@ -12,7 +12,9 @@ namespace trawlbox {
 // each page ends (after the lines of earlier runs in the same file):
 //
 //   {"address": "...", "shop": "taobao" | null, "productId": "..." | null,
-//    "title": "..." | null, "folder": "..." | null, "filesWritten": 11,
+//    "title": "..." | null, "folder": "..." | null,
+//    "record": "<folder>/商品信息.json" (only when the page's JSON record was written),
+//    "filesWritten": 11,
 //    "failedItems": ["主图下载失败", ...], "refusal": "..." | null, "seconds": 1.25,
 //    "skipped": false, "captured": true}
 //

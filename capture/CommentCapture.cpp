@@ -1,8 +1,11 @@
 #include "capture/CommentCapture.h"
 
+#include <chrono>
+
 #include "base/FileWriting.h"
 #include "base/PathNames.h"
 #include "capture/FailureReport.h"
+#include "capture/ProductJson.h"
 
 namespace trawlbox {
 namespace {
@@ -32,7 +35,8 @@ std::string CommentFileContent(const std::vector<std::string>& comments) {
   return content;
 }
 
-CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& settings) {
+CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& settings,
+                               const CommentRecordRequest& json) {
   CaptureOutcome outcome;
   outcome.kind = OutcomeKind::Refused;
   const auto refuse = [&outcome](RefusalCode code, Message message) {
@@ -71,7 +75,8 @@ CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& s
   outcome.title = StringMember(batch, "title");
   const std::string commentFolder = JoinPath(*productFolder, "评论");
   CreateDirectoryLevel(commentFolder);
-  const std::string path = JoinPath(commentFolder, CommentFileName(StringMember(batch, "pageNo")));
+  const std::string fileName = CommentFileName(StringMember(batch, "pageNo"));
+  const std::string path = JoinPath(commentFolder, fileName);
 
   // Entries that are not texts cannot come from our scripts; should one appear it is written
   // as an empty comment so the numbering still matches the page.
@@ -86,8 +91,29 @@ CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& s
 
   // The file and the folder entries that lead to it are on the disk before the capture
   // counts as done.
-  if (!ReplaceFileContent(path, CommentFileContent(comments)) || !SyncFolder(commentFolder) ||
-      !SyncFolder(*productFolder) || !SyncFolder(settings.saveLocation)) {
+  if (!ReplaceFileContent(path, CommentFileContent(comments))) {
+    return refuse(RefusalCode::CommentsNotSaved,
+                  Message{path + " 文件写入失败！", kHintTitle, MessageIcon::Error});
+  }
+  if (json.write && !comments.empty()) {
+    // "评论_第2页.txt" has its record in "评论_第2页.json".
+    const std::string recordPath = path.substr(0, path.size() - 4) + ".json";
+    CommentJsonSource source{json.pageAddress,
+                             json.site,
+                             outcome.productId,
+                             outcome.title,
+                             StringMember(batch, "pageNo"),
+                             "评论/" + fileName,
+                             comments,
+                             std::chrono::system_clock::now()};
+    if (!ReplaceFileContent(recordPath, RecordText(CommentJson(source)))) {
+      return refuse(RefusalCode::CommentsNotSaved,
+                    Message{recordPath + " 文件写入失败！", kHintTitle, MessageIcon::Error});
+    }
+    outcome.recordFile = recordPath;
+  }
+  if (!SyncFolder(commentFolder) || !SyncFolder(*productFolder) ||
+      !SyncFolder(settings.saveLocation)) {
     return refuse(RefusalCode::CommentsNotSaved,
                   Message{path + " 文件写入失败！", kHintTitle, MessageIcon::Error});
   }

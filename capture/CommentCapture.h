@@ -21,9 +21,18 @@ std::string CommentFileName(std::string_view pageNo);
 // comment's text exactly as given and two line feeds.
 std::string CommentFileContent(const std::vector<std::string>& comments);
 
-// Saves the comment page a comment script returned into <product folder>/评论/ and returns how
-// it went, with the message the person is told: completed ("采集评论完毕"), or refused. Runs on
-// the UI thread; keeps no state between runs.
-CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& settings);
+// Whether a comment page's JSON record is written beside its text file, and what it names.
+struct CommentRecordRequest {
+  bool write = false;
+  std::string pageAddress;
+  ShopSite site = ShopSite::Unsupported;
+};
+
+// Saves the comment page a comment script returned into <product folder>/评论/ (with `json`
+// asking for it, its record beside it: "评论_第2页.json" beside "评论_第2页.txt") and returns
+// how it went, with the message the person is told: completed ("采集评论完毕"), or refused.
+// Runs on the UI thread; keeps no state between runs.
+CaptureOutcome SaveCommentPage(const ScriptResult& result, const SaveSettings& settings,
+                               const CommentRecordRequest& json = {});
 
 }  // namespace trawlbox

@@ -426,7 +426,7 @@ class CurlDownloader::Run {
     Release(items_[i]);
     items_[i].state = State::Ended;
     while (firstOpen_ < items_.size() && items_[firstOpen_].state == State::Ended) ++firstOpen_;
-    TransferEnd end{ok, ok ? std::string() : items_[i].failure};
+    TransferEnd end{ok, ok ? std::string() : items_[i].failure, items_[i].address};
     if (!ok && end.reason.empty()) end.reason = "the transfer could not be started";
     const std::size_t wanted = finished_(i, end);
     if (wanted < wanted_) {

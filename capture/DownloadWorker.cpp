@@ -74,7 +74,8 @@ struct ListItem {
   std::string failureText;
   std::string kind;  // the failed item's kind
   int number = 0;
-  bool video = false;  // a video: a playlist becomes its MP4, a text is no video
+  bool video = false;    // a video: a playlist becomes its MP4, a text is no video
+  bool picture = false;  // a picture of the product: whether it came as the original counts
 };
 
 // The address an item is known by: the page's own (the last one tried).
@@ -140,6 +141,15 @@ class WorkerRun {
     if (job_.reports) job_.reports->ItemFailed(std::move(item));
   }
 
+  // A file that is in place under its final name.
+  void Saved(const std::string& path, std::string kind, int number, std::string source,
+             bool picture = false) {
+    if (!job_.reports) return;
+    std::optional<bool> original;
+    if (picture) original = IsOriginalPictureAddress(source);
+    job_.reports->ItemSaved(SavedFile{path, std::move(kind), number, std::move(source), original});
+  }
+
   // One progress step, then the stop check. True when the run must end now.
   bool ReportAndStopCheck() {
     ++done_;
@@ -166,7 +176,9 @@ class WorkerRun {
   void Fetch(const std::string& address, const std::string& path, const std::string& failureText,
              const std::string& kind) {
     std::string reason;
-    if (!ports_.downloader.Download(address, path, &reason) && !Stopped()) {
+    if (ports_.downloader.Download(address, path, &reason)) {
+      Saved(path, kind, 0, address);
+    } else if (!Stopped()) {
       Fail({kind, 0, address, reason, failureText});
     }
   }
@@ -212,11 +224,15 @@ class WorkerRun {
           } else if (end.ok && !bodies[settled]->Commit()) {
             end = TransferEnd{false, kNotWrittenReason};
           }
+          const bool playlist = !playlists.empty() && playlists.back().first == settled;
           videos[settled].reset();
           bodies[settled].reset();
           if (!end.ok && !Stopped()) {
             Fail({item.kind, item.number, ItemAddress(item.addresses), end.reason,
                   item.failureText});
+          } else if (end.ok && !playlist) {
+            Saved(item.path, item.kind, item.number,
+                  item.addresses[std::min(end.address, item.addresses.size() - 1)], item.picture);
           }
         }
         ++settled;
@@ -245,7 +261,9 @@ class WorkerRun {
       if (ended || Stopped()) break;
       VideoFetch fetch(ports_.downloader, ports_.remuxer, [this] { return Stopped(); });
       const VideoOutcome saved = fetch.SavePlaylist(playlist, items[index].path);
-      if (!saved.saved && !Stopped()) {
+      if (saved.saved) {
+        Saved(items[index].path, items[index].kind, items[index].number, playlist.address);
+      } else if (!Stopped()) {
         Fail({items[index].kind, items[index].number, saved.address, saved.reason,
               items[index].failureText});
       }
@@ -259,7 +277,9 @@ class WorkerRun {
       if (!Record().HasText(line.member)) continue;
       text.append(line.label).append(Record().Text(line.member)).push_back('\n');
     }
-    if (!WriteWholeFile(InFolder("元数据.txt"), text)) {
+    if (WriteWholeFile(InFolder("元数据.txt"), text)) {
+      Saved(InFolder("元数据.txt"), "metadata", 0, "");
+    } else {
       Fail({"metadata", 0, "", kNotWrittenReason, kMetadataFailedText});
     }
   }
@@ -270,11 +290,13 @@ class WorkerRun {
       Fetch(NormalizeAddress(Record().Text(f::kQrcodeImgUrl)), qrPath, kQrFailedText, "qrcode");
     }
     if (Record().HasText(f::kQrcodeImg)) {
-      if (auto failed =
-              SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages);
+      bool written = false;
+      if (auto failed = SaveQrCodeDataAddress(Record().Text(f::kQrcodeImg), qrPath, ports_.messages,
+                                              &written);
           failed && job_.reports) {
         job_.reports->ItemFailed(std::move(*failed));
       }
+      if (written) Saved(qrPath, "qrcode", 0, "");
     }
     if (ScriptId(job_.site, ScriptKind::QrCode) != 0) {
       Pause(ports_.timing.tmallQrDelay);
@@ -288,8 +310,11 @@ class WorkerRun {
               if (!value.is_object()) return;
               auto member = value.find(f::kQrcodeImg);
               if (member == value.end() || !member->is_string()) return;
-              auto failed = SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages);
+              bool written = false;
+              auto failed =
+                  SaveQrCodeDataAddress(member->get<std::string>(), qrPath, messages, &written);
               if (failed && reports) reports->ItemFailed(std::move(*failed));
+              if (written && reports) reports->ItemSaved(SavedFile{qrPath, "qrcode"});
             });
       }
     }
@@ -307,7 +332,7 @@ class WorkerRun {
       std::string n = std::to_string(i + 1);
       items.push_back({ItemAddresses(entries[i], true, job_.options.originals),
                        JoinPath(folder, "主图_" + n + ".jpg"), "主图" + n + "下载失败",
-                       "main-picture", static_cast<int>(i + 1)});
+                       "main-picture", static_cast<int>(i + 1), false, true});
     }
     return FetchList(items);
   }
@@ -327,7 +352,7 @@ class WorkerRun {
       std::string name = named ? SafeNameFromPageText(*names[k]) : std::to_string(k + 1);
       items.push_back({ItemAddresses(thumbnails[k], true, job_.options.originals),
                        JoinPath(folder, name + ".jpg"), "SKU图（" + name + "）下载失败",
-                       "variant-picture", static_cast<int>(k + 1)});
+                       "variant-picture", static_cast<int>(k + 1), false, true});
     }
     return FetchList(items);
   }
@@ -353,7 +378,7 @@ class WorkerRun {
             {ItemAddresses(entries[i], false, kind.pictures && job_.options.originals),
              JoinPath(folder, std::string(kind.filePrefix) + n + std::string(kind.extension)),
              std::string(kind.messagePrefix) + n + "下载失败", std::string(kind.name),
-             static_cast<int>(i + 1), !kind.pictures});
+             static_cast<int>(i + 1), !kind.pictures, kind.pictures});
       }
     }
     return FetchList(items);
@@ -371,7 +396,9 @@ class WorkerRun {
     VideoFetch videos(ports_.downloader, ports_.remuxer, [this] { return Stopped(); });
     const VideoOutcome saved = source.empty() ? videos.SavePlaylist(*job_.videoPlaylist, videoPath)
                                               : videos.SaveAddress(source, videoPath);
-    if (!saved.saved && !Stopped()) {
+    if (saved.saved) {
+      Saved(videoPath, "main-video", 0, source.empty() ? job_.videoPlaylist->address : source);
+    } else if (!Stopped()) {
       Fail({"main-video", 0, saved.address, saved.reason, kMainVideoFailedText});
     }
   }
@@ -382,7 +409,9 @@ class WorkerRun {
     for (const ListEntry& line : Record().List(f::kDetailTexts)) {
       if (line) text.append(*line).push_back('\n');  // non-text entries give no line
     }
-    if (!WriteWholeFile(InFolder("规格参数.txt"), text)) {
+    if (WriteWholeFile(InFolder("规格参数.txt"), text)) {
+      Saved(InFolder("规格参数.txt"), "parameters", 0, "");
+    } else {
       Fail({"parameters", 0, "", kNotWrittenReason, kParametersFailedText});
     }
   }
@@ -400,8 +429,9 @@ std::string NormalizeAddress(const std::string& address) {
 }
 
 std::optional<FailedItem> SaveQrCodeDataAddress(const std::string& dataAddress,
-                                                const std::string& qrPath,
-                                                MessageBoxHost& messages) {
+                                                const std::string& qrPath, MessageBoxHost& messages,
+                                                bool* written) {
+  if (written) *written = false;
   constexpr std::string_view kMarker = "base64,";
   std::size_t start = dataAddress.find(kMarker);
   if (start == std::string::npos) return std::nullopt;
@@ -421,6 +451,7 @@ std::optional<FailedItem> SaveQrCodeDataAddress(const std::string& dataAddress,
     messages.Show(Warning(kQrFailedText));
     return FailedItem{"qrcode", 0, "", kNotWrittenReason, kQrFailedText};
   }
+  if (written) *written = true;
   return std::nullopt;
 }
 

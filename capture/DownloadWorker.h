@@ -68,9 +68,10 @@ std::string NormalizeAddress(const std::string& address);
 // Handles the QR code text of a data address: the Base64 text after the first "base64," is
 // decoded and written to `qrPath`. Text without "base64," or with nothing after it is
 // ignored. Messages: "商品二维码解码失败" (title "图像写入") for undecodable text,
-// "商品二维码下载失败" when the file cannot be written; the failed item is returned. Any thread.
+// "商品二维码下载失败" when the file cannot be written; the failed item is returned. `written`,
+// when given, tells whether the picture was written. Any thread.
 std::optional<FailedItem> SaveQrCodeDataAddress(const std::string& dataAddress,
-                                                const std::string& qrPath,
-                                                MessageBoxHost& messages);
+                                                const std::string& qrPath, MessageBoxHost& messages,
+                                                bool* written = nullptr);
 
 }  // namespace trawlbox

@@ -54,6 +54,8 @@ struct Transfer {
 struct TransferEnd {
   bool ok = false;
   std::string reason;
+  // Which of the transfer's addresses gave the body (meaningful when `ok`).
+  std::size_t address = 0;
 };
 
 // Fetches addresses with plain GETs and hands the bodies to sinks. Used by the download worker

@@ -181,6 +181,16 @@ std::string OriginalPictureAddress(std::string_view address) {
   return std::string(address);
 }
 
+bool IsOriginalPictureAddress(std::string_view address) {
+  const std::string host = AddressHost(address);
+  for (const OriginalPictureRule& rule : kOriginalPictureRules) {
+    if (host == rule.domain || host.ends_with("." + std::string(rule.domain))) {
+      return rule.original(address) == address;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> PictureAddresses(const std::string& pageAddress, bool originals) {
   if (!originals) return {pageAddress};
   std::string original = OriginalPictureAddress(pageAddress);

@@ -52,6 +52,10 @@ inline constexpr std::array<OriginalPictureRule, 8> kOriginalPictureRules = {{
 // address unchanged when no image host's rule applies. Pure.
 std::string OriginalPictureAddress(std::string_view address);
 
+// True when an image host's rule applies to the address and it names the full-size original
+// already (the rule leaves it unchanged). Pure.
+bool IsOriginalPictureAddress(std::string_view address);
+
 // The addresses to try, in order, for a picture the page names at `pageAddress`: with
 // `originals`, the original first and then the page's own address (only the page's address
 // when the two are the same); without, the page's address alone. Pure.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes one parser for a while: scripts/fuzz.sh TARGET [SECONDS] (default 600).
 # TARGET is a name under tests/fuzz/corpus (product_result, answer_unwrap, hls_playlist,
-# comment_list, ini_reader, startup_options, collect_options, base64, asset_path).
+# comment_list, ini_reader, startup_options, collect_options, base64, retry_after, shown_price,
+# asset_path).
 # Builds the fuzz targets with clang in build-fuzz/, starts from the seed corpus of the tree
 # and keeps what it learns in build-fuzz/corpus/TARGET. A fault's input is written as
 # build-fuzz/findings/TARGET-crash-... ; once fixed, copy it into tests/fuzz/corpus/TARGET/.

@@ -23,6 +23,9 @@ void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& sto
   if (store.GetString(kDownloadSection, kOriginalsKey, "") == "1") {
     controls.SetOriginalsChecked(true);
   }
+  if (store.GetString(kDownloadSection, kWriteJsonKey, "") == "1") {
+    controls.SetWriteJsonChecked(true);
+  }
   const std::string saveLocation =
       store.GetString(kSaveSection, kSaveControlKeys[kSaveLocationIndex], "");
   if (!saveLocation.empty()) controls.SetSaveLocationText(saveLocation);
@@ -43,6 +46,7 @@ CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
   options.saveLocation = saveLocation;
   options.subfolderRule = subfolderRule;
   options.originals = controls.IsOriginalsChecked();
+  options.writeJson = controls.IsWriteJsonChecked();
   return options;
 }
 
@@ -62,6 +66,7 @@ CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,
                       BoolText(options.*kCategoryFlags[index]));
   }
   store.WriteString(kDownloadSection, kOriginalsKey, BoolText(options.originals));
+  store.WriteString(kDownloadSection, kWriteJsonKey, BoolText(options.writeJson));
   return options;
 }
 

@@ -19,6 +19,8 @@ inline constexpr std::array<std::string_view, 6> kSaveControlKeys = {
     "保存路径", "", "", "保存到子文件夹", "子文件夹名称", ""};
 // The "下载原图" box's key in "下载设置": fetch each picture's full-size original first.
 inline constexpr std::string_view kOriginalsKey = "原图";
+// The "保存JSON" box's key in "下载设置": write the product's record as JSON beside its files.
+inline constexpr std::string_view kWriteJsonKey = "JSON";
 inline constexpr int kSaveLocationIndex = 0;
 inline constexpr int kSubfolderSwitchIndex = 3;
 inline constexpr int kSubfolderRuleIndex = 4;
@@ -40,6 +42,9 @@ struct CaptureOptions {
   // "下载原图": each picture is fetched as its image host's full-size original first, and as
   // the page names it when the original cannot be fetched.
   bool originals = false;
+  // "保存JSON": the capture writes its record, 商品信息.json (a comment page: a JSON file beside
+  // the page's text file), when it ends.
+  bool writeJson = false;
 
   bool operator==(const CaptureOptions&) const = default;
 };
@@ -65,6 +70,8 @@ class DownloadSettingControls {
   virtual void SetRuleText(const std::string& text) = 0;
   virtual bool IsOriginalsChecked() const = 0;
   virtual void SetOriginalsChecked(bool checked) = 0;
+  virtual bool IsWriteJsonChecked() const = 0;
+  virtual void SetWriteJsonChecked(bool checked) = 0;
 };
 
 // The panel's values without a panel: what a run that opens no panel starts from.
@@ -80,12 +87,15 @@ class DownloadSettingValues : public DownloadSettingControls {
   void SetRuleText(const std::string& text) override { rule = text; }
   bool IsOriginalsChecked() const override { return originals; }
   void SetOriginalsChecked(bool checked) override { originals = checked; }
+  bool IsWriteJsonChecked() const override { return writeJson; }
+  void SetWriteJsonChecked(bool checked) override { writeJson = checked; }
 
   std::array<bool, kCategoryCount> categories{};
   std::string saveLocation;
   bool subfolder = false;
   std::string rule{kDefaultSubfolderRule};
   bool originals = false;
+  bool writeJson = false;
 };
 
 // The settings file "config.ini": beside the executable for a portable copy, in the user's
@@ -93,7 +103,7 @@ class DownloadSettingValues : public DownloadSettingControls {
 IniStore ConfigStore();
 
 // Fills the controls from the settings file; missing entries leave the defaults (unchecked,
-// "下载原图" unchecked, empty save location, rule "{title}").
+// "下载原图" and "保存JSON" unchecked, empty save location, rule "{title}").
 void LoadDownloadSettings(DownloadSettingControls& controls, const IniStore& store = ConfigStore());
 
 // The options for a capture from the controls and the validated values, storing nothing.
@@ -102,7 +112,7 @@ CaptureOptions ReadCaptureOptions(const DownloadSettingControls& controls,
                                   const std::string& subfolderRule);
 
 // Writes the whole set (validated save location, switch, rule in force, five categories, the
-// "下载原图" box) and
+// "下载原图" and "保存JSON" boxes) and
 // returns the options for the capture. Creates the settings file's folder when it is missing.
 // Write failures are not reported.
 CaptureOptions StoreDownloadSettings(const DownloadSettingControls& controls,

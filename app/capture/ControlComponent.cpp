@@ -85,7 +85,8 @@ ControlComponent::ControlComponent(WindowServices& window, BrowserHost& browser,
     });
   });
 
-  // The keyboard's tab list: toolbar, category boxes, "下载原图", save controls, "采集商品信息".
+  // The keyboard's tab list: toolbar, category boxes, "下载原图", "保存JSON", save controls,
+  // "采集商品信息".
   for (int i = 0; i < kToolbarItemCount; ++i) tabList_.push_back(toolbar_.Item(i));
   for (GtkWidget* control : panel_.TabOrder()) tabList_.push_back(control);
 
@@ -153,6 +154,7 @@ void ControlComponent::CollectComments() {
   request.kind = CaptureKind::Comments;
   request.options.saveLocation = settings->saveLocation;
   request.options.subfolderRule = settings->subfolderRule;
+  request.options.writeJson = panel_.IsWriteJsonChecked();
   request.address = toolbar_.AddressText();
   engine_->Start(std::move(request), std::make_shared<ShownEnd>(*messages_));
 }

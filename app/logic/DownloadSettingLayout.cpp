@@ -30,14 +30,15 @@ DownloadSettingGeometry LayoutDownloadSetting(const Rect& area, float dpiScale, 
   const int groupWidth = width - 2 * m;
   const int y0 = 2 * m + h;
 
-  // Six rows of check boxes: the five categories, then "下载原图".
-  constexpr int kRows = 6;
+  // Seven rows of check boxes: the five categories, then "下载原图" and "保存JSON".
+  constexpr int kRows = 7;
   g.downloadGroup = Rect::FromSize(x0, y0, groupWidth, (kRows + 1) * h + m);
   const int boxWidth = Scaled(static_cast<float>(logicalWidth - 4 * m), d);
   for (int i = 0; i < 5; ++i) {
     g.categoryBoxes[i] = Rect::FromSize(x0 + m, y0 + h / 2 + m + i * h, boxWidth, h);
   }
   g.originalsBox = Rect::FromSize(x0 + m, y0 + h / 2 + m + 5 * h, boxWidth, h);
+  g.writeJsonBox = Rect::FromSize(x0 + m, y0 + h / 2 + m + 6 * h, boxWidth, h);
 
   const int y1 = y0 + (kRows + 1) * h + 2 * m;
   g.saveGroup = Rect::FromSize(x0, y1, groupWidth, 6 * h + 7 * m);

@@ -18,6 +18,7 @@ struct DownloadSettingGeometry {
   Rect downloadGroup;                 // group box "下载设置"
   std::array<Rect, 5> categoryBoxes;  // the five category check boxes, index 0 to 4
   Rect originalsBox;                  // "下载原图", the group's sixth row
+  Rect writeJsonBox;                  // "保存JSON", the group's seventh row
   Rect saveGroup;                     // group box "保存位置"
   std::array<Rect, 6> saveControls;   // save-location edit, the two buttons, subfolder box,
                                       // rule edit, hint
@@ -32,7 +33,8 @@ struct DownloadSettingGeometry {
 //  - textHeight: the line height (character height plus external leading) of the platform's
 //    default font in pixels; nullopt when no metrics could be had, which selects the
 //    fallback line height 24 × dpiScale × 1.15.
-// The group "下载设置" holds six rows: the five category boxes and "下载原图" below them.
+// The group "下载设置" holds seven rows: the five category boxes, then "下载原图" and
+// "保存JSON" below them.
 // The panel is a quarter of the width, at least 320 logical pixels. The browser area starts
 // at the left edge 0 and at the top 2M + H, whatever the top of `area` is; when the area is
 // narrower than the panel, the browser area's right edge lies left of its left edge.

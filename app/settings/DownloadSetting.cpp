@@ -127,6 +127,9 @@ void DownloadSetting::Create(ControlHost& owner, const IniStore& store) {
       case kOriginalsBoxId:
         originalsBox_ = control;
         break;
+      case kWriteJsonBoxId:
+        writeJsonBox_ = control;
+        break;
       default:
         if (spec.id >= 501 && spec.id <= 505) categoryBoxes_[category++] = control;
         if (spec.id >= 511 && spec.id <= 516) saveControls_[save++] = control;
@@ -154,6 +157,7 @@ Rect DownloadSetting::Layout(const Rect& area) {
     for (int i = 0; i < kCategoryCount; ++i)
       PlaceControl(parent, categoryBoxes_[i], g.categoryBoxes[i]);
     PlaceControl(parent, originalsBox_, g.originalsBox);
+    PlaceControl(parent, writeJsonBox_, g.writeJsonBox);
     PlaceControl(parent, saveGroup_, g.saveGroup);
     for (int i = 0; i < 6; ++i) PlaceControl(parent, saveControls_[i], g.saveControls[i]);
     PlaceControl(parent, collectComments_, g.collectComments);
@@ -218,6 +222,14 @@ void DownloadSetting::SetOriginalsChecked(bool checked) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(originalsBox_), checked);
 }
 
+bool DownloadSetting::IsWriteJsonChecked() const {
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(writeJsonBox_));
+}
+
+void DownloadSetting::SetWriteJsonChecked(bool checked) {
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(writeJsonBox_), checked);
+}
+
 std::string DownloadSetting::SaveLocationText() const {
   return EntryText(saveControls_[kSaveLocationIndex]);
 }
@@ -245,6 +257,7 @@ void DownloadSetting::SetRuleText(const std::string& text) {
 std::vector<GtkWidget*> DownloadSetting::TabOrder() const {
   std::vector<GtkWidget*> order(categoryBoxes_.begin(), categoryBoxes_.end());
   order.push_back(originalsBox_);
+  order.push_back(writeJsonBox_);
   order.insert(order.end(), saveControls_.begin(), saveControls_.end());
   order.push_back(collectProduct_);
   return order;

@@ -27,9 +27,11 @@ struct PanelControlSpec {
   PanelControlKind kind;
 };
 
-inline constexpr int kPanelControlCount = 16;
+inline constexpr int kPanelControlCount = 17;
 // The "下载原图" box: fetch the full-size original of every picture first.
 inline constexpr int kOriginalsBoxId = 506;
+// The "保存JSON" box: write the capture's record as JSON when it ends.
+inline constexpr int kWriteJsonBoxId = 507;
 // The panel's controls in creation order (also their order on the layout, bottom first).
 inline constexpr std::array<PanelControlSpec, kPanelControlCount> kPanelControls = {{
     {"下载设置", 500, PanelControlKind::GroupBox},
@@ -39,6 +41,7 @@ inline constexpr std::array<PanelControlSpec, kPanelControlCount> kPanelControls
     {"下载主图视频", 504, PanelControlKind::CheckBox},
     {"下载规格参数", 505, PanelControlKind::CheckBox},
     {"下载原图", kOriginalsBoxId, PanelControlKind::CheckBox},
+    {"保存JSON", kWriteJsonBoxId, PanelControlKind::CheckBox},
     {"保存位置", 510, PanelControlKind::GroupBox},
     {"", 511, PanelControlKind::Edit},  // save location
     {"选择位置", kCommandChooseLocation, PanelControlKind::Button},
@@ -54,10 +57,10 @@ inline constexpr std::string_view kRuleHintText =
     "支持{id}、{title}、{shopName}规则,分别表示商品id，商品名称，店铺名称";
 
 // The download settings panel at the right edge of the main window, below the toolbar: the
-// five content categories and "下载原图", the save location with its two buttons, the subfolder
-// rule with its hint, and the two collect buttons. Its controls sit directly on the window's
-// control parent; its buttons send their command ids to the window's command dispatch, where the
-// capture engine's component takes them. UI thread only.
+// five content categories, "下载原图" and "保存JSON", the save location with its two buttons, the
+// subfolder rule with its hint, and the two collect buttons. Its controls sit directly on the
+// window's control parent; its buttons send their command ids to the window's command dispatch,
+// where the capture engine's component takes them. UI thread only.
 class DownloadSetting : public PanelControls {
  public:
   // What the panel uses of the desktop: messages (boxes without owner), the folder picker
@@ -98,6 +101,7 @@ class DownloadSetting : public PanelControls {
   GtkWidget* GetSaveControl(int index) const { return saveControls_[index]; }
   const std::array<GtkWidget*, kCategoryCount>& GetCategoryBoxes() const { return categoryBoxes_; }
   GtkWidget* GetOriginalsBox() const { return originalsBox_; }
+  GtkWidget* GetWriteJsonBox() const { return writeJsonBox_; }
   const std::array<GtkWidget*, 6>& GetSaveControls() const { return saveControls_; }
   GtkWidget* GetCollectProductButton() const { return collectProduct_; }
   GtkWidget* GetCollectCommentsButton() const { return collectComments_; }
@@ -122,6 +126,8 @@ class DownloadSetting : public PanelControls {
   void SetRuleText(const std::string& text) override;
   bool IsOriginalsChecked() const override;
   void SetOriginalsChecked(bool checked) override;
+  bool IsWriteJsonChecked() const override;
+  void SetWriteJsonChecked(bool checked) override;
 
  private:
   GtkWidget* MakeControl(const PanelControlSpec& spec);
@@ -137,6 +143,7 @@ class DownloadSetting : public PanelControls {
   GtkWidget* collectComments_ = nullptr;
   std::array<GtkWidget*, kCategoryCount> categoryBoxes_{};
   GtkWidget* originalsBox_ = nullptr;
+  GtkWidget* writeJsonBox_ = nullptr;
   std::array<GtkWidget*, 6> saveControls_{};
   std::array<std::string_view, kCategoryCount> categoryKeys_{};
   std::array<std::string_view, 6> saveKeys_{};

@@ -18,7 +18,7 @@ class PanelControls : public DownloadSettingControls {
   // "打开位置": the save location in the desktop's file manager.
   virtual void OpenLocation() = 0;
   // The controls the keyboard's tab list takes from the panel, in order: the five category
-  // boxes, "下载原图", the six save controls and "采集商品信息".
+  // boxes, "下载原图", "保存JSON", the six save controls and "采集商品信息".
   virtual std::vector<GtkWidget*> TabOrder() const = 0;
   // Whether `control` is one of the panel's text edits in which Ctrl+A selects the whole text
   // (the save location and the subfolder rule).

@@ -111,7 +111,8 @@ SKU图=1
 详情图=1
 商品视频=1
 商品参数=1
-原图=0" ]] || e2e_fail "config.ini differs: $(cat "$E2E_APP_DIR/config.ini")"
+原图=0
+JSON=0" ]] || e2e_fail "config.ini differs: $(cat "$E2E_APP_DIR/config.ini")"
 
 # 2. A second press while the first capture's script still runs is refused.
 e2e_ui press "采集商品信息" 2

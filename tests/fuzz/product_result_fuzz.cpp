@@ -1,9 +1,11 @@
 // The product script's result as the page hands it back: judged, parsed, copied and read the
-// way the capture reads it.
+// way the capture reads it, and made into the product's JSON record, which is valid JSON
+// whatever the page gave.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "capture/ProductJson.h"
 #include "capture/ProductRecord.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -23,5 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   f::kDetailVideos, f::kDetailTexts}) {
     FUZZ_CHECK(parsed.record->List(member).size() == parsed.record->ListSize(member));
   }
+  trawlbox::ProductJsonSource source;
+  source.pageAddress = "https://item.taobao.com/item.htm?id=1";
+  source.site = trawlbox::ShopSite::Taobao;
+  source.record = *parsed.record;
+  source.outcome.kind = trawlbox::OutcomeKind::Completed;
+  const std::string text = trawlbox::RecordText(trawlbox::ProductJson(source));
+  FUZZ_CHECK(nlohmann::json::accept(text));
   return 0;
 }

@@ -306,8 +306,9 @@ TEST_F(BrowserViewTest, TabListSkipsDisabledControlsAndEntersTheViewAtEitherEnd)
   // "采集评论" is not in the list.
   auto* control = window_->FindComponent<ControlComponent>();
   const auto& list = control->TabList();
-  EXPECT_EQ(list.size(), 6u + 5u + 1u + 6u + 1u);
+  EXPECT_EQ(list.size(), 6u + 5u + 2u + 6u + 1u);
   EXPECT_EQ(list[6 + 5], panel.GetOriginalsBox());
+  EXPECT_EQ(list[6 + 6], panel.GetWriteJsonBox());
   EXPECT_EQ(std::count(list.begin(), list.end(), panel.GetCollectCommentsButton()), 0);
 
   // Ctrl+A selects the whole address; Enter on a focused button does nothing.

@@ -102,6 +102,7 @@ TEST_F(DownloadSettingTest, CreatesTheSixteenControlsWithTheirTextsIdsAndKindsIn
       {"下载主图视频", 504, PanelControlKind::CheckBox},
       {"下载规格参数", 505, PanelControlKind::CheckBox},
       {"下载原图", 506, PanelControlKind::CheckBox},
+      {"保存JSON", 507, PanelControlKind::CheckBox},
       {"保存位置", 510, PanelControlKind::GroupBox},
       {"", 511, PanelControlKind::Edit},
       {"选择位置", 512, PanelControlKind::Button},
@@ -125,8 +126,9 @@ TEST_F(DownloadSettingTest, CreatesTheSixteenControlsWithTheirTextsIdsAndKindsIn
     EXPECT_EQ(panel_.GetCategoryBoxes()[c], controls[1 + c]);
   }
   EXPECT_EQ(panel_.GetOriginalsBox(), controls[6]);
-  for (int s = 0; s < 6; ++s) EXPECT_EQ(panel_.GetSaveControl(s), controls[8 + s]);
-  EXPECT_EQ(panel_.GetCollectProductButton(), controls[15]);
+  EXPECT_EQ(panel_.GetWriteJsonBox(), controls[7]);
+  for (int s = 0; s < 6; ++s) EXPECT_EQ(panel_.GetSaveControl(s), controls[9 + s]);
+  EXPECT_EQ(panel_.GetCollectProductButton(), controls[16]);
   EXPECT_EQ(panel_.GetCategoryKeys()[1], "SKU图");
   EXPECT_EQ(panel_.GetSaveKeys()[4], "子文件夹名称");
   EXPECT_EQ(panel_.GetSaveKeys()[1], "");
@@ -136,6 +138,7 @@ TEST_F(DownloadSettingTest, WithoutASettingsFileShowsTheDefaultsAndTheHint) {
   Create();
   for (int c = 0; c < kCategoryCount; ++c) EXPECT_FALSE(panel_.IsCategoryChecked(c)) << c;
   EXPECT_FALSE(panel_.IsOriginalsChecked());
+  EXPECT_FALSE(panel_.IsWriteJsonChecked());
   EXPECT_EQ(panel_.SaveLocationText(), "");
   EXPECT_FALSE(panel_.IsSubfolderChecked());
   EXPECT_EQ(panel_.RuleText(), "{title}");
@@ -147,9 +150,10 @@ TEST_F(DownloadSettingTest, WithoutASettingsFileShowsTheDefaultsAndTheHint) {
 TEST_F(DownloadSettingTest, LoadsTheStoredSettingsAtCreation) {
   WriteConfig(
       "[保存设置]\n保存路径=/srv/商品 图片\n保存到子文件夹=1\n子文件夹名称={shopName}-{id}\n"
-      "[下载设置]\n主图=1\nSKU图=true\n详情图=1\n商品视频=01\n商品参数=2\n原图=1\n");
+      "[下载设置]\n主图=1\nSKU图=true\n详情图=1\n商品视频=01\n商品参数=2\n原图=1\nJSON=1\n");
   Create();
   EXPECT_TRUE(panel_.IsOriginalsChecked());
+  EXPECT_TRUE(panel_.IsWriteJsonChecked());
   EXPECT_TRUE(panel_.IsCategoryChecked(0));
   EXPECT_FALSE(panel_.IsCategoryChecked(1)) << "only exactly \"1\" checks a box";
   EXPECT_TRUE(panel_.IsCategoryChecked(2));
@@ -165,8 +169,10 @@ TEST_F(DownloadSettingTest, ClickingBoxesOnlyTogglesThemAndWritesNothing) {
   gtk_button_clicked(GTK_BUTTON(panel_.GetCategoryBoxes()[3]));
   gtk_button_clicked(GTK_BUTTON(panel_.GetSaveControl(3)));
   gtk_button_clicked(GTK_BUTTON(panel_.GetOriginalsBox()));
+  gtk_button_clicked(GTK_BUTTON(panel_.GetWriteJsonBox()));
   EXPECT_TRUE(panel_.IsCategoryChecked(3));
   EXPECT_TRUE(panel_.IsOriginalsChecked());
+  EXPECT_TRUE(panel_.IsWriteJsonChecked());
   EXPECT_TRUE(panel_.IsSubfolderChecked());
   EXPECT_TRUE(host_.commands.empty());
   EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
@@ -302,8 +308,9 @@ TEST_F(DownloadSettingTest, LayoutPlacesEveryControlWhereTheFormulasSay) {
 
   std::vector<std::pair<GtkWidget*, Rect>> expected = {
       {panel_.Controls()[0], g.downloadGroup},
-      {panel_.Controls()[7], g.saveGroup},
+      {panel_.Controls()[8], g.saveGroup},
       {panel_.GetOriginalsBox(), g.originalsBox},
+      {panel_.GetWriteJsonBox(), g.writeJsonBox},
       {panel_.GetCollectCommentsButton(), g.collectComments},
       {panel_.GetCollectProductButton(), g.collectProduct}};
   for (int c = 0; c < kCategoryCount; ++c) {

@@ -434,6 +434,7 @@ TEST_F(BatchTest, ArchiveSkipsWhatItNamesAndGainsOnlyPagesCapturedWithoutAFailed
   EXPECT_EQ(byAddress[kShopD]["failedItems"], nlohmann::json::array({"主图下载失败"}));
   EXPECT_EQ(byAddress[kElsewhere]["refusal"], "当前网页暂不支持");
   EXPECT_TRUE(byAddress[kShopA]["seconds"].is_number());
+  EXPECT_FALSE(byAddress[kShopA].contains("record")) << "no JSON record was asked for";
 }
 
 TEST_F(BatchTest, LanesWorkAtTheSameTime) {

@@ -161,8 +161,9 @@ TEST_F(EngineTest, ProductCaptureDownloadsAndEndsCompletedOnceWithItsFailedItems
   ASSERT_EQ(events_->ended.size(), 1u);
   const CaptureOutcome& outcome = events_->ended[0];
   EXPECT_EQ(outcome.kind, OutcomeKind::Completed);
-  EXPECT_EQ(outcome.message,
-            (Message{"商品信息采集完毕", "提示", MessageIcon::Information, MessageButtons::Ok}));
+  // Not announced as complete: the box says how many items failed and names the folder.
+  EXPECT_EQ(outcome.message, (Message{"商品信息不完整：1项未能保存。\n文件夹：" + job.folder,
+                                      "提示", MessageIcon::Warning, MessageButtons::Ok}));
   EXPECT_EQ(outcome.folder, job.folder);
   EXPECT_EQ(outcome.shop, ShopSite::Taobao);
   EXPECT_EQ(outcome.productId, "7");
@@ -171,6 +172,84 @@ TEST_F(EngineTest, ProductCaptureDownloadsAndEndsCompletedOnceWithItsFailedItems
   EXPECT_FALSE(engine_->Busy());
   Pass(60000);
   EXPECT_EQ(events_->ended.size(), 1u) << "exactly once";
+}
+
+TEST_F(EngineTest, ACaptureWithoutFailedItemsEndsWithTheCompletionBox) {
+  Start(Request());
+  Pass();
+  ASSERT_EQ(jobs_.size(), 1u);
+  EndWorker(0, WorkerEnd::Completed);
+  ASSERT_EQ(events_->ended.size(), 1u);
+  EXPECT_EQ(events_->ended[0].message,
+            (Message{"商品信息采集完毕", "提示", MessageIcon::Information, MessageButtons::Ok}));
+  EXPECT_TRUE(events_->ended[0].recordFile.empty()) << "no record unless asked for";
+  EXPECT_FALSE(std::filesystem::exists(jobs_[0].folder + "/商品信息.json"));
+}
+
+TEST_F(EngineTest, WithWriteJsonTheRecordNamesTheSavedFilesAndTheFailedItems) {
+  result_ =
+      R"({"itemId":"7","title":"杯","price":"79券后","itemUrl":"//item.taobao.com/item.htm?id=7",
+               "shopUrl":"//shop1.taobao.com","skuNames":["红","蓝"],
+               "skuPicThumbnails":["//img.alicdn.com/r.jpg",null],
+               "detailTextes":["材质：陶瓷","无名称行"],"mainPics":["a","b"]})";
+  CaptureRequest request = Request();
+  request.options.subfolderRule = "{id}";
+  request.options.skuPictures = true;
+  request.options.writeJson = true;
+  Start(request);
+  Pass();
+  ASSERT_EQ(jobs_.size(), 1u);
+  const CaptureJob& job = jobs_[0];
+  job.reports->ItemSaved(SavedFile{job.folder + "/元数据.txt", "metadata"});
+  // The QR code given as an address and then as data: one file, as written last.
+  job.reports->ItemSaved(SavedFile{job.folder + "/商品二维码.jpg", "qrcode", 0, "https://q/1.png"});
+  job.reports->ItemSaved(SavedFile{job.folder + "/商品二维码.jpg", "qrcode"});
+  job.reports->ItemSaved(SavedFile{job.folder + "/SKU图/红.jpg", "variant-picture", 1,
+                                   "https://img.alicdn.com/r.jpg", true});
+  job.reports->ItemFailed(
+      FailedItem{"main-picture", 2, "https://a/b.jpg", "HTTP 404", "主图2下载失败"});
+  Pass();
+  EndWorker(0, WorkerEnd::Completed);
+  ASSERT_EQ(events_->ended.size(), 1u);
+  const CaptureOutcome& outcome = events_->ended[0];
+  EXPECT_EQ(outcome.recordFile, job.folder + "/商品信息.json");
+  const auto record = nlohmann::json::parse(ReadFileBytes(outcome.recordFile));
+  EXPECT_EQ(record["schemaVersion"], 1);
+  EXPECT_EQ(record["state"], "incomplete");
+  EXPECT_EQ(record["pageAddress"], kTaobaoPage);
+  EXPECT_EQ(record["productAddress"], "https://item.taobao.com/item.htm?id=7");
+  EXPECT_EQ(record["shop"], "taobao");
+  EXPECT_EQ(record["productId"], "7");
+  EXPECT_EQ(record["price"],
+            (nlohmann::json{
+                {"text", "79券后"}, {"amount", 79.0}, {"maximum", nullptr}, {"currency", "CNY"}}));
+  EXPECT_EQ(record["store"]["address"], "https://shop1.taobao.com");
+  EXPECT_EQ(record["variants"], (nlohmann::json::parse(R"([{"name":"红","picture":"SKU图/红.jpg",
+              "source":"https://img.alicdn.com/r.jpg"},{"name":"蓝","picture":null,"source":null}])")));
+  EXPECT_EQ(record["parameters"], (nlohmann::json::parse(R"([{"name":"材质","value":"陶瓷",
+              "text":"材质：陶瓷"},{"name":null,"value":"无名称行","text":"无名称行"}])")));
+  EXPECT_EQ(record["files"], (nlohmann::json::parse(R"([
+              {"path":"元数据.txt","kind":"metadata","number":null,"source":null,"original":null},
+              {"path":"商品二维码.jpg","kind":"qrcode","number":null,"source":null,"original":null},
+              {"path":"SKU图/红.jpg","kind":"variant-picture","number":1,
+               "source":"https://img.alicdn.com/r.jpg","original":true}])")));
+  EXPECT_EQ(record["failedItems"], (nlohmann::json::parse(R"([{"kind":"main-picture","number":2,
+              "address":"https://a/b.jpg","reason":"HTTP 404","message":"主图2下载失败"}])")));
+}
+
+TEST_F(EngineTest, AStoppedCaptureWritesItsRecordAsStoppedAndShowsNoBox) {
+  CaptureRequest request = Request();
+  request.options.writeJson = true;
+  const CaptureEngine::Ticket ticket = Start(request);
+  Pass();
+  ASSERT_EQ(jobs_.size(), 1u);
+  engine_->Stop(ticket);
+  EndWorker(0, WorkerEnd::Stopped);
+  ASSERT_EQ(events_->ended.size(), 1u);
+  EXPECT_EQ(events_->ended[0].kind, OutcomeKind::Stopped);
+  EXPECT_TRUE(events_->ended[0].message.text.empty());
+  const auto record = nlohmann::json::parse(ReadFileBytes(events_->ended[0].recordFile));
+  EXPECT_EQ(record["state"], "stopped");
 }
 
 // Each way a capture is refused: one outcome with its code and message, the view free again

@@ -67,6 +67,10 @@ TEST(CollectOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.archivePath, "done.txt");
   EXPECT_EQ(o.reportPath, "report.jsonl");
   EXPECT_TRUE(o.originals);
+  EXPECT_FALSE(o.writeJson);
+  const auto json = Parse({"--collect=product", "--write-json", "https://x/1"});
+  ASSERT_TRUE(json.collect) << json.error;
+  EXPECT_TRUE(json.collect->writeJson);
 }
 
 TEST(CollectOptionsTest, BlankArgumentsAreNoAddresses) {
@@ -112,6 +116,7 @@ const ErrorCase kErrors[] = {
     {"empty_report_name", {"--collect=product", "--report=", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
     {"originals_takes_no_value", {"--collect=product", "--originals=0", "https://x"}},
+    {"write_json_takes_no_value", {"--collect=product", "--write-json=1", "https://x"}},
     {"shard_index_too_big", {"--collect=product", "--shard=3/3", "https://x"}},
     {"shard_of_nothing", {"--collect=product", "--shard=0/0", "https://x"}},
     {"shard_garbage", {"--collect=product", "--shard=half", "https://x"}},
@@ -167,16 +172,27 @@ TEST(CollectOptionsTest, WaitForPersonDefaultsToTenMinutesAndMayBeZero) {
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
-  for (const char* option : {"--collect=product", "--collect=comments",
-                             "--from=",           "--save-location=",
-                             "--subfolder-rule=", "--categories=",
-                             "--originals",       "--timeout=",
-                             "--jobs=",           "--archive=",
-                             "--report=",         "SIGINT",
-                             "--initialUri=",     "--noinitialnavigation",
-                             "--userdatafolder=", "--appid=",
-                             "--creationmode=",   "--help",
-                             "--shard=K/N",       "--delay=MIN-MAX",
+  for (const char* option : {"--collect=product",
+                             "--collect=comments",
+                             "--from=",
+                             "--save-location=",
+                             "--subfolder-rule=",
+                             "--categories=",
+                             "--originals",
+                             "--write-json",
+                             "--timeout=",
+                             "--jobs=",
+                             "--archive=",
+                             "--report=",
+                             "SIGINT",
+                             "--initialUri=",
+                             "--noinitialnavigation",
+                             "--userdatafolder=",
+                             "--appid=",
+                             "--creationmode=",
+                             "--help",
+                             "--shard=K/N",
+                             "--delay=MIN-MAX",
                              "--wait-for-person="}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }

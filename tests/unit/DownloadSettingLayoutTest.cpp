@@ -23,23 +23,24 @@ TEST(DownloadSettingLayout, WorkedExampleAt1280x720GivesTheListedRectangles) {
   EXPECT_EQ(g.margin, 11);
   EXPECT_EQ(g.lineHeight, 23);
   EXPECT_EQ(g.panelWidth, 320);
-  // Six rows in "下载设置": the five categories and "下载原图" one line below the last.
-  EXPECT_EQ(g.downloadGroup, Rect::FromSize(971, 45, 298, 172));
+  // Seven rows in "下载设置": the five categories, then "下载原图" and "保存JSON".
+  EXPECT_EQ(g.downloadGroup, Rect::FromSize(971, 45, 298, 195));
   const int categoryRows[] = {67, 90, 113, 136, 159};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(g.categoryBoxes[i], Rect::FromSize(982, categoryRows[i], 276, 23)) << "box " << i;
   }
   EXPECT_EQ(g.originalsBox, Rect::FromSize(982, 182, 276, 23));
-  // Everything below the group is one line (23) lower than with five rows.
-  EXPECT_EQ(g.saveGroup, Rect::FromSize(971, 228, 298, 215));
-  EXPECT_EQ(g.saveControls[0], Rect::FromSize(982, 250, 276, 23));  // save-location edit
-  EXPECT_EQ(g.saveControls[1], Rect::FromSize(982, 284, 97, 23));   // "选择位置"
-  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1090, 284, 97, 23));  // "打开位置"
-  EXPECT_EQ(g.saveControls[3], Rect::FromSize(982, 318, 276, 23));  // subfolder box
-  EXPECT_EQ(g.saveControls[4], Rect::FromSize(982, 352, 276, 23));  // rule edit
-  EXPECT_EQ(g.saveControls[5], Rect::FromSize(982, 386, 276, 46));  // hint
-  EXPECT_EQ(g.collectComments, Rect::FromSize(971, 454, 138, 34));
-  EXPECT_EQ(g.collectProduct, Rect::FromSize(1120, 454, 138, 34));
+  EXPECT_EQ(g.writeJsonBox, Rect::FromSize(982, 205, 276, 23));
+  // Everything below the group is two lines (46) lower than with five rows.
+  EXPECT_EQ(g.saveGroup, Rect::FromSize(971, 251, 298, 215));
+  EXPECT_EQ(g.saveControls[0], Rect::FromSize(982, 273, 276, 23));  // save-location edit
+  EXPECT_EQ(g.saveControls[1], Rect::FromSize(982, 307, 97, 23));   // "选择位置"
+  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1090, 307, 97, 23));  // "打开位置"
+  EXPECT_EQ(g.saveControls[3], Rect::FromSize(982, 341, 276, 23));  // subfolder box
+  EXPECT_EQ(g.saveControls[4], Rect::FromSize(982, 375, 276, 23));  // rule edit
+  EXPECT_EQ(g.saveControls[5], Rect::FromSize(982, 409, 276, 46));  // hint
+  EXPECT_EQ(g.collectComments, Rect::FromSize(971, 477, 138, 34));
+  EXPECT_EQ(g.collectProduct, Rect::FromSize(1120, 477, 138, 34));
   EXPECT_EQ(g.browserArea, (Rect{0, 45, 960, 720}));
 }
 
@@ -48,13 +49,14 @@ TEST(DownloadSettingLayout, WideClientGivesAQuarterOfItsWidthToThePanel) {
 
   EXPECT_EQ(g.panelWidth, 480);
   // Everything moves right and widens with the panel.
-  EXPECT_EQ(g.downloadGroup, Rect::FromSize(1451, 45, 458, 172));
+  EXPECT_EQ(g.downloadGroup, Rect::FromSize(1451, 45, 458, 195));
   EXPECT_EQ(g.categoryBoxes[0], Rect::FromSize(1462, 67, 436, 23));
   EXPECT_EQ(g.originalsBox, Rect::FromSize(1462, 182, 436, 23));
-  EXPECT_EQ(g.saveControls[0], Rect::FromSize(1462, 250, 436, 23));
-  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1570, 284, 97, 23));  // buttons keep 108 apart
-  EXPECT_EQ(g.collectComments, Rect::FromSize(1451, 454, 218, 34));
-  EXPECT_EQ(g.collectProduct, Rect::FromSize(1680, 454, 218, 34));
+  EXPECT_EQ(g.writeJsonBox, Rect::FromSize(1462, 205, 436, 23));
+  EXPECT_EQ(g.saveControls[0], Rect::FromSize(1462, 273, 436, 23));
+  EXPECT_EQ(g.saveControls[2], Rect::FromSize(1570, 307, 97, 23));  // buttons keep 108 apart
+  EXPECT_EQ(g.collectComments, Rect::FromSize(1451, 477, 218, 34));
+  EXPECT_EQ(g.collectProduct, Rect::FromSize(1680, 477, 218, 34));
   EXPECT_EQ(g.browserArea, (Rect{0, 45, 1440, 720}));
 }
 
@@ -105,6 +107,8 @@ TEST(DownloadSettingLayout, ControlsNeverOverlapAndStayInTheirGroups) {
     }
     EXPECT_TRUE(inside(g.originalsBox, g.downloadGroup));
     all.push_back(g.originalsBox);
+    EXPECT_TRUE(inside(g.writeJsonBox, g.downloadGroup));
+    all.push_back(g.writeJsonBox);
     for (const Rect& control : g.saveControls) {
       EXPECT_TRUE(inside(control, g.saveGroup));
       all.push_back(control);
@@ -134,11 +138,12 @@ TEST(DownloadSettingLayout, At150PercentMarginsStayWhileWidthsAndLineHeightGrow)
   EXPECT_EQ(g.margin, 11);
   EXPECT_EQ(g.panelWidth, 480);     // at least 320 × 1.5
   EXPECT_EQ(g.lineHeight, 27 + 5);  // 16 × 1.15 × 1.5 = 27.6
-  EXPECT_EQ(g.downloadGroup, Rect::FromSize(811, 54, 458, 7 * 32 + 11));
+  EXPECT_EQ(g.downloadGroup, Rect::FromSize(811, 54, 458, 8 * 32 + 11));
   // Logical width 320, category width (320 - 44) × 1.5.
   EXPECT_EQ(g.categoryBoxes[0], Rect::FromSize(822, 54 + 16 + 11, 414, 32));
   EXPECT_EQ(g.originalsBox, Rect::FromSize(822, 54 + 16 + 11 + 5 * 32, 414, 32));
-  EXPECT_EQ(g.saveGroup.top, 54 + 7 * 32 + 22);
+  EXPECT_EQ(g.writeJsonBox, Rect::FromSize(822, 54 + 16 + 11 + 6 * 32, 414, 32));
+  EXPECT_EQ(g.saveGroup.top, 54 + 8 * 32 + 22);
   // The buttons are 108 logical pixels: 162 wide before the margin.
   EXPECT_EQ(g.saveControls[1].Width(), 151);
   EXPECT_EQ(g.saveControls[2].left, 822 + 162);

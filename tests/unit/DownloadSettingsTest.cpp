@@ -20,6 +20,7 @@ TEST(DownloadSettingsTest, FirstStartShowsTheDefaults) {
   EXPECT_FALSE(controls.subfolder);
   EXPECT_EQ(controls.rule, "{title}");
   EXPECT_FALSE(controls.originals);
+  EXPECT_FALSE(controls.writeJson);
 }
 
 TEST(DownloadSettingsTest, OnlyTheTextOneChecksABox) {
@@ -57,10 +58,34 @@ TEST(DownloadSettingsTest, TheOriginalsBoxIsStoredAfterTheCategoriesAndHandedToT
   EXPECT_TRUE(options.originals);
   EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
             "[保存设置]\n保存路径=/x\n保存到子文件夹=0\n子文件夹名称=\n"
-            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n原图=1\n");
+            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n原图=1\nJSON=0\n");
   FakeControls next;
   LoadDownloadSettings(next, IniStore(dir / "config.ini", true));
   EXPECT_TRUE(next.originals);
+}
+
+TEST(DownloadSettingsTest, TheWriteJsonBoxIsStoredAsJsonAndReadBack) {
+  for (const auto& [stored, checked] : std::vector<std::pair<std::string, bool>>{
+           {"JSON=1\n", true}, {"JSON=0\n", false}, {"JSON=yes\n", false}, {"", false}}) {
+    TempDir dir;
+    WriteFileBytes(dir / "config.ini", "[下载设置]\n" + stored);
+    FakeControls controls;
+    LoadDownloadSettings(controls, IniStore(dir / "config.ini", true));
+    EXPECT_EQ(controls.writeJson, checked) << stored;
+  }
+  TempDir dir;
+  FakeControls controls;
+  controls.writeJson = true;
+  const CaptureOptions options =
+      StoreDownloadSettings(controls, "/x", "", IniStore(dir / "config.ini", true));
+  EXPECT_TRUE(options.writeJson);
+  EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
+            "[保存设置]\n保存路径=/x\n保存到子文件夹=0\n子文件夹名称=\n"
+            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n原图=0\nJSON=1\n");
+  FakeControls next;
+  LoadDownloadSettings(next, IniStore(dir / "config.ini", true));
+  EXPECT_TRUE(next.writeJson);
+  EXPECT_FALSE(next.originals);
 }
 
 TEST(DownloadSettingsTest, StoreWritesTheWholeSetInOrder) {
@@ -73,7 +98,7 @@ TEST(DownloadSettingsTest, StoreWritesTheWholeSetInOrder) {
                                                        IniStore(dir / "config.ini", true));
   EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
             "[保存设置]\n保存路径=/data/商品\n保存到子文件夹=1\n子文件夹名称={id}_{title}\n"
-            "[下载设置]\n主图=1\nSKU图=0\n详情图=1\n商品视频=0\n商品参数=1\n原图=0\n");
+            "[下载设置]\n主图=1\nSKU图=0\n详情图=1\n商品视频=0\n商品参数=1\n原图=0\nJSON=0\n");
   EXPECT_EQ(options,
             (CaptureOptions{true, false, true, false, true, "/data/商品", "{id}_{title}"}));
 }
@@ -88,7 +113,7 @@ TEST(DownloadSettingsTest, SwitchOffStoresAnEmptyRuleWhichLoadsAsTheDefault) {
   EXPECT_EQ(options, (CaptureOptions{false, false, false, false, false, "/x", ""}));
   EXPECT_EQ(ReadFileBytes(store.Path()),
             "[保存设置]\n子文件夹名称=\n保存路径=/x\n保存到子文件夹=0\n"
-            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n原图=0\n");
+            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n原图=0\nJSON=0\n");
   FakeControls next;
   LoadDownloadSettings(next, store);
   EXPECT_EQ(next.rule, "{title}");
