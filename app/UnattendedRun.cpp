@@ -88,15 +88,15 @@ class UnattendedRun final {
   UnattendedRun& operator=(const UnattendedRun&) = delete;
 
   int Run(AppWindowOptions options) {
-    Message refusal;
-    const auto capture = RunCaptureOptions(collect_, options.settingsStore, refusal);
+    // Everything the run needs is checked before any page opens.
+    std::string error;
+    const auto capture = RunCaptureOptions(collect_, options.settingsStore, error);
     if (!capture) {
-      PrintLine("trawlbox: the save settings cannot be used: " + refusal.text +
-                (collect_.saveLocation ? " (" + *collect_.saveLocation + ")" : std::string()));
-      return 2;
+      PrintLine("trawlbox: " + error);
+      return kExitUnusable;
     }
     capture_ = *capture;
-    if (!OpenRecords()) return 2;
+    if (!OpenRecords()) return kExitUnusable;
     if (collect_.shard) {
       PrintLine("trawlbox: part " + std::to_string(collect_.shard->index) + "/" +
                 std::to_string(collect_.shard->count) +

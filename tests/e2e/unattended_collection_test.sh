@@ -3,7 +3,7 @@
 # shops and one unsupported page) gives two complete folders, a refusal line, the summary and
 # exit status 1; a page whose data answer comes late is still captured; a page that never
 # becomes ready ends at the time-out with a clear line; comments mode writes the comment
-# files; config.ini is never changed; unusable arguments end with status 2 and the usage; a
+# files; config.ini is never changed; unusable arguments end with status 2 and one line; a
 # player that asks for its playlist after the page's data is waited for; a QR failure is a
 # failed item, never a box; Ctrl+W in a run's window fails its page without a crash; SIGTERM
 # ends a run whose page's script does not answer.
@@ -72,7 +72,8 @@ cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "config.in
 # 4. Unusable arguments and the usage.
 collect --collect=everything https://item.taobao.com/item.htm
 [[ $status -eq 2 ]] || e2e_fail "unusable arguments gave $status"
-grep -q -- '--collect=product' "$E2E_TMP/run.log" || e2e_fail "no usage text"
+has_line "trawlbox: --collect takes product or comments (see trawlbox --help)"
+[[ $(wc -l < "$E2E_TMP/run.log") -eq 1 ]] || e2e_fail "more than the one line of the reason"
 # The whole text first: grep -q would stop reading early and the program would end on a
 # broken pipe.
 help_text=$("$E2E_APP" --help)

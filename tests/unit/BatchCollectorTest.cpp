@@ -67,10 +67,13 @@ class BatchTest : public ::testing::Test {
     lanes_.clear();
     if (!options.saveLocation) options.saveLocation = dir_.Path();
     if (!options.subfolderRule) options.subfolderRule = "{shopName}";
-    Message refusal;
+    // Without config.ini a run would save every category: these runs ask for none unless a
+    // test says otherwise.
+    if (!options.categories) options.categories = std::array<bool, 5>{};
+    std::string refusal;
     const auto capture =
         RunCaptureOptions(options, IniStore(dir_ / "no-config.ini", true), refusal);
-    ASSERT_TRUE(capture) << refusal.text;
+    ASSERT_TRUE(capture) << refusal;
     capture_ = *capture;
     for (int i = 0; i < lanes; ++i) {
       lanes_.push_back(std::make_unique<FakeLane>());
