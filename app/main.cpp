@@ -159,6 +159,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trawlbox: %s ignored: it needs --collect\n", ignored.c_str());
   }
 
+  if (collect.collect) StartRunOutput(*collect.collect);
+
   // The desktop's application id: the program name (GTK wants it before gtk_init) and the
   // whole X11 window class, which the desktop entry names as its StartupWMClass.
   g_set_prgname(options.appId.c_str());
