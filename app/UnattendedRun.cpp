@@ -319,24 +319,25 @@ class UnattendedRun final {
   void StartCollector() {
     if (collector_ || finished_) return;
     const std::weak_ptr<UnattendedRun*> weak = self_;
-    collector_ =
-        std::make_unique<BatchCollector>(BatchCollectorPorts{
-                                             .schedule = &RunOnMainLoopAfter,
-                                             .print = &PrintLine,
-                                             .status =
-                                                 [](const std::string& text) {
-                                                   if (const auto output = Output())
-                                                     output->Status(PrintableText(text));
-                                                 },
-                                             .finish =
-                                                 [weak](int status) {
-                                                   if (const auto self = weak.lock(); self && *self)
-                                                     (*self)->Finish(status);
-                                                 },
-                                             .now = {},
-                                             .wallNow = {},
-                                         },
-                                         collect_, capture_, scripts_, std::move(records_));
+    BatchCollectorPorts ports{
+        .schedule = &RunOnMainLoopAfter,
+        .print = &PrintLine,
+        .status = {},
+        .finish =
+            [weak](int status) {
+              if (const auto self = weak.lock(); self && *self) (*self)->Finish(status);
+            },
+        .now = {},
+        .wallNow = {},
+    };
+    // The status line only where it is shown: a terminal, and not -q.
+    if (Output() && Output()->ShowsStatus()) {
+      ports.status = [](const std::string& text) {
+        if (const auto output = Output()) output->Status(PrintableText(text));
+      };
+    }
+    collector_ = std::make_unique<BatchCollector>(std::move(ports), collect_, capture_, scripts_,
+                                                  std::move(records_));
     for (const auto& slot : slots_) {
       AppWindow* window = slot->window;
       ControlComponent* control = window->FindComponent<ControlComponent>();

@@ -66,6 +66,7 @@ void BatchCollector::Start() {
   started_ = true;
   startTime_ = Now();
   UpdateStatus();
+  if (ports_.status) RefreshStatusLater();
   for (auto& lane : lanes_) Feed(*lane);
   FinishIfIdle();
 }
@@ -231,6 +232,7 @@ void BatchCollector::FinishIfIdle() {
 
 void BatchCollector::PrintPageLine(const PageOutcome& outcome) {
   ++ended_;
+  lastEnd_ = Now();
   if (outcome.Captured()) ++captured_;
   const std::string count =
       "[" + std::to_string(ended_) + "/" + std::to_string(outcomes_.size()) + "] ";
@@ -255,6 +257,16 @@ void BatchCollector::PrintPageLine(const PageOutcome& outcome) {
   UpdateStatus();
 }
 
+void BatchCollector::RefreshStatusLater() {
+  // The rate and the time left move while a long page downloads.
+  ports_.schedule(1000, [weak = std::weak_ptr(self_)] {
+    const auto self = weak.lock();
+    if (!self || !*self || (*self)->finished_) return;
+    (*self)->UpdateStatus();
+    (*self)->RefreshStatusLater();
+  });
+}
+
 void BatchCollector::UpdateStatus() {
   if (!ports_.status) return;
   const std::size_t total = outcomes_.size();
@@ -262,8 +274,13 @@ void BatchCollector::UpdateStatus() {
   std::string text = std::to_string(ended_) + "/" + std::to_string(total) + " pages done";
   if (seconds > 0 && ended_ > 0) {
     text += ", " + FormatNumber(captured_ * 60.0 / seconds) + " pages/min";
-    const auto left = static_cast<long long>(seconds / static_cast<double>(ended_) *
-                                             static_cast<double>(total - ended_));
+    // Each page left takes the time a page has taken until the last one ended, less what the
+    // pages under way have had since.
+    const double perPage =
+        std::chrono::duration<double>(lastEnd_ - startTime_).count() / static_cast<double>(ended_);
+    const double sinceLastEnd = std::chrono::duration<double>(Now() - lastEnd_).count();
+    const auto left = static_cast<long long>(
+        std::max(0.0, perPage * static_cast<double>(total - ended_) - sinceLastEnd));
     if (ended_ < total) {
       char time[32];
       std::snprintf(time, sizeof time, "%lld:%02lld", left / 60, left % 60);

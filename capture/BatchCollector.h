@@ -148,6 +148,7 @@ class BatchCollector final : public CollectRun {
   // The page's line as it ends ("[k/N] address: 11 files") and the status line.
   void PrintPageLine(const PageOutcome& outcome);
   void UpdateStatus();
+  void RefreshStatusLater();
   void PrintSummary();
 
   static constexpr std::chrono::milliseconds kSkipTurn{4};
@@ -171,8 +172,9 @@ class BatchCollector final : public CollectRun {
   bool recordFailed_ = false;
   std::chrono::steady_clock::time_point startTime_;
   std::vector<PageOutcome> outcomes_;
-  std::size_t ended_ = 0;     // pages ended (skipped ones included)
-  std::size_t captured_ = 0;  // pages captured (their capture ran to its end)
+  std::size_t ended_ = 0;                          // pages ended (skipped ones included)
+  std::size_t captured_ = 0;                       // pages captured (their capture ran to its end)
+  std::chrono::steady_clock::time_point lastEnd_;  // when the last page ended
 };
 
 }  // namespace trawlbox

@@ -24,6 +24,8 @@ class RunOutput {
   RunOutput(Verbosity verbosity, bool terminal, Write write);
 
   bool Shows(LineLevel level) const;
+  // Whether a status line is shown (a terminal, and not -q).
+  bool ShowsStatus() const { return terminal_; }
   // One line (without its line feed), when its level is shown.
   void Line(LineLevel level, const std::string& line);
   // Replaces the status line (empty: none); nothing unless the output is a terminal.
