@@ -1,14 +1,19 @@
 #include "app/UnattendedRun.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "app/capture/ControlComponent.h"
 #include "app/capture/GstVideoRemuxer.h"
@@ -18,30 +23,124 @@
 #include "base/TextUnits.h"
 #include "capture/BatchCollector.h"
 #include "capture/CaptureEngine.h"
+#include "capture/RunOutput.h"
 #include "capture/WorkerThread.h"
 
 namespace trawlbox {
 namespace {
 
-void PrintLine(const std::string& line) {
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  std::fprintf(stderr, "%s\n", PrintableText(line).c_str());
-  std::fflush(stderr);
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
-// The messages of one page's capture, one line each, named by the page's address; questions
+// Whether a line the browser engine's processes (or GLib for them) wrote to standard error
+// is its own warning: "** (WebKitWebProcess:123): WARNING **: ...", "(…): WebKit-WARNING",
+// the blank line GLib puts before a warning, and the graphics stack's notes.
+bool IsEngineWarning(std::string_view line) {
+  return line.empty() || line.find("(WebKit") != std::string_view::npos ||
+         line.find("WebKit-") != std::string_view::npos ||
+         line.find("WebKit wasn't") != std::string_view::npos ||
+         line.starts_with("libEGL warning") || line.starts_with("MESA");
+}
+
+// Keeps the browser engine's own warnings out of the run's output: from here on the
+// process's standard error (which the engine's processes inherit when they start) is a pipe
+// to a small filter process that passes every other line on to the real standard error, so
+// faults and reports of this process still reach it, also when this process ends first.
+// Returns the real standard error for the run's own lines (2 when the filter cannot start).
+int KeepEngineWarningsOut() {
+  const int real = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  int pipeFds[2];
+  if (real < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (real >= 0) ::close(real);
+    return STDERR_FILENO;
+  }
+  std::fflush(stderr);
+  const pid_t filter = ::fork();
+  if (filter < 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ::close(real);
+    return STDERR_FILENO;
+  }
+  if (filter == 0) {
+    // The filter: only the pipe and the real standard error stay open (a lock of the browser
+    // profile must not outlive the program here), and the run's signals are the run's.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    ::dup2(pipeFds[0], STDIN_FILENO);
+    ::dup2(real, STDOUT_FILENO);
+    ::close_range(3, UINT_MAX, 0);
+    // No allocation here: the program may have had other threads when it forked.
+    static char line[1 << 16];
+    std::size_t used = 0;
+    char buffer[4096];
+    while (true) {
+      const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      for (ssize_t i = 0; i < got; ++i) {
+        line[used++] = buffer[i];
+        if (buffer[i] != '\n' && used < sizeof line) continue;
+        const std::string_view text(line, used);
+        const bool whole = buffer[i] == '\n';
+        if (!whole || !IsEngineWarning(text.substr(0, used - 1))) WriteAll(STDOUT_FILENO, text);
+        used = 0;
+      }
+    }
+    if (used > 0 && !IsEngineWarning(std::string_view(line, used))) {
+      WriteAll(STDOUT_FILENO, std::string_view(line, used));
+    }
+    ::_exit(0);
+  }
+  ::close(pipeFds[0]);
+  ::dup2(pipeFds[1], STDERR_FILENO);  // without close-on-exec: the engine's processes inherit it
+  ::close(pipeFds[1]);
+  // The filter ignores the terminal's signals; should it still be gone, writes fail instead
+  // of ending the program.
+  ::signal(SIGPIPE, SIG_IGN);
+  return real;
+}
+
+// The run's output: set up once by RunUnattended; worker threads keep it while they print.
+std::shared_ptr<RunOutput>& Output() {
+  static std::shared_ptr<RunOutput> output;
+  return output;
+}
+
+void PrintLine(LineLevel level, const std::string& line) {
+  if (const auto output = Output()) {
+    output->Line(level, PrintableText(line));
+  } else {
+    std::fprintf(stderr, "%s\n", PrintableText(line).c_str());
+  }
+}
+
+// The messages of one page's capture, one line each in the form the window's messages have
+// always had on standard error ("<address>: [提示] 商品信息采集完毕"), shown with -v; questions
 // get the answer that keeps the capture going. Any thread.
 class PrintedMessages final : public MessageBoxHost {
  public:
-  explicit PrintedMessages(std::string address) : address_(std::move(address)) {}
+  explicit PrintedMessages(std::string address) : address_(std::move(address)), output_(Output()) {}
   MessageAnswer Show(const Message& message) override {
-    PrintLine(address_ + ": [" + message.title + "] " + OneLine(message.text));
+    const std::string line = address_ + ": [" + message.title + "] " + OneLine(message.text);
+    if (output_) {
+      output_->Line(LineLevel::Detail, PrintableText(line));
+    } else {
+      PrintLine(LineLevel::Detail, line);
+    }
     return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
   }
 
  private:
   std::string address_;
+  std::shared_ptr<RunOutput> output_;  // outlives the run while this worker prints
 };
 
 // A run's download worker reports no progress of its own: the lane prints it from the
@@ -88,20 +187,20 @@ class UnattendedRun final {
   UnattendedRun& operator=(const UnattendedRun&) = delete;
 
   int Run(AppWindowOptions options) {
-    Message refusal;
-    const auto capture = RunCaptureOptions(collect_, options.settingsStore, refusal);
+    // Everything the run needs is checked before any page opens.
+    std::string error;
+    const auto capture = RunCaptureOptions(collect_, options.settingsStore, error);
     if (!capture) {
-      PrintLine("trawlbox: the save settings cannot be used: " + refusal.text +
-                (collect_.saveLocation ? " (" + *collect_.saveLocation + ")" : std::string()));
-      return 2;
+      PrintLine(LineLevel::Error, "trawlbox: " + error);
+      return kExitUnusable;
     }
     capture_ = *capture;
-    if (!OpenRecords()) return 2;
+    if (!OpenRecords()) return kExitUnusable;
     if (collect_.shard) {
-      PrintLine("trawlbox: part " + std::to_string(collect_.shard->index) + "/" +
-                std::to_string(collect_.shard->count) +
-                " of the list: " + std::to_string(collect_.addresses.size()) + " of " +
-                std::to_string(collect_.listSize) + " pages");
+      PrintLine(LineLevel::Page, "trawlbox: part " + std::to_string(collect_.shard->index) + "/" +
+                                     std::to_string(collect_.shard->count) +
+                                     " of the list: " + std::to_string(collect_.addresses.size()) +
+                                     " of " + std::to_string(collect_.listSize) + " pages");
     }
     template_ = std::move(options);
     template_.initialUri = "none";  // the run opens its pages itself
@@ -150,7 +249,7 @@ class UnattendedRun final {
     Slot(UnattendedRun& run, std::size_t index) : run(run), index(index) {}
     // The window's own commands (nobody presses them in a run) print their messages.
     MessageAnswer Show(const Message& message) override {
-      PrintLine("[" + message.title + "] " + message.text);
+      PrintLine(LineLevel::Detail, "[" + message.title + "] " + message.text);
       return message.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
     }
     UnattendedRun& run;
@@ -166,14 +265,14 @@ class UnattendedRun final {
     if (!collect_.archivePath.empty()) {
       records_.archive = CollectArchive::Open(collect_.archivePath, error);
       if (!records_.archive) {
-        PrintLine("trawlbox: " + error);
+        PrintLine(LineLevel::Error, "trawlbox: " + error);
         return false;
       }
     }
     if (!collect_.reportPath.empty()) {
       records_.report = CollectReport::Open(collect_.reportPath, error);
       if (!records_.report) {
-        PrintLine("trawlbox: " + error);
+        PrintLine(LineLevel::Error, "trawlbox: " + error);
         return false;
       }
     }
@@ -195,7 +294,7 @@ class UnattendedRun final {
     };
     // Nobody answers a save dialog in a run.
     options.onPageDownloadRefused = [](const std::string& address) {
-      PrintLine("trawlbox: refused a download the page started: " + address);
+      PrintLine(LineLevel::Detail, "trawlbox: refused a download the page started: " + address);
     };
     slot.window = AppWindow::Open(std::move(options));
     slot.window->AddRef();
@@ -220,22 +319,30 @@ class UnattendedRun final {
   void StartCollector() {
     if (collector_ || finished_) return;
     const std::weak_ptr<UnattendedRun*> weak = self_;
-    collector_ = std::make_unique<BatchCollector>(
-        BatchCollectorPorts{
-            .schedule = &RunOnMainLoopAfter,
-            .print = &PrintLine,
-            .finish =
-                [weak](int status) {
-                  if (const auto self = weak.lock(); self && *self) (*self)->Finish(status);
-                },
-            .now = {},
-        },
-        collect_, capture_, scripts_, std::move(records_));
+    BatchCollectorPorts ports{
+        .schedule = &RunOnMainLoopAfter,
+        .print = &PrintLine,
+        .status = {},
+        .finish =
+            [weak](int status) {
+              if (const auto self = weak.lock(); self && *self) (*self)->Finish(status);
+            },
+        .now = {},
+        .wallNow = {},
+    };
+    // The status line only where it is shown: a terminal, and not -q.
+    if (Output() && Output()->ShowsStatus()) {
+      ports.status = [](const std::string& text) {
+        if (const auto output = Output()) output->Status(PrintableText(text));
+      };
+    }
+    collector_ = std::make_unique<BatchCollector>(std::move(ports), collect_, capture_, scripts_,
+                                                  std::move(records_));
     for (const auto& slot : slots_) {
       AppWindow* window = slot->window;
       ControlComponent* control = window->FindComponent<ControlComponent>();
       if (window->IsClosed() || control == nullptr) {
-        PrintLine("trawlbox: a window of the run has no browser view");
+        PrintLine(LineLevel::Error, "trawlbox: a window of the run has no browser view");
         Finish(1);
         return;
       }
@@ -290,7 +397,7 @@ class UnattendedRun final {
       collector_->LaneGone(index);
       return;
     }
-    PrintLine("trawlbox: the window was closed before the run could start");
+    PrintLine(LineLevel::Error, "trawlbox: the window was closed before the run could start");
     Finish(1);
   }
 
@@ -298,7 +405,7 @@ class UnattendedRun final {
     const int status = 128 + signal;
     if (stopRequested_) {
       // A second signal: end now, leaving complete files only.
-      PrintLine("trawlbox: stopped at once");
+      PrintLine(LineLevel::Error, "trawlbox: stopped at once");
       RemoveRegisteredTemporaryFiles();
       std::fflush(nullptr);
       ::_exit(status);
@@ -335,7 +442,16 @@ class UnattendedRun final {
 
 }  // namespace
 
+void StartRunOutput(const CollectOptions& collect) {
+  if (Output()) return;
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  const int out = collect.verbosity == Verbosity::Verbose ? STDERR_FILENO : KeepEngineWarningsOut();
+  Output() = std::make_shared<RunOutput>(collect.verbosity, terminal,
+                                         [out](std::string_view bytes) { WriteAll(out, bytes); });
+}
+
 int RunUnattended(const CollectOptions& collect, AppWindowOptions window) {
+  StartRunOutput(collect);
   UnattendedRun run(collect);
   return run.Run(std::move(window));
 }

@@ -17,4 +17,10 @@ namespace trawlbox {
 // after a stop. Runs the GTK main loop itself.
 int RunUnattended(const CollectOptions& collect, AppWindowOptions window);
 
+// Sets up the run's output (RunOutput on standard error, at the options' verbosity); unless
+// -v, the browser engine's own warnings are kept out of it from here on, for this process and
+// every process it starts. Before GTK starts (the process has one thread then); RunUnattended
+// calls it when it was not called.
+void StartRunOutput(const CollectOptions& collect);
+
 }  // namespace trawlbox

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,7 +27,14 @@
 
 namespace {
 
+// A list file's text; "-" reads standard input to its end.
 std::optional<std::string> ReadTextFile(const std::string& path) {
+  if (path == "-") {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    if (std::cin.bad()) return std::nullopt;
+    return text.str();
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -135,22 +143,37 @@ int main(int argc, char** argv) {
       [](const std::string& argument) { return IsStartupOption(argument); });
   if (collect.help) {
     std::fputs(ProgramUsage().c_str(), stdout);
-    return 0;
+    return kExitDone;
+  }
+  if (collect.version) {
+    std::printf("trawlbox %s\n", TRAWLBOX_VERSION);
+    return kExitDone;
   }
   // Only an unattended run can refuse its arguments; the window takes any command line.
   if (!collect.error.empty()) {
-    std::fprintf(stderr, "trawlbox: %s\n\n%s", collect.error.c_str(), ProgramUsage().c_str());
-    return 2;
+    std::fprintf(stderr, "trawlbox: %s (see trawlbox --help)\n",
+                 PrintableText(collect.error).c_str());
+    return kExitUnusable;
   }
   for (const std::string& ignored : collect.ignored) {
     std::fprintf(stderr, "trawlbox: %s ignored: it needs --collect\n", ignored.c_str());
   }
 
+  if (collect.collect) StartRunOutput(*collect.collect);
+
   // The desktop's application id: the program name (GTK wants it before gtk_init) and the
   // whole X11 window class, which the desktop entry names as its StartupWMClass.
   g_set_prgname(options.appId.c_str());
   g_set_application_name(AppWindow::kApplicationTitle);
-  gtk_init(&argc, &argv);
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "trawlbox: no display to open a window on (DISPLAY is %s); without a screen, "
+                 "run it under a virtual display: xvfb-run -a %s\n",
+                 display != nullptr && *display != '\0' ? display : "not set",
+                 collect.collect ? "trawlbox --collect=..." : "trawlbox");
+    return kExitNoDisplay;
+  }
   gdk_set_program_class(options.appId.c_str());
   InterfaceLanguage::Install();
 

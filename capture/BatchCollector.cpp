@@ -65,6 +65,8 @@ void BatchCollector::AddLane(CollectLanePorts lane) {
 void BatchCollector::Start() {
   started_ = true;
   startTime_ = Now();
+  UpdateStatus();
+  if (ports_.status) RefreshStatusLater();
   for (auto& lane : lanes_) Feed(*lane);
   FinishIfIdle();
 }
@@ -95,8 +97,10 @@ void BatchCollector::Feed(CollectLane& lane) {
       lane.Open(index);
       return;
     }
-    Print(address + ": already in the archive; skipped");
+    Print(LineLevel::Detail, address + ": already in the archive; skipped");
     outcomes_[index].skipped = true;
+    outcomes_[index].startedAt = outcomes_[index].endedAt = WallNow();
+    PrintPageLine(outcomes_[index]);
     Record(outcomes_[index], AppendFile::LineSync::Later);
     ++skipped;
   }
@@ -105,7 +109,8 @@ void BatchCollector::Feed(CollectLane& lane) {
 
 void BatchCollector::SyncSkipLines() {
   if (records_.report && !records_.report->Sync()) {
-    Print("trawlbox: could not write the report " + records_.report->Path() + " to the disk");
+    Print(LineLevel::Error,
+          "trawlbox: could not write the report " + records_.report->Path() + " to the disk");
     recordFailed_ = true;
   }
 }
@@ -114,7 +119,7 @@ Admission BatchCollector::Admit(std::size_t page, const CaptureOutcome& outcome)
   const std::string& address = options_.addresses[page];
   if (records_.archive && records_.archive->HasProduct(outcome.shop, outcome.productId)) {
     const std::string key = CollectArchive::ProductKey(outcome.shop, outcome.productId);
-    Print(address + ": " + key + " is already in the archive; skipped");
+    Print(LineLevel::Detail, address + ": " + key + " is already in the archive; skipped");
     return Admission{RefusalCode::Archived, Message{key + " is already in the archive", ""}};
   }
   const std::string folder = PlainFolderPath(outcome.folder);
@@ -124,7 +129,7 @@ Admission BatchCollector::Admit(std::size_t page, const CaptureOutcome& outcome)
                                " was already written by " + options_.addresses[it->second] +
                                " in this run; a subfolder rule with {id} (such as "
                                "--subfolder-rule={id}_{title}) gives each product its own folder";
-    Print(address + ": " + reason);
+    Print(LineLevel::Detail, address + ": " + reason);
     return Admission{RefusalCode::FolderTaken, Message{reason, ""}};
   }
   writtenFolders_.emplace(folder, page);
@@ -142,6 +147,7 @@ void BatchCollector::PageEnded(CollectLane& lane, std::size_t page, const PageOu
   if (!outcome.skipped && !outcome.capture.folder.empty()) {
     outcome.filesWritten = CountFiles(outcome.capture.folder);
   }
+  PrintPageLine(outcome);
   if (!stopStatus_ || outcome.Captured()) Record(outcome);
   if (stopStatus_ || lane.Gone()) {
     FinishIfIdle();
@@ -163,12 +169,14 @@ void BatchCollector::Record(const PageOutcome& outcome, AppendFile::LineSync syn
                                  outcome.capture.shop, outcome.capture.productId, outcome.address)
                            : records_.archive->AddCommentPage(outcome.address);
     if (!added) {
-      Print(outcome.address + ": could not be added to the archive " + records_.archive->Path());
+      Print(LineLevel::Error,
+            outcome.address + ": could not be added to the archive " + records_.archive->Path());
       recordFailed_ = true;
     }
   }
   if (records_.report && !records_.report->Add(outcome, sync)) {
-    Print(outcome.address + ": could not be added to the report " + records_.report->Path());
+    Print(LineLevel::Error,
+          outcome.address + ": could not be added to the report " + records_.report->Path());
     recordFailed_ = true;
   }
 }
@@ -204,7 +212,7 @@ void BatchCollector::LaneGone(std::size_t lane) {
 void BatchCollector::Stop(int exitStatus) {
   if (stopStatus_ || finished_) return;
   stopStatus_ = exitStatus;
-  Print("trawlbox: stopping; captures in progress end after their current item");
+  Print(LineLevel::Page, "trawlbox: stopping; captures in progress end after their current item");
   for (auto& lane : lanes_) lane->Stop();
   FinishIfIdle();
 }
@@ -222,46 +230,122 @@ void BatchCollector::FinishIfIdle() {
   PrintSummary();
 }
 
-void BatchCollector::PrintSummary() {
-  bool allDone = !recordFailed_;
-  int ended = 0;
-  Print("Summary:");
-  for (std::size_t i = 0; i < outcomes_.size(); ++i) {
-    const PageOutcome& outcome = outcomes_[i];
-    if (i >= next_) {
-      allDone = false;
-      continue;
+void BatchCollector::PrintPageLine(const PageOutcome& outcome) {
+  ++ended_;
+  lastEnd_ = Now();
+  if (outcome.Captured()) ++captured_;
+  const std::string count =
+      "[" + std::to_string(ended_) + "/" + std::to_string(outcomes_.size()) + "] ";
+  if (outcome.Captured()) {
+    if (!outcome.capture.folder.empty()) {
+      Print(LineLevel::Detail, outcome.address + ": saved in " + outcome.capture.folder);
     }
-    Print("  " + outcome.address);
-    if (outcome.skipped) {
-      ++ended;
-      Print("    skipped: already in the archive");
-      continue;
+    std::string line = count + outcome.address + ": " + std::to_string(outcome.filesWritten) +
+                       (outcome.filesWritten == 1 ? " file" : " files");
+    const std::size_t failed = outcome.capture.failedItems.size();
+    if (failed > 0) {
+      line += ", " + std::to_string(failed) + (failed == 1 ? " failed item" : " failed items");
     }
-    if (outcome.capture.kind == OutcomeKind::Stopped) {
-      allDone = false;
-      Print("    stopped: not captured");
-      continue;
-    }
-    ++ended;
-    if (outcome.Captured()) {
-      if (!outcome.capture.folder.empty()) {
-        Print("    folder: " + outcome.capture.folder);
-        Print("    files written: " + std::to_string(outcome.filesWritten));
-      }
-      Print("    failed items: " + std::to_string(outcome.capture.failedItems.size()));
-      if (!outcome.capture.failedItems.empty()) allDone = false;
-    } else {
-      Print("    refused: " + OneLine(outcome.Refusal()));
-      allDone = false;
-    }
+    Print(failed > 0 ? LineLevel::Error : LineLevel::Page, line);
+  } else if (outcome.skipped) {
+    Print(LineLevel::Page, count + outcome.address + ": skipped: already in the archive");
+  } else if (outcome.capture.kind == OutcomeKind::Stopped) {
+    Print(LineLevel::Page, count + outcome.address + ": stopped");
+  } else {
+    Print(LineLevel::Error, count + outcome.address + ": failed: " + OneLine(outcome.Refusal()));
   }
-  if (next_ < outcomes_.size()) {
-    Print("  " + std::to_string(outcomes_.size() - next_) + " more pages not started");
-  }
+  UpdateStatus();
+}
+
+void BatchCollector::RefreshStatusLater() {
+  // The rate and the time left move while a long page downloads.
+  ports_.schedule(1000, [weak = std::weak_ptr(self_)] {
+    const auto self = weak.lock();
+    if (!self || !*self || (*self)->finished_) return;
+    (*self)->UpdateStatus();
+    (*self)->RefreshStatusLater();
+  });
+}
+
+void BatchCollector::UpdateStatus() {
+  if (!ports_.status) return;
+  const std::size_t total = outcomes_.size();
   const double seconds = std::chrono::duration<double>(Now() - startTime_).count();
-  Print("  " + std::to_string(ended) + " pages in " + FormatNumber(seconds) +
-        " s: " + FormatNumber(seconds > 0 ? ended * 60.0 / seconds : 0) + " pages per minute");
+  std::string text = std::to_string(ended_) + "/" + std::to_string(total) + " pages done";
+  if (seconds > 0 && ended_ > 0) {
+    text += ", " + FormatNumber(captured_ * 60.0 / seconds) + " pages/min";
+    // Each page left takes the time a page has taken until the last one ended, less what the
+    // pages under way have had since.
+    const double perPage =
+        std::chrono::duration<double>(lastEnd_ - startTime_).count() / static_cast<double>(ended_);
+    const double sinceLastEnd = std::chrono::duration<double>(Now() - lastEnd_).count();
+    const auto left = static_cast<long long>(
+        std::max(0.0, perPage * static_cast<double>(total - ended_) - sinceLastEnd));
+    if (ended_ < total) {
+      char time[32];
+      std::snprintf(time, sizeof time, "%lld:%02lld", left / 60, left % 60);
+      text += ", about " + std::string(time) + " left";
+    }
+  }
+  ports_.status(finished_ ? std::string() : text);
+}
+
+void BatchCollector::PrintSummary() {
+  if (ports_.status) ports_.status({});
+  bool allDone = !recordFailed_;
+  std::size_t captured = 0, withFailedItems = 0, refused = 0, skipped = 0, notLoaded = 0,
+              stopped = 0;
+  std::vector<std::string> failedItems, notCaptured;
+  for (std::size_t i = 0; i < outcomes_.size() && i < next_; ++i) {
+    const PageOutcome& outcome = outcomes_[i];
+    if (outcome.skipped) {
+      ++skipped;
+    } else if (outcome.capture.kind == OutcomeKind::Stopped) {
+      ++stopped;
+      allDone = false;
+    } else if (outcome.Captured()) {
+      ++captured;
+      if (!outcome.capture.failedItems.empty()) {
+        ++withFailedItems;
+        allDone = false;
+      }
+      for (const FailedItem& item : outcome.capture.failedItems) {
+        std::string line = "  " + outcome.address + ": " + OneLine(item.message);
+        if (!item.reason.empty() && item.message.find(item.reason) == std::string::npos) {
+          line += ": " + OneLine(item.reason);
+        }
+        failedItems.push_back(std::move(line));
+      }
+    } else {
+      outcome.capture.kind == OutcomeKind::NotLoaded ? ++notLoaded : ++refused;
+      allDone = false;
+      notCaptured.push_back("  " + outcome.address + ": " + OneLine(outcome.Refusal()));
+    }
+  }
+  const std::size_t notStarted = outcomes_.size() - std::min(next_, outcomes_.size());
+  if (notStarted > 0) allDone = false;
+  std::string totals = "Done: " + std::to_string(outcomes_.size()) +
+                       " pages: " + std::to_string(captured) + " captured (" +
+                       std::to_string(withFailedItems) + " with failed items), " +
+                       std::to_string(refused) + " refused, " + std::to_string(skipped) +
+                       " skipped by the archive, " + std::to_string(notLoaded) + " not loaded";
+  if (stopped > 0) totals += ", " + std::to_string(stopped) + " stopped";
+  if (notStarted > 0) totals += ", " + std::to_string(notStarted) + " not started";
+  Print(LineLevel::Error, totals);
+  if (!failedItems.empty()) {
+    Print(LineLevel::Error, "Failed items:");
+    for (const std::string& line : failedItems) Print(LineLevel::Error, line);
+  }
+  if (!notCaptured.empty()) {
+    Print(LineLevel::Error, "Not captured:");
+    for (const std::string& line : notCaptured) Print(LineLevel::Error, line);
+  }
+  // The rate of the pages the run captured: skipped and refused pages take almost no time
+  // and would make it look faster than it is.
+  const double seconds = std::chrono::duration<double>(Now() - startTime_).count();
+  Print(LineLevel::Error, std::to_string(captured) + " pages captured in " + FormatNumber(seconds) +
+                              " s: " + FormatNumber(seconds > 0 ? captured * 60.0 / seconds : 0) +
+                              " pages per minute");
   ports_.finish(stopStatus_ ? *stopStatus_ : allDone ? 0 : 1);
 }
 

@@ -26,12 +26,17 @@ namespace trawlbox {
 struct BatchCollectorPorts {
   // Runs `call` on the main thread after `milliseconds`.
   std::function<void(int milliseconds, std::function<void()> call)> schedule;
-  // One line of output (standard error); called from any thread, one whole line at a time.
-  std::function<void(const std::string& line)> print;
+  // One line of output (standard error) of its level; called from any thread, one whole line
+  // at a time.
+  std::function<void(LineLevel level, const std::string& line)> print;
+  // The status line (pages done, rate, time left); may be empty.
+  std::function<void(const std::string& text)> status;
   // The run is over; the process should end with this status.
   std::function<void(int exitStatus)> finish;
   // The clock of the waits and of the seconds reported; empty: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> now;
+  // The wall clock of the records' times; empty: the system clock.
+  std::function<std::chrono::system_clock::time_point()> wallNow;
 };
 
 // Where a finished page is written down: both optional.
@@ -119,8 +124,13 @@ class BatchCollector final : public CollectRun {
   void Schedule(int milliseconds, std::function<void()> call) override {
     ports_.schedule(milliseconds, std::move(call));
   }
+  std::chrono::system_clock::time_point WallNow() const override {
+    return ports_.wallNow ? ports_.wallNow() : std::chrono::system_clock::now();
+  }
   // Page text is in most lines: it reaches the output without control characters.
-  void Print(const std::string& text) override { ports_.print(PrintableText(text)); }
+  void Print(LineLevel level, const std::string& text) override {
+    ports_.print(level, PrintableText(text));
+  }
   std::chrono::milliseconds NextPause() override { return pageDelay_.Next(); }
   bool WaitingForPerson() const override;
   // A lane's page left the wall (`left`) or stopped waiting there: the other waiting pages
@@ -135,6 +145,10 @@ class BatchCollector final : public CollectRun {
   void Record(const PageOutcome& outcome, AppendFile::LineSync sync = AppendFile::LineSync::Now);
   void SyncSkipLines();
   void FinishIfIdle();
+  // The page's line as it ends ("[k/N] address: 11 files") and the status line.
+  void PrintPageLine(const PageOutcome& outcome);
+  void UpdateStatus();
+  void RefreshStatusLater();
   void PrintSummary();
 
   static constexpr std::chrono::milliseconds kSkipTurn{4};
@@ -158,6 +172,9 @@ class BatchCollector final : public CollectRun {
   bool recordFailed_ = false;
   std::chrono::steady_clock::time_point startTime_;
   std::vector<PageOutcome> outcomes_;
+  std::size_t ended_ = 0;                          // pages ended (skipped ones included)
+  std::size_t captured_ = 0;                       // pages captured (their capture ran to its end)
+  std::chrono::steady_clock::time_point lastEnd_;  // when the last page ended
 };
 
 }  // namespace trawlbox

@@ -59,8 +59,8 @@ bool Refuse(MessageBoxHost& messages, std::string text, MessageIcon icon) {
 
 }  // namespace
 
-std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& controls,
-                                                 MessageBoxHost& messages) {
+std::optional<SaveSettings> CheckSaveSettingsText(const DownloadSettingControls& controls,
+                                                  MessageBoxHost& messages) {
   SaveSettings settings;
   settings.saveLocation = controls.SaveLocationText();
   if (settings.saveLocation.empty()) {
@@ -90,8 +90,15 @@ std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& 
       return std::nullopt;
     }
   }
-  CreateDirectoryLevel(settings.saveLocation);
-  if (!IsDirectory(settings.saveLocation)) {
+  return settings;
+}
+
+std::optional<SaveSettings> ValidateSaveSettings(const DownloadSettingControls& controls,
+                                                 MessageBoxHost& messages) {
+  auto settings = CheckSaveSettingsText(controls, messages);
+  if (!settings) return std::nullopt;
+  CreateDirectoryLevel(settings->saveLocation);
+  if (!IsDirectory(settings->saveLocation)) {
     Refuse(messages, kFolderMissingText, MessageIcon::Warning);
     return std::nullopt;
   }

@@ -17,6 +17,11 @@ struct SaveSettings {
   std::string subfolderRule;
 };
 
+// The checks of ValidateSaveSettings that look at the texts alone (the save location given,
+// its characters, the rule when the switch is on); nothing is made on disk.
+std::optional<SaveSettings> CheckSaveSettingsText(const DownloadSettingControls& controls,
+                                                  MessageBoxHost& messages);
+
 // Checks the panel's save location and rule, creating the save location (one level) when
 // its parent exists. On refusal the message has been shown and nothing is returned.
 // UI thread.

@@ -1,6 +1,7 @@
 #include "capture/CollectLane.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "capture/LoginWall.h"
@@ -88,14 +89,14 @@ class CollectLane::Events final : public CaptureEvents {
     CollectLane* lane = Lane();
     if (!lane) return;
     const int percent = total > 0 ? done * 100 / total : 100;
-    lane->Print(address_ + ": " + std::to_string(percent) + "% (item " + std::to_string(done) +
-                " of " + std::to_string(total) + ")");
+    lane->Print(LineLevel::Detail, address_ + ": " + std::to_string(percent) + "% (item " +
+                                       std::to_string(done) + " of " + std::to_string(total) + ")");
   }
   void ItemFailed(const FailedItem& item) override {
     // Most items' messages were printed where they failed.
     CollectLane* lane = Lane();
     if (lane && !item.shown)
-      lane->Print(address_ + ": " + item.reason + "; the page is not complete");
+      lane->Print(LineLevel::Detail, address_ + ": " + item.reason + "; the page is not complete");
   }
   Admission Admit(const CaptureOutcome& outcome) override {
     CollectLane* lane = Lane();
@@ -146,7 +147,7 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
       // The view shows its error page (or still the page before): nothing of it is captured.
       CaptureOutcome outcome = OutcomeOf(OutcomeKind::NotLoaded);
       outcome.message.text = ports_.browser.LoadError();
-      Print(address_ + ": not loaded: " + outcome.message.text);
+      Print(LineLevel::Detail, address_ + ": not loaded: " + outcome.message.text);
       ports_.browser.Stop();
       EndLater(std::move(outcome));
       return;
@@ -211,6 +212,7 @@ void CollectLane::Open(std::size_t index, bool again) {
   stopped_ = false;
   if (!again) {
     pageStart_ = run_.Now();
+    wallStart_ = run_.WallNow();
     personDeadline_.reset();
     failedBeforeCapture_.clear();
     // An address no shop takes is refused before anything is loaded, the same way every time.
@@ -219,7 +221,8 @@ void CollectLane::Open(std::size_t index, bool again) {
       CaptureOutcome outcome =
           RefusalOf(RefusalCode::Unsupported,
                     Message{kUnsupportedPageText, kHintTitle, MessageIcon::Warning});
-      Print(address_ + ": [" + outcome.message.title + "] " + outcome.message.text);
+      Print(LineLevel::Detail,
+            address_ + ": [" + outcome.message.title + "] " + outcome.message.text);
       EndLater(std::move(outcome));
       return;
     }
@@ -227,6 +230,9 @@ void CollectLane::Open(std::size_t index, bool again) {
     const std::chrono::milliseconds pause = run_.NextPause();
     if (pause.count() > 0) {
       stage_ = Stage::Pausing;
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(pause.count()) / 1000);
+      Print(LineLevel::Detail, address_ + ": waiting " + seconds + " s before opening (--delay)");
       Later(static_cast<int>(pause.count()), generation_, [](CollectLane& lane) { lane.Go(); });
       return;
     }
@@ -250,13 +256,14 @@ void CollectLane::Go() {
     return;
   }
   pageStart_ = run_.Now();
+  wallStart_ = run_.WallNow();
   stage_ = Stage::Loading;
-  Print(address_ + ": opening");
+  Print(LineLevel::Detail, address_ + ": opening");
   // Opening a page of the list is the run's "go": a playlist recorded on an earlier page
   // must not become this page's main video.
   if (ports_.observer) ports_.observer->ClearPlaylist();
   if (!ports_.browser.Navigate(address_)) {
-    Print(address_ + ": not a valid page address");
+    Print(LineLevel::Detail, address_ + ": not a valid page address");
     EndRefused(RefusalCode::InvalidAddress, "not a valid page address");
     return;
   }
@@ -282,7 +289,7 @@ void CollectLane::MarkGone() {
   LeaveView();
   gone_ = true;
   if (!page_ || stage_ == Stage::Ending) return;
-  Print(address_ + ": the window was closed; the page is not captured");
+  Print(LineLevel::Page, address_ + ": the window was closed; the page is not captured");
   if (stage_ == Stage::Capturing && ticket_) {
     // The download stops after its current item; its end ends the page and frees the folder.
     ports_.engine.Stop(*ticket_);
@@ -317,7 +324,8 @@ void CollectLane::Tick(std::uint64_t generation) {
     return;
   }
   if (look_ != Look::None && run_.Now() - scriptStart_ >= kScriptBound) {
-    Print(address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
+    Print(LineLevel::Detail,
+          address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
     ports_.browser.Stop();
     EndLater(OutcomeOf(OutcomeKind::Unanswered));
     return;
@@ -333,13 +341,14 @@ void CollectLane::Tick(std::uint64_t generation) {
       CaptureOutcome outcome = OutcomeOf(OutcomeKind::NotLoaded);
       outcome.message.text =
           "the page did not load within " + std::to_string(run_.Options().timeoutSeconds) + " s";
-      Print(address_ + ": not loaded: " + outcome.message.text);
+      Print(LineLevel::Detail, address_ + ": not loaded: " + outcome.message.text);
       ports_.browser.Stop();
       EndLater(std::move(outcome));
       return;
     }
-    Print(address_ + ": the page was not ready after " +
-          std::to_string(run_.Options().timeoutSeconds) + " s; trying it as it is");
+    Print(LineLevel::Page, address_ + ": the page was not ready after " +
+                               std::to_string(run_.Options().timeoutSeconds) +
+                               " s; trying it as it is");
     stage_ = Stage::Settling;
     Capture(generation);
     return;
@@ -384,8 +393,9 @@ void CollectLane::LookForVideoSign(std::uint64_t generation) {
         const bool shown = result.errorCode == 0 && result.json == "true";
         lane.videoSign_ = shown ? VideoSign::Shown : VideoSign::None;
         if (shown) {
-          lane.Print(lane.address_ +
-                     ": the page shows a video that has not come yet; waiting for its player");
+          lane.Print(LineLevel::Detail,
+                     lane.address_ +
+                         ": the page shows a video that has not come yet; waiting for its player");
           return;
         }
         lane.Check(generation);
@@ -395,7 +405,8 @@ void CollectLane::LookForVideoSign(std::uint64_t generation) {
 void CollectLane::SettleBoundReached(std::uint64_t generation) {
   const bool videoFound = ports_.observer && ports_.observer->Playlist().has_value();
   if (VideoAsked() && !videoFound) {
-    Print(address_ + ": no main video found while the page kept working; captured without it");
+    Print(LineLevel::Detail,
+          address_ + ": no main video found while the page kept working; captured without it");
     failedBeforeCapture_.push_back(
         FailedItem{"main-video", 0, "", "none found on the page", kNoMainVideoMessage});
   }
@@ -460,7 +471,7 @@ bool CollectLane::WatchForWall() {
   const bool atWall = IsLoginWallAddress(document);
   if (stage_ == Stage::AtWall && !atWall) {
     if (document.empty()) return true;
-    Print(address_ + ": " + PersonDoneText());
+    Print(LineLevel::Page, address_ + ": " + PersonDoneText());
     stage_ = Stage::Loading;
     run_.PersonWaitEnded(*this, true);
     Open(*page_, true);
@@ -470,7 +481,7 @@ bool CollectLane::WatchForWall() {
   if (seconds == 0 || (personDeadline_ && run_.Now() >= *personDeadline_)) {
     const std::string reason =
         seconds == 0 ? NoPersonReason(document) : PersonTimedOutReason(document, seconds);
-    Print(address_ + ": " + reason);
+    Print(LineLevel::Detail, address_ + ": " + reason);
     ports_.browser.Stop();
     EndRefused(RefusalCode::LoginWall, reason);
     return true;
@@ -478,7 +489,7 @@ bool CollectLane::WatchForWall() {
   if (stage_ != Stage::AtWall) {
     if (!personDeadline_) personDeadline_ = run_.Now() + std::chrono::seconds(seconds);
     stage_ = Stage::AtWall;
-    Print(address_ + ": " + PersonNeededText(document, seconds));
+    Print(LineLevel::Error, address_ + ": " + PersonNeededText(document, seconds));
     if (ports_.raise) ports_.raise();
   }
   return true;
@@ -488,7 +499,7 @@ void CollectLane::Capture(std::uint64_t generation) {
   if (generation != generation_ || stage_ == Stage::Capturing || stage_ == Stage::Ending) return;
   ++generation_;  // no readiness step of the page counts any more
   stage_ = Stage::Capturing;
-  Print(address_ + ": capturing");
+  Print(LineLevel::Detail, address_ + ": capturing");
   CaptureRequest request;
   request.kind =
       run_.Options().kind == CollectKind::Product ? CaptureKind::Product : CaptureKind::Comments;
@@ -505,12 +516,14 @@ void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
   // The run's own refusals (archived, folder taken) were printed where they were made.
   if (!outcome.message.text.empty() && outcome.refusal != RefusalCode::Archived &&
       outcome.refusal != RefusalCode::FolderTaken) {
-    Print(address_ + ": [" + outcome.message.title + "] " + OneLine(outcome.message.text));
+    Print(LineLevel::Detail,
+          address_ + ": [" + outcome.message.title + "] " + OneLine(outcome.message.text));
   }
   if (outcome.kind == OutcomeKind::NotLoaded) {
-    Print(address_ + ": not loaded: " + outcome.message.text);
+    Print(LineLevel::Detail, address_ + ": not loaded: " + outcome.message.text);
   } else if (outcome.kind == OutcomeKind::Unanswered) {
-    Print(address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
+    Print(LineLevel::Detail,
+          address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
   }
   CaptureOutcome ended = outcome;
   ended.failedItems.insert(ended.failedItems.begin(), failedBeforeCapture_.begin(),
@@ -553,6 +566,8 @@ void CollectLane::End(CaptureOutcome outcome) {
   page.address = address_;
   page.capture = std::move(outcome);
   page.seconds = std::chrono::duration<double>(run_.Now() - pageStart_).count();
+  page.startedAt = wallStart_;
+  page.endedAt = run_.WallNow();
   const std::size_t index = *page_;
   stage_ = Stage::Idle;
   page_.reset();

@@ -13,6 +13,7 @@
 #include "capture/CollectOptions.h"
 #include "capture/PageOutcome.h"
 #include "capture/ResponseObserver.h"
+#include "capture/RunOutput.h"
 #include "capture/ScriptTable.h"
 
 namespace trawlbox {
@@ -44,10 +45,12 @@ class CollectRun {
   virtual const CaptureOptions& Capture() const = 0;
   virtual const ScriptTable& Scripts() const = 0;
   virtual std::chrono::steady_clock::time_point Now() const = 0;
+  // The wall clock, for the times a record gives.
+  virtual std::chrono::system_clock::time_point WallNow() const = 0;
   // Runs `call` on the main thread after `milliseconds`.
   virtual void Schedule(int milliseconds, std::function<void()> call) = 0;
-  // One line of output; page text loses its control characters.
-  virtual void Print(const std::string& line) = 0;
+  // One line of output of that level; page text loses its control characters.
+  virtual void Print(LineLevel level, const std::string& line) = 0;
   // The pacing pause before the next page a lane opens.
   virtual std::chrono::milliseconds NextPause() = 0;
   // True while a lane's page waits for a person at a login or verification page.
@@ -128,7 +131,7 @@ class CollectLane final {
   // Runs `call` on this lane after `milliseconds`, unless the lane has moved on to another
   // step (generation) or is gone by then.
   void Later(int milliseconds, std::uint64_t generation, std::function<void(CollectLane&)> call);
-  void Print(const std::string& line) { run_.Print(line); }
+  void Print(LineLevel level, const std::string& line) { run_.Print(level, line); }
   void Go();
   bool WatchForWall();
   void LeaveView();
@@ -167,6 +170,7 @@ class CollectLane final {
   std::string address_;
   std::uint64_t generation_ = 0;  // one per step; stale timers and answers are ignored
   std::chrono::steady_clock::time_point pageStart_;
+  std::chrono::system_clock::time_point wallStart_;  // pageStart_ on the wall clock
   std::uint64_t load_ = 0;  // the view's load of the page (0: none has started)
   bool loaded_ = false;     // that load has ended
   Look look_ = Look::None;

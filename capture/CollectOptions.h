@@ -16,12 +16,19 @@ namespace trawlbox {
 
 enum class CollectKind { Product, Comments };
 
-// The unattended collection asked for on the command line:
-//   trawlbox --collect=product|comments [ADDRESS...] [--from=FILE] [--save-location=DIR]
-//            [--subfolder-rule=RULE] [--categories=main,sku,detail,video,spec]
-//            [--originals] [--write-json] [--timeout=SECONDS] [--jobs=N] [--archive=FILE]
-//            [--report=FILE]
-//            [--shard=K/N] [--delay=SECONDS|MIN-MAX] [--wait-for-person=SECONDS]
+// How much a run prints: errors and the summary (-q), one line per page and the summary
+// (default), or every step and every message the window would have shown (-v).
+enum class Verbosity { Quiet, Normal, Verbose };
+
+// The exit statuses of the program (ProgramUsage and the README list them).
+inline constexpr int kExitDone = 0;           // every page captured completely, or skipped
+inline constexpr int kExitPageFailed = 1;     // a page was not captured, or an item failed
+inline constexpr int kExitUnusable = 2;       // arguments, save location or records unusable
+inline constexpr int kExitNoDisplay = 3;      // no display to open a window on
+inline constexpr int kExitInterrupted = 130;  // SIGINT (128 + 2)
+inline constexpr int kExitTerminated = 143;   // SIGTERM (128 + 15)
+
+// The unattended collection asked for on the command line (ProgramUsage lists the options).
 struct CollectOptions {
   CollectKind kind = CollectKind::Product;
   std::vector<std::string> addresses;  // in the order given: arguments first, then the file
@@ -51,6 +58,7 @@ struct CollectOptions {
   // How long a page that landed on a shop's login or verification page waits for a person
   // to act in its window; 0: it fails at once.
   int waitForPersonSeconds = 600;
+  Verbosity verbosity = Verbosity::Normal;
 };
 
 // The longest wait for a person (a day).
@@ -62,6 +70,7 @@ inline constexpr int kMaxJobs = 16;
 // What the command line asks for.
 struct CollectCommandLine {
   bool help = false;                      // --help: print the usage and end
+  bool version = false;                   // --version: print the version and end
   std::optional<CollectOptions> collect;  // unattended mode; empty: the normal window
   std::string error;                      // unusable arguments: the reason (exit status 2)
   // Without --collect: the unattended options given, which the window leaves alone.
@@ -69,23 +78,33 @@ struct CollectCommandLine {
 };
 
 // Reads the unattended-collection options out of the whole argument list (program path
-// first). The window's own options (`isWindowOption` tells them) may be mixed in and are left
+// first). Every option of the run is one row of the program's option table, which gives
+// both this parser and ProgramUsage. An option takes its value as "--name=VALUE" or as the
+// next argument ("--name VALUE"; "-" is a value, any other argument starting with "-" is
+// not). The window's own options (`isWindowOption` tells them) may be mixed in and are left
 // to their parser; any other option is an error in unattended mode. Without --collect nothing
-// is an error: the window starts, and unattended options are only listed as ignored. `readFile`
-// gives a file's text, or nothing when it cannot be read. Pure apart from the two functions.
+// is an error: the window starts, and unattended options are only listed as ignored.
+// `readFile` gives a file's text ("-": standard input), or nothing when it cannot be read.
+// Pure apart from the two functions.
 CollectCommandLine ParseCollectCommandLine(
     const std::vector<std::string>& arguments,
     const std::function<std::optional<std::string>(const std::string&)>& readFile,
     const std::function<bool(const std::string&)>& isWindowOption);
 
-// The save settings and categories of every capture of a run: the options given, and for those
-// not given the saved settings of `store` (as the window's panel would show them), with the
-// save location and rule checked as the panel's are (the save location is made when its parent
-// exists). Nothing when they cannot be used; `refusal` then says why.
-std::optional<CaptureOptions> RunCaptureOptions(const CollectOptions& options,
-                                                const IniStore& store, Message& refusal);
+// The subfolder rule of an unattended run when config.ini has none: one folder per product.
+inline constexpr const char* kRunDefaultSubfolderRule = "{id}";
 
-// The usage text of every option of the program.
+// The save settings and categories of every capture of a run: the options given; for those
+// not given, the entries config.ini (`store`) has, as the window's panel reads them; for
+// entries it lacks, every category and the subfolder rule kRunDefaultSubfolderRule. Checks
+// what the run needs before any page opens: the save location (made with its parents, and
+// writable) and, for a product list of several pages, a rule that tells products apart ({id}
+// or {title}). Nothing when they cannot be used; `error` then says why in one line, naming
+// the path and the system's reason.
+std::optional<CaptureOptions> RunCaptureOptions(const CollectOptions& options,
+                                                const IniStore& store, std::string& error);
+
+// The usage text of every option of the program, and its exit statuses.
 std::string ProgramUsage();
 
 }  // namespace trawlbox

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,9 @@
 
 namespace trawlbox {
 
+// The time as RFC 3339 in UTC with milliseconds ("2026-12-13T23:35:28.577Z").
+std::string Rfc3339(std::chrono::system_clock::time_point time);
+
 // The machine-readable report of unattended runs: JSON Lines, one object per page, added as
 // each page ends (after the lines of earlier runs in the same file):
 //
@@ -15,8 +19,13 @@ namespace trawlbox {
 //    "title": "..." | null, "folder": "..." | null,
 //    "record": "<folder>/商品信息.json" (only when the page's JSON record was written),
 //    "filesWritten": 11,
-//    "failedItems": ["主图下载失败", ...], "refusal": "..." | null, "seconds": 1.25,
+//    "failedItems": ["主图下载失败", ...], "refusal": "..." | null,
+//    "code": "login-wall" | "not-loaded" | "failed-items" | ... | null,
+//    "startedAt": "2026-12-13T23:35:28.577Z", "endedAt": "...", "seconds": 1.25,
 //    "skipped": false, "captured": true}
+//
+// `refusal` is the message for a person, `code` its stable name for programs
+// (PageOutcome::Code); the times are RFC 3339 in UTC.
 //
 // Texts the page gave that are not valid UTF-8 are written with U+FFFD in their place.
 // Main thread only.

@@ -21,4 +21,20 @@ std::string PageOutcome::Refusal() const {
   return std::string(RefusalCodeName(capture.refusal));
 }
 
+std::string PageOutcome::Code() const {
+  if (skipped) return std::string(RefusalCodeName(RefusalCode::Archived));
+  switch (capture.kind) {
+    case OutcomeKind::Completed:
+      return capture.failedItems.empty() ? std::string() : "failed-items";
+    case OutcomeKind::Stopped:
+    case OutcomeKind::NotLoaded:
+    case OutcomeKind::Unanswered:
+      return std::string(OutcomeKindName(capture.kind));
+    case OutcomeKind::Refused:
+      break;
+  }
+  const std::string_view name = RefusalCodeName(capture.refusal);
+  return name.empty() ? std::string(OutcomeKindName(capture.kind)) : std::string(name);
+}
+
 }  // namespace trawlbox

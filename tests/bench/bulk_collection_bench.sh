@@ -59,7 +59,7 @@ run() {
     pss=$(tree_pss "$pid")
     ((pss > peak)) && peak=$pss
     if [[ -n $long ]]; then
-      opened=$(grep -c ': opening$' "$log" || true)
+      opened=$(grep -c -E '^\[[0-9]+/[0-9]+\] ' "$log" || true)
       ((at20 == 0 && opened >= 20)) && at20=$pss
       ((at200 == 0 && opened >= 200)) && at200=$pss
     fi
@@ -69,14 +69,14 @@ run() {
   end=$(date +%s.%N)
   local pages summary
   pages=$(wc -l < "$E2E_TMP/$list.txt")
-  summary=$(grep -E '^  [0-9]+ pages in ' "$log" | tail -n1 | sed 's/^  //')
+  summary=$(grep -E '^[0-9]+ pages captured in ' "$log" | tail -n1)
   printf '%-5s --jobs=%s: %s; wall clock %.1f pages per minute; peak memory %d MB\n' \
     "$list" "$jobs" "$summary" "$(echo "$pages * 60 / ($end - $start)" | bc -l)" $((peak / 1024))
   if [[ -n $long ]]; then
     printf '  memory at page 20: %d MB, at page 200: %d MB, growth %d MB\n' \
       $((at20 / 1024)) $((at200 / 1024)) $(((at200 - at20) / 1024))
   fi
-  grep -q -E '^    (refused|stopped)' "$log" && echo "  (some pages were not captured; see $log)"
+  grep -q -E '^Not captured:' "$log" && echo "  (some pages were not captured; see $log)"
   return 0
 }
 

@@ -33,7 +33,7 @@ mkdir -p "$E2E_TMP/out"
   "--archive=$E2E_TMP/archive.txt" "--report=$E2E_TMP/report.jsonl" \
   > /dev/null 2> "$E2E_TMP/run.log" &
 run_pid=$!
-e2e_wait_for 60 grep -q -m1 ': already in the archive; skipped$' "$E2E_TMP/run.log" ||
+e2e_wait_for 60 grep -q -m1 ': skipped: already in the archive$' "$E2E_TMP/run.log" ||
   e2e_fail "the run never skipped an archived page"
 kill -TERM "$run_pid"
 ended() { ! kill -0 "$run_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$run_pid/status"; }
@@ -52,7 +52,7 @@ python3 - "$E2E_TMP/report.jsonl" "$E2E_TMP/pages.txt" "$E2E_TMP/run.log" <<'PY'
 import json, sys
 reported = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
 pages = open(sys.argv[2], encoding="utf-8").read().split()
-skipped = [line for line in open(sys.argv[3], encoding="utf-8") if line.endswith(": already in the archive; skipped\n")]
+skipped = [line for line in open(sys.argv[3], encoding="utf-8") if line.endswith(": skipped: already in the archive\n")]
 assert len(reported) == len(skipped), (len(reported), len(skipped))
 for page, o in zip(pages, reported):
     assert o["address"] == page and o["skipped"] and not o["captured"], o

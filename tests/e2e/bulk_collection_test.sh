@@ -26,7 +26,7 @@ start_collect() {
   local name=$1
   shift
   mkdir -p "$E2E_TMP/$name"
-  "$E2E_APP" --collect=product "--from=$E2E_TMP/pages.txt" "--save-location=$E2E_TMP/$name" \
+  "$E2E_APP" --collect=product -v "--from=$E2E_TMP/pages.txt" "--save-location=$E2E_TMP/$name" \
     "--subfolder-rule={id}" --categories=main,sku,detail,video,spec --timeout=30 "$@" \
     >> "$E2E_TMP/$name.out" 2>> "$E2E_TMP/$name.log" &
   run_pid=$!
@@ -54,7 +54,7 @@ lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
 objects = [json.loads(line) for line in lines]
 assert len(objects) == int(sys.argv[2]), (len(objects), sys.argv[2])
 keys = {"address", "shop", "productId", "title", "folder", "filesWritten", "failedItems",
-        "refusal", "seconds", "skipped", "captured"}
+        "refusal", "code", "startedAt", "endedAt", "seconds", "skipped", "captured"}
 for o in objects:
     assert isinstance(o, dict) and set(o) == keys, o
 PY
@@ -76,7 +76,7 @@ assert o["filesWritten"] == int(sys.argv[2]) and o["title"] == "陶瓷马克杯 
 assert o["captured"] and not o["skipped"] and o["failedItems"] == [] and o["refusal"] is None, o
 ' "$E2E_TMP/one.jsonl" "$(find "$E2E_TMP/one/680123456789" -type f | wc -l)" ||
   e2e_fail "report object of the Taobao page"
-grep -q -E '^  5 pages in [0-9.]+ s: [0-9.]+ pages per minute$' "$E2E_TMP/one.log" ||
+grep -q -E '^5 pages captured in [0-9.]+ s: [0-9.]+ pages per minute$' "$E2E_TMP/one.log" ||
   e2e_fail "no pages per minute in the summary"
 
 # 2. Three at a time: the same folders, and the pages really overlapped.
@@ -172,7 +172,8 @@ python3 - "$E2E_TMP/closed.jsonl" "$slow" <<'PY' || e2e_fail "report after the w
 import json, sys
 objects = {o["address"]: o for o in map(json.loads, open(sys.argv[1], encoding="utf-8"))}
 assert len(objects) == 5, objects.keys()
-assert objects.pop(sys.argv[2])["refusal"] == "the window was closed"
+closed = objects.pop(sys.argv[2])
+assert closed["refusal"] == "the window was closed" and closed["code"] == "window-closed", closed
 assert all(o["captured"] for o in objects.values()), objects
 PY
 

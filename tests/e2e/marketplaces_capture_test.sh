@@ -58,7 +58,7 @@ collect --collect=product "--from=$E2E_TMP/products.txt" "--save-location=$out" 
 # One description picture of the Alibaba page is gone from its server.
 [[ $status -eq 1 ]] || e2e_fail "exit status $status, expected 1 for the failed picture"
 has_line "https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html: [提示] 详情图2下载失败"
-[[ $(grep -c '下载失败' "$E2E_TMP/run.log") -eq 1 ]] || e2e_fail "other downloads failed"
+[[ $(grep -c ': \[提示\] .*下载失败' "$E2E_TMP/run.log") -eq 1 ]] || e2e_fail "other downloads failed"
 
 # 1688: variants with pictures only, the first module with a video, lazy pictures.
 files_1688="

@@ -53,7 +53,7 @@ wait "$third_pid" || status=$?
 
 # 3. A profile of its own: the run starts (it gets as far as opening its page).
 status=0
-timeout 120 "$E2E_APP" --collect=product https://item.taobao.com/item.htm?id=1 \
+timeout 120 "$E2E_APP" --collect=product -v https://item.taobao.com/item.htm?id=1 \
   "--save-location=$E2E_TMP/out" --timeout=2 "--userdatafolder=$E2E_TMP/own" \
   > /dev/null 2> "$E2E_TMP/own.log" || status=$?
 grep -q -F "https://item.taobao.com/item.htm?id=1: opening" "$E2E_TMP/own.log" ||

@@ -39,7 +39,7 @@ for i in pages[1:]:
     print("gap before %s: %.3f s" % (requests[i][1], gap), file=sys.stderr)
     assert gap >= 0.5, (requests[i - 1], requests[i])
 PY
-grep -q -E '^  3 pages in [0-9.]+ s: [0-9.]+ pages per minute$' "$E2E_TMP/run.log" ||
+grep -q -E '^3 pages captured in [0-9.]+ s: [0-9.]+ pages per minute$' "$E2E_TMP/run.log" ||
   e2e_fail "no pages per minute in the summary"
 
 # 2. --wait-for-person=0: the walled page fails at once with the reason, the next is captured.
@@ -54,7 +54,7 @@ grep -q -F "$walled: 停在登录或验证页面，本次运行不等待（--wai
 # that window (a click on the fixture login page sets the shop's cookie and goes back); the
 # page is opened again, captured, and the run ends with 0.
 mkdir -p "$E2E_TMP/person"
-"$E2E_APP" "${common[@]}" "$walled" "$pdd=302" "--save-location=$E2E_TMP/person" \
+"$E2E_APP" -v "${common[@]}" "$walled" "$pdd=302" "--save-location=$E2E_TMP/person" \
   > /dev/null 2> "$E2E_TMP/person.log" &
 run_pid=$!
 e2e_wait_for 90 grep -q -F "$walled: 需要登录或验证：请在弹出的窗口中登录或通过验证" "$E2E_TMP/person.log" ||
@@ -75,7 +75,8 @@ wait "$run_pid" || status=$?
 grep -v -e WebKit -e '^$' "$E2E_TMP/person.log" | tail -n 20 >&2 || true
 [[ $status -eq 0 ]] || e2e_fail "the run with a person ended with $status"
 is_jpeg "$E2E_TMP/person/680123456789/主图/主图_1.jpg"
-grep -q -x -F "    failed items: 0" "$E2E_TMP/person.log" || e2e_fail "the walled page was not captured"
+grep -q -E "^\[1/2\] $(sed 's/[.?&]/\\&/g' <<<"$walled"): [0-9]+ files?$" "$E2E_TMP/person.log" ||
+  e2e_fail "the walled page was not captured"
 [[ -f "$E2E_TMP/person/302/主图/主图_1.jpg" ]] || e2e_fail "the run did not go on"
 
 # 4. Two parts of one list: each page captured by exactly one of them; reports concatenate.

@@ -22,7 +22,8 @@ collect --collect=product "$taobao" "$broken" "--save-location=$out" "--subfolde
 [[ -f "$out/680123456789/主图/主图_1.jpg" ]] || e2e_fail "the first product was not captured"
 [[ $(find "$out" -mindepth 1 -maxdepth 1 | wc -l) -eq 1 ]] ||
   e2e_fail "a folder besides the first product's: $(ls "$out")"
-grep -q -E "^    refused: not loaded: .+" "$E2E_TMP/run.log" || e2e_fail "no not-loaded line"
+grep -q -F "  $broken: not loaded: " "$E2E_TMP/run.log" || e2e_fail "no not-loaded line"
+grep -q -F "] $broken: failed: not loaded: " "$E2E_TMP/run.log" || e2e_fail "no page line"
 python3 - "$E2E_TMP/report.jsonl" "$broken" <<'PY' || e2e_fail "the report line of the page that did not load"
 import json, sys
 lines = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
@@ -39,7 +40,7 @@ for run in 1 2 3; do
   collect --collect=product "https://example.org/item/$run" "--save-location=$out"
   [[ $status -eq 1 ]] || e2e_fail "run $run: exit status $status, expected 1"
   has_line "https://example.org/item/$run: [提示] 当前网页暂不支持"
-  has_line "    refused: 当前网页暂不支持"
+  has_line "  https://example.org/item/$run: 当前网页暂不支持"
   ! grep -q -F "example.org/item/$run: opening" "$E2E_TMP/run.log" || e2e_fail "run $run opened it"
 done
 

@@ -3,7 +3,7 @@
 # shops and one unsupported page) gives two complete folders, a refusal line, the summary and
 # exit status 1; a page whose data answer comes late is still captured; a page that never
 # becomes ready ends at the time-out with a clear line; comments mode writes the comment
-# files; config.ini is never changed; unusable arguments end with status 2 and the usage; a
+# files; config.ini is never changed; unusable arguments end with status 2 and one line; a
 # player that asks for its playlist after the page's data is waited for; a QR failure is a
 # failed item, never a box; Ctrl+W in a run's window fails its page without a crash; SIGTERM
 # ends a run whose page's script does not answer.
@@ -43,10 +43,11 @@ cmp -s "$pdd/main_magenta.jpg" "$out/424242/主图/主图_2.jpg" || e2e_fail "Pi
 cmp -s "$pdd/detail_1.jpg" "$out/424242/详情图片和视频/详情图_1.jpg" || e2e_fail "Pinduoduo detail picture"
 [[ "$(cat "$out/424242/规格参数.txt")" == "材质：316 不锈钢" ]] || e2e_fail "Pinduoduo product parameters"
 has_line "https://img.alicdn.com/imgextra/main_red.jpg: [提示] 当前网页暂不支持"
-has_line "Summary:"
-has_line "    folder: $out/680123456789"
-has_line "    folder: $out/424242"
-has_line "    refused: 当前网页暂不支持"
+has_line "[3/3] https://img.alicdn.com/imgextra/main_red.jpg: failed: 当前网页暂不支持"
+has_line "Done: 3 pages: 2 captured (0 with failed items), 1 refused, 0 skipped by the archive, 0 not loaded"
+has_line "https://item.taobao.com/item.htm?id=680123456789: saved in $out/680123456789"
+has_line "https://mobile.yangkeduo.com/goods.html?goods_id=424242: saved in $out/424242"
+has_line "  https://img.alicdn.com/imgextra/main_red.jpg: 当前网页暂不支持"
 grep -q -E '^https://item.taobao.com/item.htm\?id=680123456789: [0-9]+% \(item [0-9]+ of 11\)$' "$E2E_TMP/run.log" ||
   e2e_fail "no progress lines"
 
@@ -72,7 +73,8 @@ cmp -s "$E2E_TMP/config.before" "$E2E_APP_DIR/config.ini" || e2e_fail "config.in
 # 4. Unusable arguments and the usage.
 collect --collect=everything https://item.taobao.com/item.htm
 [[ $status -eq 2 ]] || e2e_fail "unusable arguments gave $status"
-grep -q -- '--collect=product' "$E2E_TMP/run.log" || e2e_fail "no usage text"
+has_line "trawlbox: --collect takes product or comments (see trawlbox --help)"
+[[ $(wc -l < "$E2E_TMP/run.log") -eq 1 ]] || e2e_fail "more than the one line of the reason"
 # The whole text first: grep -q would stop reading early and the program would end on a
 # broken pipe.
 help_text=$("$E2E_APP" --help)
@@ -98,7 +100,8 @@ never="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=never
 collect --collect=product "$never" "--save-location=$out/never" "--subfolder-rule={id}" \
   --categories=video "--archive=$E2E_TMP/never.archive" --timeout=60
 [[ $status -eq 1 ]] || e2e_fail "the missing player: exit status $status, expected 1"
-has_line "    failed items: 1"
+has_line "Done: 1 pages: 1 captured (1 with failed items), 0 refused, 0 skipped by the archive, 0 not loaded"
+has_line "  $never: 主视频: none found on the page"
 ! grep -q -F "$never" "$E2E_TMP/never.archive" 2>/dev/null || e2e_fail "archived without its video"
 
 # 6. A QR code that cannot be written (a folder is in its place): a failed item of the page
@@ -108,12 +111,15 @@ collect --collect=product "https://detail.tmall.com/item.htm?id=700123456790&ans
   "--save-location=$out/qr" "--subfolder-rule={id}" --categories=spec --timeout=60
 [[ $status -eq 1 ]] || e2e_fail "the QR failure: exit status $status, expected 1"
 has_line "https://detail.tmall.com/item.htm?id=700123456790&answer=2.0: [提示] 商品二维码下载失败"
-grep -q -x -E '    failed items: [1-9]' "$E2E_TMP/run.log" || e2e_fail "the QR failure was not counted"
+grep -q -x -F "Done: 1 pages: 1 captured (1 with failed items), 0 refused, 0 skipped by the archive, 0 not loaded" \
+  "$E2E_TMP/run.log" || e2e_fail "the QR failure was not counted"
+grep -q -F "  https://detail.tmall.com/item.htm?id=700123456790&answer=2.0: 商品二维码下载失败" \
+  "$E2E_TMP/run.log" || e2e_fail "the QR failure was not named"
 
 # 7. Ctrl+W in the run's window closes its view while the page loads: the page fails with a
 # clear line, nothing crashes, and with no window left the run ends with status 1.
 waiting="https://item.taobao.com/item.htm?answer=none"
-"$E2E_APP" --collect=product "$waiting" "--save-location=$out" --timeout=120 \
+"$E2E_APP" --collect=product -v "$waiting" "--save-location=$out" --timeout=120 \
   > /dev/null 2> "$E2E_TMP/ctrlw.log" &
 run_pid=$!
 e2e_wait_for 60 grep -q -x -F "$waiting: opening" "$E2E_TMP/ctrlw.log" || {
@@ -136,7 +142,7 @@ grep -q -x -F "$waiting: the window was closed; the page is not captured" "$E2E_
 # 8. SIGTERM while the page's script does not answer (the page keeps itself busy): the run
 # still ends with status 143, well before the script's own 30 s bound.
 stalled="https://detail.tmall.com/item.htm?id=700123456789&stall=second"
-"$E2E_APP" --collect=product "$stalled" "--save-location=$out" --categories=main \
+"$E2E_APP" --collect=product -v "$stalled" "--save-location=$out" --categories=main \
   > /dev/null 2> "$E2E_TMP/stall.log" &
 run_pid=$!
 e2e_wait_for 60 grep -q -x -F "$stalled: capturing" "$E2E_TMP/stall.log" || {

@@ -67,10 +67,13 @@ class BatchTest : public ::testing::Test {
     lanes_.clear();
     if (!options.saveLocation) options.saveLocation = dir_.Path();
     if (!options.subfolderRule) options.subfolderRule = "{shopName}";
-    Message refusal;
+    // Without config.ini a run would save every category: these runs ask for none unless a
+    // test says otherwise.
+    if (!options.categories) options.categories = std::array<bool, 5>{};
+    std::string refusal;
     const auto capture =
         RunCaptureOptions(options, IniStore(dir_ / "no-config.ini", true), refusal);
-    ASSERT_TRUE(capture) << refusal.text;
+    ASSERT_TRUE(capture) << refusal;
     capture_ = *capture;
     for (int i = 0; i < lanes; ++i) {
       lanes_.push_back(std::make_unique<FakeLane>());
@@ -103,11 +106,22 @@ class BatchTest : public ::testing::Test {
         BatchCollectorPorts{
             .schedule = [this](int ms,
                                std::function<void()> call) { At(now_ + ms, std::move(call)); },
-            .print = [this](const std::string& line) { lines_.push_back(line); },
+            .print =
+                [this](LineLevel level, const std::string& line) {
+                  lines_.push_back(line);
+                  levels_[line] = level;
+                },
+            .status = {},
             .finish = [this](int status) { exitStatus_ = status; },
             .now =
                 [this] {
                   return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now_));
+                },
+            // The virtual clock from 2026-12-13T23:35:28Z.
+            .wallNow =
+                [this] {
+                  return std::chrono::system_clock::time_point(
+                      std::chrono::milliseconds(1797204928000LL + now_));
                 },
         },
         std::move(options), capture_, scripts_, std::move(records));
@@ -229,6 +243,21 @@ class BatchTest : public ::testing::Test {
     return true;
   }
 
+  bool PrintedStarting(const std::string& start) const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const std::string& line) { return line.starts_with(start); });
+  }
+  bool PrintedContaining(const std::string& part) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& line) {
+      return line.find(part) != std::string::npos;
+    });
+  }
+  // The level a line was printed at; none when it was not printed.
+  std::optional<LineLevel> Level(const std::string& line) const {
+    const auto it = levels_.find(line);
+    if (it == levels_.end()) return std::nullopt;
+    return it->second;
+  }
   bool Printed(const std::string& line) const {
     return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
   }
@@ -281,6 +310,7 @@ class BatchTest : public ::testing::Test {
   bool sameFolderOverlap_ = false;
   int downloadMs_ = 0;
   std::vector<std::string> lines_;
+  std::map<std::string, LineLevel> levels_;  // the level each line was printed at
   std::unique_ptr<BatchCollector> collector_;
   std::function<void(FakeLane&)> beforeRun_;  // what each view has seen before the run
   int now_ = 0;
@@ -322,8 +352,20 @@ TEST_F(BatchTest, CapturesEachPageInOrderAndSummarises) {
 
   EXPECT_TRUE(Printed(std::string(kElsewhere) + ": [提示] 当前网页暂不支持"));
   EXPECT_TRUE(Printed(std::string(kShopA) + ": 50% (item 1 of 2)"));
-  EXPECT_TRUE(Printed("    refused: 当前网页暂不支持"));
-  EXPECT_TRUE(Printed("    folder: " + (dir_ / "2")));
+  // One line per page as it ends, at the level -q and the default show; steps with -v only.
+  EXPECT_EQ(Level("[1/3] " + std::string(kShopA) + ": 1 file"), LineLevel::Page);
+  EXPECT_EQ(Level("[2/3] " + std::string(kElsewhere) + ": failed: 当前网页暂不支持"),
+            LineLevel::Error);
+  EXPECT_EQ(Level("[3/3] " + std::string(kShopB) + ": 1 file"), LineLevel::Page);
+  EXPECT_EQ(Level(std::string(kShopA) + ": 50% (item 1 of 2)"), LineLevel::Detail);
+  EXPECT_EQ(Level(std::string(kElsewhere) + ": [提示] 当前网页暂不支持"), LineLevel::Detail);
+  EXPECT_EQ(Level(std::string(kShopB) + ": saved in " + (dir_ / "2")), LineLevel::Detail);
+  // The summary: totals, then each page not captured with its reason.
+  EXPECT_EQ(Level("Done: 3 pages: 2 captured (0 with failed items), 1 refused, 0 skipped by "
+                  "the archive, 0 not loaded"),
+            LineLevel::Error);
+  EXPECT_TRUE(Printed("Not captured:"));
+  EXPECT_EQ(Level("  " + std::string(kElsewhere) + ": 当前网页暂不支持"), LineLevel::Error);
   EXPECT_GE(now_, 3000) << "the late page was waited for";
   EXPECT_LT(now_, 3000 + 1000) << "the late page was taken within the fallback check";
 }
@@ -361,7 +403,11 @@ TEST_F(BatchTest, AllCapturedGivesZeroAndAFailedItemGivesOne) {
   Run(options);
   EXPECT_EQ(exitStatus_, 1);
   EXPECT_EQ(FailedMessages(collector_->Outcomes()[1]), std::vector<std::string>{"主图下载失败"});
-  EXPECT_TRUE(Printed("    failed items: 1"));
+  // The page line counts the failed item, and the summary names it with its reason.
+  EXPECT_TRUE(PrintedStarting("[2/2] " + std::string(kShopB) + ": "));
+  EXPECT_TRUE(PrintedStarting("Done: 2 pages: 2 captured (1 with failed items), 0 refused"));
+  EXPECT_TRUE(Printed("Failed items:"));
+  EXPECT_TRUE(PrintedStarting("  " + std::string(kShopB) + ": 主图下载失败"));
 }
 
 TEST_F(BatchTest, PageThatNeverBecomesReadyEndsAtTheTimeoutWithAClearLine) {
@@ -435,6 +481,41 @@ TEST_F(BatchTest, ArchiveSkipsWhatItNamesAndGainsOnlyPagesCapturedWithoutAFailed
   EXPECT_EQ(byAddress[kElsewhere]["refusal"], "当前网页暂不支持");
   EXPECT_TRUE(byAddress[kShopA]["seconds"].is_number());
   EXPECT_FALSE(byAddress[kShopA].contains("record")) << "no JSON record was asked for";
+  // A stable code beside each message, and the page's times.
+  EXPECT_EQ(byAddress[kShopA]["code"], nullptr);
+  EXPECT_EQ(byAddress[kShopB]["code"], "archived");
+  EXPECT_EQ(byAddress[kShopC]["code"], "archived");
+  EXPECT_EQ(byAddress[kShopD]["code"], "failed-items");
+  EXPECT_EQ(byAddress[kElsewhere]["code"], "unsupported");
+  EXPECT_EQ(byAddress[kShopB]["startedAt"], "2026-12-13T23:35:28.000Z") << "skipped at once";
+  EXPECT_EQ(byAddress[kShopB]["endedAt"], "2026-12-13T23:35:28.000Z");
+  const auto seconds = [](const nlohmann::json& time) {
+    return std::stod(time.get<std::string>().substr(17, 6));
+  };
+  EXPECT_NEAR(seconds(byAddress[kShopA]["endedAt"]) - seconds(byAddress[kShopA]["startedAt"]),
+              byAddress[kShopA]["seconds"].get<double>(), 0.0015);
+}
+
+// The stable codes of every way a page ends that is not a complete capture.
+TEST(PageOutcomeTest, CodeNamesHowThePageEnded) {
+  PageOutcome page;
+  page.capture = OutcomeOf(OutcomeKind::Completed);
+  EXPECT_EQ(page.Code(), "");
+  page.capture.failedItems.push_back(
+      FailedItem{"main-picture", 1, "", "HTTP 404", "主图1下载失败"});
+  EXPECT_EQ(page.Code(), "failed-items");
+  for (const auto& [kind, code] :
+       {std::pair{OutcomeKind::Stopped, "stopped"}, std::pair{OutcomeKind::NotLoaded, "not-loaded"},
+        std::pair{OutcomeKind::Unanswered, "unanswered"}}) {
+    page.capture = OutcomeOf(kind);
+    EXPECT_EQ(page.Code(), code);
+  }
+  page.capture = RefusalOf(RefusalCode::LoginWall, Message{"停在登录或验证页面", ""});
+  EXPECT_EQ(page.Code(), "login-wall");
+  page.skipped = true;
+  EXPECT_EQ(page.Code(), "archived");
+  EXPECT_EQ(Rfc3339(std::chrono::system_clock::time_point(std::chrono::milliseconds(-1))),
+            "1969-12-31T23:59:59.999Z");
 }
 
 TEST_F(BatchTest, LanesWorkAtTheSameTime) {
@@ -484,8 +565,9 @@ TEST_F(BatchTest, PageTextReachesTheOutputWithoutControlCharacters) {
       EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
     }
   }
-  EXPECT_TRUE(Printed("    folder: " + PrintableText(dir_ / BuildFolderName("{shopName}", "", "",
-                                                                            folders_[kShopA]))));
+  EXPECT_TRUE(
+      Printed(std::string(kShopA) + ": saved in " +
+              PrintableText(dir_ / BuildFolderName("{shopName}", "", "", folders_[kShopA]))));
 }
 
 TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
@@ -499,7 +581,9 @@ TEST_F(BatchTest, StopEndsRunningDownloadsAndRecordsFinishedPagesOnly) {
   ASSERT_EQ(Report().size(), 1u);
   EXPECT_EQ(Report()[0]["address"], kShopA);
   EXPECT_EQ(lanes_[0]->browser.navigations.size(), 2u) << "no page opened after the stop";
-  EXPECT_TRUE(Printed("  2 more pages not started"));
+  EXPECT_TRUE(
+      PrintedStarting("Done: 4 pages: 1 captured (0 with failed items), 0 refused, 0 "
+                      "skipped by the archive, 0 not loaded, 1 stopped, 2 not started"));
 }
 
 // A long list whose pages an earlier run archived, and one page after them: skipping goes on
@@ -535,8 +619,7 @@ TEST_P(LongArchiveTest, SkipsInTurnsThatAStopInterrupts) {
     EXPECT_GT(skipped, 0u);
     EXPECT_LT(skipped, kArchived) << "the stop waited for every skip";
     EXPECT_TRUE(lanes_[0]->browser.navigations.empty());
-    EXPECT_TRUE(
-        Printed("  " + std::to_string(kArchived + 1 - skipped) + " more pages not started"));
+    EXPECT_TRUE(PrintedContaining(", " + std::to_string(kArchived + 1 - skipped) + " not started"));
   } else {
     EXPECT_EQ(exitStatus_, 0);
     EXPECT_EQ(skipped, kArchived);
@@ -757,7 +840,7 @@ TEST_F(BatchTest, ClosingOneWindowDuringADownloadFailsItsPageAndTheOthersGoOn) {
   for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(collector_->Outcomes()[i].Captured()) << i;
   EXPECT_EQ(lanes_[0]->browser.navigations.size(), 1u) << "the closed lane took no more pages";
   EXPECT_TRUE(Printed(std::string(kShopA) + ": the window was closed; the page is not captured"));
-  EXPECT_TRUE(Printed("    refused: the window was closed"));
+  EXPECT_TRUE(Printed("  " + std::string(kShopA) + ": the window was closed"));
   EXPECT_EQ(Report().size(), 4u);
   EXPECT_EQ(test::ReadFileBytes(dir_ / "archive.txt").find(kShopA), std::string::npos);
 }
@@ -823,7 +906,7 @@ TEST_F(BatchTest, WaitForPersonZeroFailsAWalledPageAtOnceAndGoesOn) {
   EXPECT_EQ(lanes_[0]->raised, 0);
   EXPECT_FALSE(collector_->Outcomes()[0].Captured());
   EXPECT_EQ(collector_->Outcomes()[0].Refusal(), NoPersonReason(kLogin));
-  EXPECT_TRUE(Printed("    refused: " + NoPersonReason(kLogin)));
+  EXPECT_TRUE(Printed("  " + std::string(kWalled) + ": " + NoPersonReason(kLogin)));
   EXPECT_TRUE(collector_->Outcomes()[1].Captured());
   EXPECT_LT(lanes_[0]->navigatedAt[1], 1000) << "the next page came at once";
 }
@@ -860,7 +943,24 @@ TEST_F(BatchTest, DelayPausesBeforeEachPageALaneOpensAndCountsInThePagesPerMinut
   Run(options);
   EXPECT_EQ(exitStatus_, 0);
   EXPECT_EQ(lanes_[0]->navigatedAt, (std::vector<int>{500, 1000, 1500}));
-  EXPECT_TRUE(Printed("  3 pages in 1.5 s: 120.0 pages per minute"));
+  EXPECT_TRUE(Printed("3 pages captured in 1.5 s: 120.0 pages per minute"));
+  EXPECT_EQ(Level(std::string(kShopB) + ": waiting 0.5 s before opening (--delay)"),
+            LineLevel::Detail);
+}
+
+// Pages per minute count the pages captured: a refused or skipped page takes no time and
+// would make a run look faster than it is.
+TEST_F(BatchTest, PagesPerMinuteCountCapturedPagesOnly) {
+  CollectOptions options;
+  options.addresses = {kShopA, kElsewhere, kShopB};
+  options.delay = {1, 1};
+  Run(options, 1, Records(std::string("pinduoduo 2 ") + kShopB + "\n"));
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_TRUE(Printed("[3/3] " + std::string(kShopB) + ": skipped: already in the archive"));
+  EXPECT_TRUE(
+      Printed("Done: 3 pages: 1 captured (0 with failed items), 1 refused, 1 skipped by "
+              "the archive, 0 not loaded"));
+  EXPECT_TRUE(Printed("1 pages captured in 1.0 s: 60.0 pages per minute"));
 }
 
 TEST_F(BatchTest, StopDuringTheDelayOpensNothingMore) {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 
 #include "capture/CollectOptions.h"
+#include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
 namespace {
 
 const std::map<std::string, std::string> kFiles = {
     {"list.txt", "# products\nhttps://a/1\n\n  https://b/2  \r\n#https://skip\nhttps://c/3"},
+    {"-", "https://stdin/1\nhttps://stdin/2\n"},  // standard input
     {"empty.txt", "\n# nothing\n"},
 };
 
@@ -115,6 +120,10 @@ const ErrorCase kErrors[] = {
     {"empty_archive_name", {"--collect=product", "--archive=", "https://x"}},
     {"empty_report_name", {"--collect=product", "--report=", "https://x"}},
     {"typo_option", {"--collect=product", "--save-locaton=/s", "https://x"}},
+    {"unknown_short_option", {"--collect=product", "-x", "https://x"}},
+    {"value_missing_at_the_end", {"--collect=product", "https://x", "--jobs"}},
+    {"value_missing_before_an_option", {"--collect=product", "https://x", "--jobs", "-q"}},
+    {"quiet_takes_no_value", {"--collect=product", "--quiet=1", "https://x"}},
     {"originals_takes_no_value", {"--collect=product", "--originals=0", "https://x"}},
     {"write_json_takes_no_value", {"--collect=product", "--write-json=1", "https://x"}},
     {"shard_index_too_big", {"--collect=product", "--shard=3/3", "https://x"}},
@@ -169,6 +178,224 @@ TEST(CollectOptionsTest, WaitForPersonDefaultsToTenMinutesAndMayBeZero) {
             90);
 }
 
+// Argument lines and what they give: the options read, or the one-line reason.
+struct LineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<void(const CollectCommandLine&)> check;
+};
+
+const LineCase kLines[] = {
+    {"value_as_next_argument",
+     {"--collect", "product", "--jobs", "2", "--save-location", "/s", "https://x"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->jobs, 2);
+       EXPECT_EQ(line.collect->saveLocation, "/s");
+       EXPECT_EQ(line.collect->addresses, std::vector<std::string>{"https://x"});
+     }},
+    {"empty_value_as_next_argument",
+     {"--collect=product", "--subfolder-rule", "", "https://x"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->subfolderRule, "");
+     }},
+    {"from_standard_input",
+     {"--collect=product", "--from=-", "https://x"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->addresses,
+                 (std::vector<std::string>{"https://x", "https://stdin/1", "https://stdin/2"}));
+     }},
+    {"from_standard_input_as_next_argument",
+     {"--collect=product", "--from", "-"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->addresses.size(), 2u);
+     }},
+    {"quiet",
+     {"--collect=product", "-q", "https://x"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->verbosity, Verbosity::Quiet);
+     }},
+    {"verbose_long",
+     {"--collect=product", "https://x", "--verbose"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->verbosity, Verbosity::Verbose);
+     }},
+    {"last_of_quiet_and_verbose_wins",
+     {"--collect=product", "-v", "--quiet", "https://x"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->verbosity, Verbosity::Quiet);
+     }},
+    {"normal_by_default",
+     {"--collect=product", "https://x"},
+     [](const CollectCommandLine& line) {
+       ASSERT_TRUE(line.collect) << line.error;
+       EXPECT_EQ(line.collect->verbosity, Verbosity::Normal);
+     }},
+    {"version",
+     {"--version"},
+     [](const CollectCommandLine& line) {
+       EXPECT_TRUE(line.version);
+       EXPECT_FALSE(line.collect);
+       EXPECT_TRUE(line.error.empty());
+     }},
+    {"version_wins_over_bad_arguments",
+     {"--collect=product", "--jobs=99", "--version"},
+     [](const CollectCommandLine& line) {
+       EXPECT_TRUE(line.version);
+       EXPECT_TRUE(line.error.empty());
+     }},
+    {"short_help", {"-h"}, [](const CollectCommandLine& line) { EXPECT_TRUE(line.help); }},
+    {"unknown_option_in_a_run",
+     {"--collect=product", "--speed=9", "https://x"},
+     [](const CollectCommandLine& line) {
+       EXPECT_FALSE(line.collect);
+       EXPECT_EQ(line.error, "unknown option --speed=9");
+     }},
+    {"unknown_option_of_the_window_is_ignored",
+     {"--speed=9", "--whatever"},
+     [](const CollectCommandLine& line) {
+       EXPECT_FALSE(line.collect);
+       EXPECT_TRUE(line.error.empty());
+       EXPECT_TRUE(line.ignored.empty());
+     }},
+    {"unattended_options_of_the_window_are_listed_as_given",
+     {"--jobs", "2", "-q"},
+     [](const CollectCommandLine& line) {
+       EXPECT_FALSE(line.collect);
+       EXPECT_EQ(line.ignored, (std::vector<std::string>{"--jobs 2", "-q"}));
+     }},
+    {"missing_value_is_named",
+     {"--collect=product", "https://x", "--timeout"},
+     [](const CollectCommandLine& line) {
+       EXPECT_EQ(line.error, "--timeout needs a value: --timeout=SECONDS");
+     }},
+    {"unreadable_list_is_named",
+     {"--collect=product", "--from=-", "--from=missing.txt"},
+     [](const CollectCommandLine& line) {
+       EXPECT_EQ(line.error, "cannot read the address list missing.txt");
+     }},
+};
+
+class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLineTest, Gives) { GetParam().check(Parse(GetParam().arguments)); }
+
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The save settings of a run from config.ini, its missing entries and the command line.
+class RunSettingsTest : public ::testing::Test {
+ protected:
+  std::optional<CaptureOptions> Settings(CollectOptions options, const std::string& ini = "") {
+    if (!ini.empty()) {
+      std::ofstream(dir_ / "config.ini") << ini;
+    }
+    if (options.addresses.empty()) options.addresses = {"https://x/1"};
+    if (options.listSize == 0) options.listSize = options.addresses.size();
+    error_.clear();
+    return RunCaptureOptions(options, IniStore(dir_ / "config.ini", true), error_);
+  }
+  CollectOptions WithLocation(const std::string& location) {
+    CollectOptions options;
+    options.saveLocation = location;
+    return options;
+  }
+  test::TempDir dir_;
+  std::string error_;
+};
+
+TEST_F(RunSettingsTest, WithoutConfigEveryCategoryAndOneFolderPerProduct) {
+  const auto settings = Settings(WithLocation(dir_ / "out"));
+  ASSERT_TRUE(settings) << error_;
+  EXPECT_TRUE(settings->mainPictures && settings->skuPictures && settings->detailPictures &&
+              settings->mainVideo && settings->specParameters);
+  EXPECT_EQ(settings->subfolderRule, "{id}");
+  EXPECT_FALSE(settings->originals);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "out"));
+}
+
+TEST_F(RunSettingsTest, EntriesConfigHasStandAndMissingOnesTakeTheRunDefaults) {
+  // The window saved the rule off and two categories; the others are not in the file.
+  const auto settings = Settings(WithLocation(dir_ / "out"),
+                                 "[保存设置]\n保存到子文件夹=0\n[下载设置]\n主图=1\nSKU图=0\n");
+  ASSERT_TRUE(settings) << error_;
+  EXPECT_TRUE(settings->mainPictures);
+  EXPECT_FALSE(settings->skuPictures);
+  EXPECT_TRUE(settings->detailPictures && settings->mainVideo && settings->specParameters);
+  EXPECT_EQ(settings->subfolderRule, "");
+  // A rule in the file stands; a switch missing from it is on.
+  const auto ruled = Settings(WithLocation(dir_ / "out"), "[保存设置]\n子文件夹名称={title}\n");
+  ASSERT_TRUE(ruled) << error_;
+  EXPECT_EQ(ruled->subfolderRule, "{title}");
+}
+
+TEST_F(RunSettingsTest, TheCommandLineOverridesBoth) {
+  CollectOptions options = WithLocation(dir_ / "given");
+  options.categories = std::array<bool, 5>{false, false, false, false, true};
+  options.subfolderRule = "{id}_{title}";
+  const auto settings =
+      Settings(options, "[保存设置]\n保存路径=/nowhere\n保存到子文件夹=0\n[下载设置]\n主图=1\n");
+  ASSERT_TRUE(settings) << error_;
+  EXPECT_EQ(settings->saveLocation, dir_ / "given");
+  EXPECT_EQ(settings->subfolderRule, "{id}_{title}");
+  EXPECT_FALSE(settings->mainPictures);
+  EXPECT_TRUE(settings->specParameters);
+}
+
+TEST_F(RunSettingsTest, TheSaveLocationIsMadeWithItsParents) {
+  const auto settings = Settings(WithLocation(dir_ / "a/b/c"));
+  ASSERT_TRUE(settings) << error_;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "a/b/c"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "a/b/c")) << "the write check leaves nothing";
+}
+
+TEST_F(RunSettingsTest, AnUnusableSaveLocationNamesThePathAndTheReason) {
+  std::ofstream(dir_ / "file") << "x";
+  const struct {
+    std::string location;
+    std::string reason;
+  } cases[] = {
+      {dir_ / "file", "Not a directory"},
+      {dir_ / "file/sub", "Not a directory"},
+      {"/proc/trawlbox-test/out", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Settings(WithLocation(c.location))) << c.location;
+    EXPECT_NE(error_.find(c.location), std::string::npos) << error_;
+    EXPECT_NE(error_.find(c.reason), std::string::npos) << error_;
+    EXPECT_EQ(error_.find('\n'), std::string::npos) << error_;
+  }
+  EXPECT_FALSE(Settings(CollectOptions{}));
+  EXPECT_NE(error_.find("--save-location"), std::string::npos) << error_;
+}
+
+TEST_F(RunSettingsTest, SeveralProductsNeedARuleThatTellsThemApart) {
+  CollectOptions options = WithLocation(dir_ / "out");
+  options.addresses = {"https://x/1", "https://x/2"};
+  for (const char* rule : {"", "{shopName}", "fixed"}) {
+    options.subfolderRule = rule;
+    EXPECT_FALSE(Settings(options)) << rule;
+    EXPECT_NE(error_.find("--subfolder-rule={id}"), std::string::npos) << error_;
+  }
+  for (const char* rule : {"{id}", "{shopName}_{title}"}) {
+    options.subfolderRule = rule;
+    EXPECT_TRUE(Settings(options)) << rule << ": " << error_;
+  }
+  // One page, or comments (which go into their product's folder), need none.
+  options.subfolderRule = "";
+  options.kind = CollectKind::Comments;
+  EXPECT_TRUE(Settings(options)) << error_;
+  options.kind = CollectKind::Product;
+  options.addresses = {"https://x/1"};
+  EXPECT_TRUE(Settings(options)) << error_;
+}
+
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
@@ -194,6 +421,12 @@ TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
                              "--shard=K/N",
                              "--delay=MIN-MAX",
                              "--wait-for-person="}) {
+                             "--wait-for-person=",
+                             "-q, --quiet",
+                             "-v, --verbose",
+                             "--version",
+                             "Exit status:",
+                             "xvfb-run"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -4,11 +4,12 @@
 # The tests drive the program unattended (--collect): one start captures a whole list of
 # pages, with no window to wait for, through the same command path as the panel's buttons.
 
-# collect <arguments...>: runs the installed program to its end; its exit status in $status,
-# its standard error (one line per message, progress step and summary entry) in $E2E_TMP/run.log.
+# collect <arguments...>: runs the installed program to its end with -v; its exit status in
+# $status, its standard error (one line per step, message, progress step and page, and the
+# summary) in $E2E_TMP/run.log.
 collect() {
   status=0
-  timeout 300 "$E2E_APP" "$@" > "$E2E_TMP/run.out" 2> "$E2E_TMP/run.log" || status=$?
+  timeout 300 "$E2E_APP" -v "$@" > "$E2E_TMP/run.out" 2> "$E2E_TMP/run.log" || status=$?
   grep -v -e WebKit -e '^$' -e 'GL video sink' "$E2E_TMP/run.log" >&2 || true
 }
 
