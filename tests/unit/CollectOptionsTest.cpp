@@ -420,7 +420,6 @@ TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
                              "--help",
                              "--shard=K/N",
                              "--delay=MIN-MAX",
-                             "--wait-for-person="}) {
                              "--wait-for-person=",
                              "-q, --quiet",
                              "-v, --verbose",
