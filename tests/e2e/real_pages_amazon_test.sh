@@ -173,8 +173,13 @@ for page in pages:
         with_videos.add(page["address"])
 
 # Every picture is served; only the videos, which are not, may fail.
+# A line that names a failed item starts with its page's address: a message line
+# ("<address>: [提示] ...") or a line of the summary's list ("  <address>: <item>: <reason>").
+def page_of(line):
+    match = re.match(r"\s*(https?://\S+?): ", line)
+    return match.group(1) if match else None
 failed = [line for line in open(log, encoding="utf-8", errors="replace") if "失败" in line and
-          not ("视频" in line and line.split(": [")[0] in with_videos)]
+          not ("视频" in line and page_of(line) in with_videos)]
 if failed:
     faults.append("failed items:\n" + "".join(failed[:20]))
 for fault in faults:
