@@ -172,7 +172,8 @@ const ScriptCase kCases[] = {
      R"({"title": "Mat 23.6\" x 6.9''", "mainPics": ["https://m.example/b1.jpg", "https://m.example/b2.jpg"],
          "skuNames": ["Small", "Big"],
          "skuPicThumbnails": ["https://m.example/s1.jpg", "https://m.example/b1.jpg"],
-         "detailPics": ["https://m.example/a1.jpg"], "detailTextes": ["Batteries：1 CR2032 & more"]})"},
+         "detailPics": ["https://m.example/a1.jpg"], "detailTextes": ["Batteries：1 CR2032 & more",
+                                                                  "Rank：#1 in Kitchen"]})"},
     {"PinduoduoFourLineCellKeepsTwoLines", ShopSite::Pinduoduo, ScriptKind::Comments,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>
 <div id="goods-comments-list"><div class="pdd-list-container">)" +
