@@ -49,21 +49,6 @@ TEST(DownloadSettingsTest, TheOriginalsBoxLoadsCheckedOnlyFromTheTextOne) {
   }
 }
 
-TEST(DownloadSettingsTest, TheOriginalsBoxIsStoredAfterTheCategoriesAndHandedToTheCapture) {
-  TempDir dir;
-  FakeControls controls;
-  controls.originals = true;
-  const CaptureOptions options =
-      StoreDownloadSettings(controls, "/x", "", IniStore(dir / "config.ini", true));
-  EXPECT_TRUE(options.originals);
-  EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
-            "[保存设置]\n保存路径=/x\n保存到子文件夹=0\n子文件夹名称=\n"
-            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n原图=1\nJSON=0\n");
-  FakeControls next;
-  LoadDownloadSettings(next, IniStore(dir / "config.ini", true));
-  EXPECT_TRUE(next.originals);
-}
-
 TEST(DownloadSettingsTest, TheWriteJsonBoxIsStoredAsJsonAndReadBack) {
   for (const auto& [stored, checked] : std::vector<std::pair<std::string, bool>>{
            {"JSON=1\n", true}, {"JSON=0\n", false}, {"JSON=yes\n", false}, {"", false}}) {
@@ -73,19 +58,36 @@ TEST(DownloadSettingsTest, TheWriteJsonBoxIsStoredAsJsonAndReadBack) {
     LoadDownloadSettings(controls, IniStore(dir / "config.ini", true));
     EXPECT_EQ(controls.writeJson, checked) << stored;
   }
-  TempDir dir;
-  FakeControls controls;
-  controls.writeJson = true;
-  const CaptureOptions options =
-      StoreDownloadSettings(controls, "/x", "", IniStore(dir / "config.ini", true));
-  EXPECT_TRUE(options.writeJson);
-  EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
-            "[保存设置]\n保存路径=/x\n保存到子文件夹=0\n子文件夹名称=\n"
-            "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n原图=0\nJSON=1\n");
-  FakeControls next;
-  LoadDownloadSettings(next, IniStore(dir / "config.ini", true));
-  EXPECT_TRUE(next.writeJson);
-  EXPECT_FALSE(next.originals);
+}
+
+// The boxes after the categories are stored after them, each under its own key, handed to the
+// capture and read back, and neither sets the other.
+TEST(DownloadSettingsTest, TheBoxesAfterTheCategoriesAreStoredHandedToTheCaptureAndReadBack) {
+  struct Box {
+    bool DownloadSettingValues::*control;
+    bool CaptureOptions::*option;
+    const char* stored;
+  };
+  const Box kBoxes[] = {
+      {&DownloadSettingValues::originals, &CaptureOptions::originals, "原图=1\nJSON=0\n"},
+      {&DownloadSettingValues::writeJson, &CaptureOptions::writeJson, "原图=0\nJSON=1\n"},
+  };
+  for (const Box& box : kBoxes) {
+    TempDir dir;
+    FakeControls controls;
+    controls.*box.control = true;
+    const CaptureOptions options =
+        StoreDownloadSettings(controls, "/x", "", IniStore(dir / "config.ini", true));
+    EXPECT_TRUE(options.*box.option) << box.stored;
+    EXPECT_EQ(ReadFileBytes(dir / "config.ini"),
+              std::string("[保存设置]\n保存路径=/x\n保存到子文件夹=0\n子文件夹名称=\n"
+                          "[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n") +
+                  box.stored);
+    FakeControls next;
+    LoadDownloadSettings(next, IniStore(dir / "config.ini", true));
+    EXPECT_EQ(next.originals, controls.originals) << box.stored;
+    EXPECT_EQ(next.writeJson, controls.writeJson) << box.stored;
+  }
 }
 
 TEST(DownloadSettingsTest, StoreWritesTheWholeSetInOrder) {
