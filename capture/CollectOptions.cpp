@@ -89,6 +89,9 @@ CollectCommandLine ParseCollectCommandLine(
     if (name == "originals" && !hasValue) {
       options.originals = true;
       collectArguments.push_back(argument);
+    } else if (name == "view-everything" && !hasValue) {
+      options.viewEverything = true;
+      collectArguments.push_back(argument);
     } else if (name == "help" || name == "h" || name == "?") {
       result.help = true;
     } else if (name == "collect" && hasValue) {
@@ -159,9 +162,9 @@ CollectCommandLine ParseCollectCommandLine(
   if (result.help) return result;
   const bool collectOptionsGiven =
       !files.empty() || options.saveLocation || options.subfolderRule || options.categories ||
-      options.originals || options.timeoutSeconds != 60 || options.jobs != 1 ||
-      !options.archivePath.empty() || !options.reportPath.empty() || shardGiven || delayGiven ||
-      options.waitForPersonSeconds != 600;
+      options.originals || options.viewEverything || options.timeoutSeconds != 60 ||
+      options.jobs != 1 || !options.archivePath.empty() || !options.reportPath.empty() ||
+      shardGiven || delayGiven || options.waitForPersonSeconds != 600;
   if (!kind) {
     // The normal window: no option is ever refused. Its own parser ignores what it does not
     // know, and so are the unattended options without --collect; the user hears so.
@@ -269,6 +272,12 @@ Unattended collection:
                            run goes on. SECONDS bounds the wait of each page (default
                            600); after it, or at once with 0 (for runs nobody watches),
                            the page fails with the reason and the run goes on
+  --view-everything        the run's windows load everything their pages show; without
+                           it they load the documents, scripts, data answers and the
+                           players' playlists only (no pictures, fonts, style sheets or
+                           media, except what a shop's scripts need; the files are
+                           fetched by the download), and a window where a person is
+                           asked to act shows its pages whole from then on
   A page is ready when its product script gives a usable result and, when the main
   video is asked for, the page has settled: the result names the video, its playlist
   was seen, or the page has been quiet for 1 s since its load and its data and shows no

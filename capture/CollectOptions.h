@@ -21,6 +21,7 @@ enum class CollectKind { Product, Comments };
 //            [--subfolder-rule=RULE] [--categories=main,sku,detail,video,spec]
 //            [--originals] [--timeout=SECONDS] [--jobs=N] [--archive=FILE] [--report=FILE]
 //            [--shard=K/N] [--delay=SECONDS|MIN-MAX] [--wait-for-person=SECONDS]
+//            [--view-everything]
 struct CollectOptions {
   CollectKind kind = CollectKind::Product;
   std::vector<std::string> addresses;  // in the order given: arguments first, then the file
@@ -31,6 +32,9 @@ struct CollectOptions {
   // --originals: the full-size original of every picture first (the "下载原图" box checked);
   // without it, the panel's box decides.
   bool originals = false;
+  // --view-everything: the run's views load every resource of their pages; without it they
+  // load only what a capture reads (ViewContentRules).
+  bool viewEverything = false;
   int timeoutSeconds = 60;
   // Pages captured at the same time, each in a browser view of its own.
   int jobs = 1;

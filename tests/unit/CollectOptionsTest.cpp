@@ -164,20 +164,37 @@ TEST(CollectOptionsTest, WaitForPersonDefaultsToTenMinutesAndMayBeZero) {
             90);
 }
 
+TEST(CollectOptionsTest, ViewEverythingIsOffUnlessGiven) {
+  EXPECT_FALSE(Parse({"--collect=product", "a"}).collect->viewEverything);
+  EXPECT_TRUE(Parse({"--collect=product", "a", "--view-everything"}).collect->viewEverything);
+  EXPECT_FALSE(Parse({"--collect=product", "a", "--view-everything=no"}).collect.has_value());
+}
+
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
-  for (const char* option : {"--collect=product", "--collect=comments",
-                             "--from=",           "--save-location=",
-                             "--subfolder-rule=", "--categories=",
-                             "--originals",       "--timeout=",
-                             "--jobs=",           "--archive=",
-                             "--report=",         "SIGINT",
-                             "--initialUri=",     "--noinitialnavigation",
-                             "--userdatafolder=", "--appid=",
-                             "--creationmode=",   "--help",
-                             "--shard=K/N",       "--delay=MIN-MAX",
-                             "--wait-for-person="}) {
+  for (const char* option : {"--collect=product",
+                             "--collect=comments",
+                             "--from=",
+                             "--save-location=",
+                             "--subfolder-rule=",
+                             "--categories=",
+                             "--originals",
+                             "--timeout=",
+                             "--jobs=",
+                             "--archive=",
+                             "--report=",
+                             "SIGINT",
+                             "--initialUri=",
+                             "--noinitialnavigation",
+                             "--userdatafolder=",
+                             "--appid=",
+                             "--creationmode=",
+                             "--help",
+                             "--shard=K/N",
+                             "--delay=MIN-MAX",
+                             "--wait-for-person=",
+                             "--view-everything"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
