@@ -23,7 +23,8 @@
 # loads pages unattended, and with --view-everything (the view as it loaded every page before
 # it left out what a capture does not read), side by side, with the ratios of CPU per page and
 # of the speed-up of --jobs=4 over --jobs=1. The --view-everything runs are left out with
-# BENCH_LEAN_ONLY=1.
+# BENCH_LEAN_ONLY=1. With BENCH_BASELINE=<another trawlbox executable> (an earlier build), the
+# ready list runs with that program too, in the same run, for before/after figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -57,10 +58,11 @@ tree_pss() {
 # run <list> <jobs> [long|everything]: one run; prints its figures and sets run_ppm (pages per
 # minute of the program's summary) and run_cpu (CPU seconds per page).
 run() {
-  local list=$1 jobs=$2 long= mode=() label=$1
+  local list=$1 jobs=$2 long= mode=() label=$1 app=$E2E_APP
   case ${3:-} in
     long) long=1 ;;
     everything) mode=(--view-everything) label="$1 (--view-everything)" ;;
+    baseline) app=$baseline label="$1 (baseline)" ;;
   esac
   local out=$E2E_TMP/out-$1-$2 log=$E2E_TMP/$1-$2${3:+-$3}.log
   local peak=0 pss=0 pid start end at20=0 at200=0 opened x_before x_after cpu
@@ -68,7 +70,7 @@ run() {
   cpu_tree_start "$list-$jobs-${3:-lean}"
   x_before=$(process_cpu_seconds "$E2E_XVFB_PID")
   start=$(date +%s.%N)
-  cpu_tree_exec "$E2E_APP" --collect=product "--from=$E2E_TMP/$list.txt" "--save-location=$out" \
+  cpu_tree_exec "$app" --collect=product "--from=$E2E_TMP/$list.txt" "--save-location=$out" \
     "--subfolder-rule={id}" --categories=main,sku,detail,video,spec "--jobs=$jobs" "${mode[@]}" \
     > /dev/null 2> "$log" &
   pid=$!
@@ -104,7 +106,20 @@ run() {
   return 0
 }
 
+baseline=
+if [[ -n ${BENCH_BASELINE:-} ]]; then
+  # A copy beside the program under test, with its own config.ini and assets.
+  mkdir -p "$E2E_TMP/baseline"
+  cp "$BENCH_BASELINE" "$E2E_TMP/baseline/trawlbox"
+  [[ -d $(dirname "$BENCH_BASELINE")/assets ]] && cp -r "$(dirname "$BENCH_BASELINE")/assets" "$E2E_TMP/baseline/"
+  cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/baseline/"
+  baseline=$E2E_TMP/baseline/trawlbox
+fi
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+if [[ -n $baseline ]]; then
+  run ready 1 baseline; base1_ppm=$run_ppm base1_cpu=$run_cpu
+  run ready 4 baseline; base4_ppm=$run_ppm
+fi
 run ready 1; lean1_ppm=$run_ppm lean1_cpu=$run_cpu
 run ready 4; lean4_ppm=$run_ppm
 if [[ -z ${BENCH_LEAN_ONLY:-} ]]; then
@@ -117,6 +132,12 @@ if [[ -z ${BENCH_LEAN_ONLY:-} ]]; then
 else
   printf 'ready list, --jobs=4 / --jobs=1: %.2f\n' "$(echo "$lean4_ppm / $lean1_ppm" | bc -l)"
 fi
+if [[ -n $baseline ]]; then
+  printf 'ready list, CPU per page: %.3f s against %.3f s with the baseline (%.2f); --jobs=4 / --jobs=1: %.2f against %.2f\n' \
+    "$lean1_cpu" "$base1_cpu" "$(echo "$lean1_cpu / $base1_cpu" | bc -l)" \
+    "$(echo "$lean4_ppm / $lean1_ppm" | bc -l)" "$(echo "$base4_ppm / $base1_ppm" | bc -l)"
+fi
+[[ -n ${BENCH_READY_ONLY:-} ]] && exit 0
 run late 1
 run late 4
 run long 1 long

@@ -76,6 +76,9 @@ def fixture_file(host, path):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # An answer's head and body leave in separate writes: without this, the body of a small
+    # answer waits for the client's delayed acknowledgement of the head (about 40 ms).
+    disable_nagle_algorithm = True
     scheme = "http"
     tunnel_host = None
 
