@@ -9,7 +9,8 @@ TLS with a certificate for the fixture hosts, and serves every request from file
                                         pseudo header "X-Fixture-Delay: <seconds>" delays the
                                         answer, "X-Fixture-Status: <code>" sets the status
 
-The query string is not part of the file name; "connection=reset" in it makes the proxy hang up
+With FIXTURE_PROXY_DELAY_MS in the environment, every answer is held that many milliseconds
+more (internet latency). The query string is not part of the file name; "connection=reset" in it makes the proxy hang up
 without an answer. Anything else is a 404. Each request is
 logged to stderr as "<method> <scheme>://<host><path> <seconds>", the last field the time
 it arrived (seconds since the epoch, three decimals).
@@ -33,6 +34,7 @@ import urllib.parse
 
 FIXTURE_ROOTS, CERT, KEY, PORT_FILE = sys.argv[1:5]
 ANSWER_LOG = sys.argv[5] if len(sys.argv) > 5 else None
+EXTRA_DELAY = float(os.environ.get("FIXTURE_PROXY_DELAY_MS", "0") or 0) / 1000
 answer_log_lock = threading.Lock()
 FIXTURE_ROOTS = [root for root in FIXTURE_ROOTS.split(":") if root]
 
@@ -131,6 +133,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             return
         sys.stderr.flush()
+        if EXTRA_DELAY:
+            time.sleep(EXTRA_DELAY)
         full = fixture_file(host, path)
         if full is None:
             body = b"not found"
