@@ -24,6 +24,7 @@
 #include "capture/BatchCollector.h"
 #include "capture/CaptureEngine.h"
 #include "capture/RunOutput.h"
+#include "capture/ViewContentRules.h"
 #include "capture/WorkerThread.h"
 
 namespace trawlbox {
@@ -224,7 +225,21 @@ class UnattendedRun final {
     }
 
     // Every window has the same user data folder, so all views share one browser profile.
-    for (std::size_t i = 0; i < slots_.size(); ++i) OpenWindow(i);
+    // Unless told to load everything, the views load only what a capture reads: the windows
+    // open once the profile's content rules are compiled (or loaded, compiled before).
+    if (collect_.viewEverything) {
+      OpenWindows();
+    } else {
+      ViewContentFilter::Prepare(
+          template_.Profile().data, UnattendedViewRules(),
+          [weak](std::shared_ptr<ViewContentFilter> filter) {
+            const auto self = weak.lock();
+            if (!self || !*self) return;
+            if (!filter) PrintLine("trawlbox: the run's windows load everything their pages show");
+            (*self)->template_.viewFilter = std::move(filter);
+            (*self)->OpenWindows();
+          });
+    }
     gtk_main();
     for (const guint source : signalSources_) g_source_remove(source);
     for (auto& slot : slots_) {
@@ -277,6 +292,11 @@ class UnattendedRun final {
       }
     }
     return true;
+  }
+
+  void OpenWindows() {
+    if (finished_) return;
+    for (std::size_t i = 0; i < slots_.size(); ++i) OpenWindow(i);
   }
 
   void OpenWindow(std::size_t index) {
@@ -366,10 +386,15 @@ class UnattendedRun final {
           .browser = control->Browser(),
           .observer = observer,
           .engine = *slot->engine,
-          // A person is asked to act in this window: it comes to the front.
+          // A person is asked to act in this window: it comes to the front, and shows its
+          // pages whole from then on (the page the person sees is loaded again so).
           .raise =
-              [window] {
-                if (!window->IsClosed()) gtk_window_present(window->Window());
+              [window, filter = template_.viewFilter] {
+                if (window->IsClosed()) return;
+                gtk_window_present(window->Window());
+                if (filter && window->BrowserView() != nullptr) {
+                  filter->LiftFrom(window->BrowserView());
+                }
               },
       });
     }

@@ -169,6 +169,14 @@ constexpr OptionSpec kOptions[] = {
        state.options.writeJson = true;
        return std::string();
      }},
+    {"view-everything", "", "", OptionGroup::Collect,
+     "let the run's windows load every resource of their pages,\n"
+     "as the window does (default: only what a capture reads:\n"
+     "the document, its scripts, data answers and playlists)",
+     [](std::string_view, ParseState& state) {
+       state.options.viewEverything = true;
+       return std::string();
+     }},
     {"timeout", "", "SECONDS", OptionGroup::Collect,
      "how long to wait for each page to be ready (default 60)",
      [](std::string_view value, ParseState& state) {

@@ -42,6 +42,9 @@ struct CollectOptions {
   // --write-json: each capture writes its JSON record (the "保存JSON" box checked); without
   // it, the panel's box decides.
   bool writeJson = false;
+  // --view-everything: the run's views load every resource of their pages; without it they
+  // load only what a capture reads (ViewContentRules).
+  bool viewEverything = false;
   int timeoutSeconds = 60;
   // Pages captured at the same time, each in a browser view of its own.
   int jobs = 1;

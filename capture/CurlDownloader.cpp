@@ -1,6 +1,8 @@
 #include "capture/CurlDownloader.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <map>
@@ -34,6 +36,44 @@ constexpr long kReceiveBufferBytes = 128 * 1024;
 void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The certificate authorities every transfer of the program trusts: the ones libcurl would
+// load itself (its CA bundle and folder), read once for the whole process. libcurl reads them
+// again for every multi handle, that is for every capture's download, and with OpenSSL 3 that
+// costs about 20 ms of CPU each time, most of what a capture of a few pictures spends. Null
+// when they cannot be read: libcurl then reads them itself, as before.
+X509_STORE* SharedTrustStore() {
+  static X509_STORE* const store = []() -> X509_STORE* {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (info == nullptr || (info->cainfo == nullptr && info->capath == nullptr)) return nullptr;
+    X509_STORE* loaded = X509_STORE_new();
+    if (loaded == nullptr) return nullptr;
+    bool any = false;
+    if (info->cainfo != nullptr) any = X509_STORE_load_file(loaded, info->cainfo) == 1;
+    if (info->capath != nullptr) any = X509_STORE_load_path(loaded, info->capath) == 1 || any;
+    if (!any) {
+      X509_STORE_free(loaded);
+      return nullptr;
+    }
+    return loaded;  // kept for the life of the process
+  }();
+  return store;
+}
+
+// Gives a transfer's TLS context the shared trust store (OpenSSL counts its users).
+CURLcode UseSharedTrustStore(CURL*, void* context, void*) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), SharedTrustStore());
+  return CURLE_OK;
+}
+
+// The transfer verifies servers against the shared trust store instead of loading its own;
+// left as libcurl has it when the store could not be read or libcurl's TLS is not OpenSSL.
+void TrustSharedStore(CURL* easy) {
+  if (SharedTrustStore() == nullptr) return;
+  if (curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &UseSharedTrustStore) != CURLE_OK) return;
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
 }
 
 bool IsTransient(CURLcode code) {
@@ -325,6 +365,7 @@ class CurlDownloader::Run {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits_.lowSpeedBytesPerSecond);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.lowSpeedTime.count()));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Trawlbox/1.0");
+    TrustSharedStore(easy);
     // HTTP/2 where the server offers it (over TLS, where the handshake tells), and there a new
     // transfer waits for a connection that can carry it rather than open one more. Plain http
     // is HTTP/1.1: waiting there would only hold transfers behind each other.

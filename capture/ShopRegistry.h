@@ -74,6 +74,23 @@ struct WallPage {
   std::string_view part;
 };
 
+// What the view of an unattended run does not load by itself: the capture reads the page's
+// document, scripts, data answers and the player's playlists, and the download worker fetches
+// the files it saves on its own.
+enum class ViewResource { Picture, Font, StyleSheet, Media };
+
+// Something a shop's scripts need that the view of an unattended run does not load by itself:
+// the resources of `kind` on the shop's pages (pages under `pageDomain`, a domain with any
+// subdomain), only those of the page's own site when `ownSiteOnly` (the same registrable
+// domain as the page), and only those whose address matches `addressPattern` when it is not
+// empty (a content-blocker regular expression: ".", "*", "+", "?", "[]", "()", "^", "$").
+struct ViewNeed {
+  ViewResource kind;
+  std::string_view pageDomain;
+  bool ownSiteOnly = false;
+  std::string_view addressPattern = {};
+};
+
 // One shop. A plain record of constant data; members added later get a default, so rows
 // written with designated initializers need not name them.
 struct Shop {
@@ -90,6 +107,8 @@ struct Shop {
   // The shop's login and verification pages: an unattended run that lands on one waits for
   // a person there.
   std::span<const WallPage> walls = {};
+  // What the shop's scripts need that the view of an unattended run does not load by itself.
+  std::span<const ViewNeed> viewNeeds = {};
 };
 
 namespace shop_rows {
@@ -201,6 +220,15 @@ inline constexpr WallPage kAlibabaWalls[] = {
     {"login.alibaba.com", ""}, {"passport.alibaba.com", ""}, {".alibaba.com", kSliderCheckPart}};
 inline constexpr WallPage kAmazonWalls[] = {{"www.amazon.", "/ap/signin"},
                                             {"www.amazon.", "/errors/validateCaptcha"}};
+// The QR code scripts of Taobao and Tmall draw the QR picture of the page's toolkit into a
+// canvas: the picture comes from the shop's own site (product pictures come from its image
+// hosts).
+inline constexpr ViewNeed kTaobaoViewNeeds[] = {{ViewResource::Picture, "taobao.com", true}};
+inline constexpr ViewNeed kTmallViewNeeds[] = {{ViewResource::Picture, "tmall.com", true}};
+// JD's product script reads the description pictures from the description modules' computed
+// style: the style sheets that name them are needed.
+inline constexpr ViewNeed kJdViewNeeds[] = {{ViewResource::StyleSheet, "jd.com"},
+                                            {ViewResource::StyleSheet, "jd.hk"}};
 inline constexpr WallPage kPinduoduoWalls[] = {{"mobile.yangkeduo.com", "/login.html"}};
 }  // namespace shop_rows
 
@@ -215,7 +243,8 @@ inline constexpr Shop kShops[] = {
      .interfaces = shop_rows::kTaobaoInterfaces,
      .fixtureFolders = shop_rows::kTaobaoFixtures,
      .exampleAddress = "https://item.taobao.com/item.htm?id=680123456789",
-     .walls = shop_rows::kTaobaoWalls},
+     .walls = shop_rows::kTaobaoWalls,
+     .viewNeeds = shop_rows::kTaobaoViewNeeds},
     {.site = ShopSite::Tmall,
      .key = "tmall",
      .displayName = "天猫（含天猫超市）",
@@ -224,7 +253,8 @@ inline constexpr Shop kShops[] = {
      .interfaces = shop_rows::kTmallInterfaces,
      .fixtureFolders = shop_rows::kTmallFixtures,
      .exampleAddress = "https://detail.tmall.com/item.htm?id=700123456789",
-     .walls = shop_rows::kTmallWalls},
+     .walls = shop_rows::kTmallWalls,
+     .viewNeeds = shop_rows::kTmallViewNeeds},
     {.site = ShopSite::Weidian,
      .key = "weidian",
      .displayName = "微店",
@@ -242,7 +272,8 @@ inline constexpr Shop kShops[] = {
      .interfaces = shop_rows::kJdInterfaces,
      .fixtureFolders = shop_rows::kJdFixtures,
      .exampleAddress = "https://item.jd.com/100012345678.html",
-     .walls = shop_rows::kJdWalls},
+     .walls = shop_rows::kJdWalls,
+     .viewNeeds = shop_rows::kJdViewNeeds},
     {.site = ShopSite::Site1688,
      .key = "1688",
      .displayName = "1688",

@@ -84,6 +84,14 @@ WebKitWebView* CreateBrowserView(WebKitWebContext* context) {
   return view;
 }
 
+void DrawForCapturesOnly(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+}
+
 void KeepNewWindowsInView(WebKitWebView* view, gpointer owner) {
   g_signal_connect(
       view, "create",

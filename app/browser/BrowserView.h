@@ -44,6 +44,12 @@ void RefuseDropsFromOutside(WebKitWebView* view);
 // sunk).
 WebKitWebView* CreateBrowserView(WebKitWebContext* context);
 
+// Draws the view's pages for nobody in particular: the view of an unattended run, whose pages a
+// capture reads but nobody watches, composites without OpenGL (which on a machine without a
+// GPU is drawn on the CPU, by far the largest cost of a page) and keeps no WebGL or
+// back-forward cache.
+void DrawForCapturesOnly(WebKitWebView* view);
+
 // A page asking for a new window (target=_blank, window.open) gets the address in `view`; no
 // second window or popup is ever opened. The handler is connected with `owner` as its data.
 // Links the view leaves to the desktop (below) are not loaded.

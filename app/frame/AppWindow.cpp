@@ -384,6 +384,10 @@ void AppWindow::CreateBrowser() {
   ApplyBrowserLanguage(webContext_.get(), preferredLanguage_);
 
   view_ = CreateBrowserView(webContext_.get());
+  if (options_.viewFilter) {
+    options_.viewFilter->ApplyTo(view_);
+    DrawForCapturesOnly(view_);
+  }
   RefuseDropsFromOutside(view_);
   gtk_layout_put(GTK_LAYOUT(clientArea_), GTK_WIDGET(view_), 0, 0);
   gtk_widget_show(GTK_WIDGET(view_));

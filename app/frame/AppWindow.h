@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/browser/BrowserProfile.h"
+#include "app/browser/ViewContentFilter.h"
 #include "app/capture/ControlComponentOptions.h"
 #include "app/frame/DesktopTextScale.h"
 #include "app/frame/Toolbar.h"
@@ -61,6 +62,10 @@ struct AppWindowOptions {
   // Set: downloads a page starts are refused (cancelled) and their addresses handed here,
   // instead of a save dialog being opened for them.
   std::function<void(const std::string& address)> onPageDownloadRefused;
+  // Set: the window's views are an unattended run's: they load what this filter lets through
+  // and draw for captures only (DrawForCapturesOnly); windows opened from this one are as
+  // always.
+  std::shared_ptr<const ViewContentFilter> viewFilter;
 
   // The browser profile the window's views use: a named user data folder holds the profile's
   // data and cache folders; without one, the default profile.

@@ -16,6 +16,15 @@
 # those of the ready list (--jobs=1) prints that memory at the 20th and the 200th page and the
 # growth between them. The machine's load average is printed before and after: on a shared
 # machine the figures are noisy.
+#
+# Each run also prints the CPU seconds per page of the program and its web processes (a CPU
+# accounting group of their own where the user may make one, else /proc polled every 0.2 s)
+# and, apart, of the display server. The ready list runs twice per --jobs: with the view as it
+# loads pages unattended, and with --view-everything (the view as it loaded every page before
+# it left out what a capture does not read), side by side, with the ratios of CPU per page and
+# of the speed-up of --jobs=4 over --jobs=1. The --view-everything runs are left out with
+# BENCH_LEAN_ONLY=1. With BENCH_BASELINE=<another trawlbox executable> (an earlier build), the
+# ready list runs with that program too, in the same run, for before/after figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -24,6 +33,7 @@ program=$build/app/trawlbox
 [[ -x $program ]] || { echo "build the program first: $program" >&2; exit 1; }
 
 source "$root/tests/e2e/lib/harness.sh"
+source "$root/tests/bench/lib/bench_support.sh"
 e2e_enter_sandbox "$build"
 e2e_install_program "$program"
 printf '[保存设置]\n保存路径=/nowhere\n' > "$E2E_APP_DIR/config.ini"
@@ -45,18 +55,28 @@ tree_pss() {
   echo "${total:-0}"
 }
 
-# run <list> <jobs> [long]: one run; prints its figures.
+# run <list> <jobs> [long|everything]: one run; prints its figures and sets run_ppm (pages per
+# minute of the program's summary) and run_cpu (CPU seconds per page).
 run() {
-  local list=$1 jobs=$2 long=${3:-} out=$E2E_TMP/out-$1-$2 log=$E2E_TMP/$1-$2.log
-  local peak=0 pss=0 pid start end at20=0 at200=0 opened
+  local list=$1 jobs=$2 long= mode=() label=$1 app=$E2E_APP
+  case ${3:-} in
+    long) long=1 ;;
+    everything) mode=(--view-everything) label="$1 (--view-everything)" ;;
+    baseline) app=$baseline label="$1 (baseline)" ;;
+  esac
+  local out=$E2E_TMP/out-$1-$2 log=$E2E_TMP/$1-$2${3:+-$3}.log
+  local peak=0 pss=0 pid start end at20=0 at200=0 opened x_before x_after cpu
   rm -rf "$out" && mkdir -p "$out"
+  cpu_tree_start "$list-$jobs-${3:-lean}"
+  x_before=$(process_cpu_seconds "$E2E_XVFB_PID")
   start=$(date +%s.%N)
-  "$E2E_APP" --collect=product "--from=$E2E_TMP/$list.txt" "--save-location=$out" \
-    "--subfolder-rule={id}" --categories=main,sku,detail,video,spec "--jobs=$jobs" \
+  cpu_tree_exec "$app" --collect=product "--from=$E2E_TMP/$list.txt" "--save-location=$out" \
+    "--subfolder-rule={id}" --categories=main,sku,detail,video,spec "--jobs=$jobs" "${mode[@]}" \
     > /dev/null 2> "$log" &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     pss=$(tree_pss "$pid")
+    cpu_tree_poll "$pid"
     ((pss > peak)) && peak=$pss
     if [[ -n $long ]]; then
       opened=$(grep -c -E '^\[[0-9]+/[0-9]+\] ' "$log" || true)
@@ -67,11 +87,17 @@ run() {
   done
   wait "$pid" || echo "  (exit status $?)"
   end=$(date +%s.%N)
+  cpu=$(cpu_tree_seconds)
+  x_after=$(process_cpu_seconds "$E2E_XVFB_PID")
   local pages summary
   pages=$(wc -l < "$E2E_TMP/$list.txt")
   summary=$(grep -E '^[0-9]+ pages captured in ' "$log" | tail -n1)
+  run_ppm=$(echo "$summary" | sed -E 's/.*: ([0-9.]+) pages per minute.*/\1/')
+  run_cpu=$(echo "$cpu / $pages" | bc -l)
   printf '%-5s --jobs=%s: %s; wall clock %.1f pages per minute; peak memory %d MB\n' \
-    "$list" "$jobs" "$summary" "$(echo "$pages * 60 / ($end - $start)" | bc -l)" $((peak / 1024))
+    "$label" "$jobs" "$summary" "$(echo "$pages * 60 / ($end - $start)" | bc -l)" $((peak / 1024))
+  printf '  CPU per page: %.3f s (program and web processes), %.3f s (display server)\n' \
+    "$run_cpu" "$(echo "($x_after - $x_before) / $pages" | bc -l)"
   if [[ -n $long ]]; then
     printf '  memory at page 20: %d MB, at page 200: %d MB, growth %d MB\n' \
       $((at20 / 1024)) $((at200 / 1024)) $(((at200 - at20) / 1024))
@@ -80,9 +106,38 @@ run() {
   return 0
 }
 
+baseline=
+if [[ -n ${BENCH_BASELINE:-} ]]; then
+  # A copy beside the program under test, with its own config.ini and assets.
+  mkdir -p "$E2E_TMP/baseline"
+  cp "$BENCH_BASELINE" "$E2E_TMP/baseline/trawlbox"
+  [[ -d $(dirname "$BENCH_BASELINE")/assets ]] && cp -r "$(dirname "$BENCH_BASELINE")/assets" "$E2E_TMP/baseline/"
+  cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/baseline/"
+  baseline=$E2E_TMP/baseline/trawlbox
+fi
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
-run ready 1
-run ready 4
+if [[ -n $baseline ]]; then
+  run ready 1 baseline; base1_ppm=$run_ppm base1_cpu=$run_cpu
+  run ready 4 baseline; base4_ppm=$run_ppm
+fi
+run ready 1; lean1_ppm=$run_ppm lean1_cpu=$run_cpu
+run ready 4; lean4_ppm=$run_ppm
+if [[ -z ${BENCH_LEAN_ONLY:-} ]]; then
+  run ready 1 everything; all1_ppm=$run_ppm all1_cpu=$run_cpu
+  run ready 4 everything; all4_ppm=$run_ppm
+  printf 'ready list, CPU per page: %.3f s against %.3f s with --view-everything (%.2f)\n' \
+    "$lean1_cpu" "$all1_cpu" "$(echo "$lean1_cpu / $all1_cpu" | bc -l)"
+  printf 'ready list, --jobs=4 / --jobs=1: %.2f (with --view-everything: %.2f)\n' \
+    "$(echo "$lean4_ppm / $lean1_ppm" | bc -l)" "$(echo "$all4_ppm / $all1_ppm" | bc -l)"
+else
+  printf 'ready list, --jobs=4 / --jobs=1: %.2f\n' "$(echo "$lean4_ppm / $lean1_ppm" | bc -l)"
+fi
+if [[ -n $baseline ]]; then
+  printf 'ready list, CPU per page: %.3f s against %.3f s with the baseline (%.2f); --jobs=4 / --jobs=1: %.2f against %.2f\n' \
+    "$lean1_cpu" "$base1_cpu" "$(echo "$lean1_cpu / $base1_cpu" | bc -l)" \
+    "$(echo "$lean4_ppm / $lean1_ppm" | bc -l)" "$(echo "$base4_ppm / $base1_ppm" | bc -l)"
+fi
+[[ -n ${BENCH_READY_ONLY:-} ]] && exit 0
 run late 1
 run late 4
 run long 1 long

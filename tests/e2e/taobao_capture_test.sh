@@ -114,12 +114,25 @@ SKU图=1
 原图=0
 JSON=0" ]] || e2e_fail "config.ini differs: $(cat "$E2E_APP_DIR/config.ini")"
 
-# 2. A second press while the first capture's script still runs is refused.
+# 2. A second press while the first capture's script still runs is refused. The capture's
+# end is a message of its own (the first product's is already in the log), and its box may
+# open over the refusal's while that is still shown: the boxes are answered until none is
+# left (a box under another closes only once the one above it has).
+done_before=$(e2e_message_count "] 商品信息采集完毕")
 e2e_ui press "采集商品信息" 2
 e2e_wait_message "还在采集中！" 60
-e2e_ui answer "提示" "确定"
-e2e_wait_message "商品信息采集完毕" 60
-e2e_ui answer "提示" "确定"
+e2e_wait_for 60 bash -c "(( \$(grep -c -F -- '] 商品信息采集完毕' '$E2E_TMP/app.stderr') > $done_before ))" ||
+  e2e_fail "the capture after the refused press did not end"
+for _ in $(seq 10); do
+  boxes=$(xdotool search --onlyvisible --name '^提示$' 2>/dev/null || true)
+  [[ -z $boxes ]] && break
+  # Only the box on top takes the key: the one under it waits for it.
+  for box in $boxes; do
+    xdotool windowfocus --sync "$box" 2>/dev/null && xdotool key --clearmodifiers Return || true
+  done
+  sleep 0.5
+done
+[[ -z $(e2e_window "提示") ]] || e2e_fail "a message box stayed open"
 e2e_close_window
 
 # 3. The subfolder switch off: the product goes into the save location itself.

@@ -396,6 +396,12 @@ TEST_F(RunSettingsTest, SeveralProductsNeedARuleThatTellsThemApart) {
   EXPECT_TRUE(Settings(options)) << error_;
 }
 
+TEST(CollectOptionsTest, ViewEverythingIsOffUnlessGiven) {
+  EXPECT_FALSE(Parse({"--collect=product", "a"}).collect->viewEverything);
+  EXPECT_TRUE(Parse({"--collect=product", "a", "--view-everything"}).collect->viewEverything);
+  EXPECT_FALSE(Parse({"--collect=product", "a", "--view-everything=no"}).collect.has_value());
+}
+
 TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   EXPECT_TRUE(Parse({"--collect=bad", "--help"}).help);
   const std::string usage = ProgramUsage();
@@ -425,7 +431,8 @@ TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
                              "-v, --verbose",
                              "--version",
                              "Exit status:",
-                             "xvfb-run"}) {
+                             "xvfb-run",
+                             "--view-everything"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

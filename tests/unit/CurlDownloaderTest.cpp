@@ -1,6 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -181,6 +188,64 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CurlDownloaderTest, ConnectionRefusedFails) {
   EXPECT_FALSE(downloader_.Download("http://127.0.0.1:1/x.jpg", Target()));
   EXPECT_TRUE(TreeOf(folder_.Path()).empty());
+}
+
+// A loopback port nobody listens on now.
+int FreeLoopbackPort() {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(sock);
+  return ntohs(address.sin_port);
+}
+
+bool Accepts(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected =
+      ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(sock);
+  return connected;
+}
+
+// The transfers share one trust store, read once: a server whose certificate no authority of
+// the machine signed is still refused (openssl's test server, with a certificate of its own).
+TEST(CurlDownloaderTlsTest, RefusesAServerNoTrustedAuthorityVouchesFor) {
+  TempDir folder;
+  const std::string key = folder / "key.pem";
+  const std::string certificate = folder / "certificate.pem";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key + "' -out '" + certificate + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string port = std::to_string(FreeLoopbackPort());
+  const pid_t server = ::fork();
+  ASSERT_GE(server, 0);
+  if (server == 0) {
+    ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", port.c_str(), "-cert",
+             certificate.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  bool listening = false;
+  for (int i = 0; i < 100 && !listening; ++i) {
+    listening = Accepts(std::stoi(port));
+    if (!listening) std::this_thread::sleep_for(50ms);
+  }
+  CurlDownloader downloader{QuickLimits()};
+  const std::string target = folder / "主图_1.jpg";
+  EXPECT_TRUE(listening);
+  EXPECT_FALSE(downloader.Download("https://127.0.0.1:" + port + "/", target));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
 }
 
 // Transient answers are tried twice more; the third answer decides.

@@ -9,14 +9,18 @@ TLS with a certificate for the fixture hosts, and serves every request from file
                                         pseudo header "X-Fixture-Delay: <seconds>" delays the
                                         answer, "X-Fixture-Status: <code>" sets the status
 
-The query string is not part of the file name; "connection=reset" in it makes the proxy hang up
+With FIXTURE_PROXY_DELAY_MS in the environment, every answer is held that many milliseconds
+more (internet latency). The query string is not part of the file name; "connection=reset" in it makes the proxy hang up
 without an answer. Anything else is a 404. Each request is
 logged to stderr as "<method> <scheme>://<host><path> <seconds>", the last field the time
 it arrived (seconds since the epoch, three decimals).
 
 Usage: fixture_proxy.py <fixtures dir>[:<fixtures dir>...] <cert.pem> <key.pem> <port file>
+                        [<answer log>]
 A file is looked for in each fixtures folder in turn; the first that has it serves it.
-The chosen port is written to <port file> once the proxy listens.
+The chosen port is written to <port file> once the proxy listens. With <answer log>, each
+answer is also added there as one tab-separated line once it was sent: method, address,
+status, body bytes sent, the request's User-Agent.
 """
 import http.server
 import mimetypes
@@ -29,6 +33,9 @@ import time
 import urllib.parse
 
 FIXTURE_ROOTS, CERT, KEY, PORT_FILE = sys.argv[1:5]
+ANSWER_LOG = sys.argv[5] if len(sys.argv) > 5 else None
+EXTRA_DELAY = float(os.environ.get("FIXTURE_PROXY_DELAY_MS", "0") or 0) / 1000
+answer_log_lock = threading.Lock()
 FIXTURE_ROOTS = [root for root in FIXTURE_ROOTS.split(":") if root]
 
 TYPES = {
@@ -46,6 +53,17 @@ tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
 tls_context.load_cert_chain(CERT, KEY)
 
 
+def log_answer(handler, host, path, status, sent):
+    if not ANSWER_LOG:
+        return
+    agent = (handler.headers.get("User-Agent") or "").replace("\t", " ")
+    line = "%s\t%s://%s%s\t%d\t%d\t%s\n" % (handler.command, handler.scheme, host, path, status,
+                                            sent, agent)
+    with answer_log_lock:
+        with open(ANSWER_LOG, "a", encoding="utf-8") as f:
+            f.write(line)
+
+
 def fixture_file(host, path):
     path = urllib.parse.urlsplit(path).path or "/"
     if path.endswith("/"):
@@ -60,6 +78,9 @@ def fixture_file(host, path):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # An answer's head and body leave in separate writes: without this, the body of a small
+    # answer waits for the client's delayed acknowledgement of the head (about 40 ms).
+    disable_nagle_algorithm = True
     scheme = "http"
     tunnel_host = None
 
@@ -112,6 +133,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             return
         sys.stderr.flush()
+        if EXTRA_DELAY:
+            time.sleep(EXTRA_DELAY)
         full = fixture_file(host, path)
         if full is None:
             body = b"not found"
@@ -121,6 +144,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             if send_body:
                 self.wfile.write(body)
+            log_answer(self, host, path, 404, len(body) if send_body else 0)
             return
         status, headers, delay = 200, [], 0.0
         ext = os.path.splitext(full)[1]
@@ -151,11 +175,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
+        sent = 0
         if send_body:
             try:
                 self.wfile.write(body)
+                sent = len(body)
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 self.close_connection = True
+        log_answer(self, host, path, status, sent)
 
 
 class Server(http.server.ThreadingHTTPServer):

@@ -7,7 +7,9 @@
 #    host (the folder names under tests/e2e/fixtures), and bind-mounts a copy of the system's
 #    CA bundle with that authority appended over the original, so WebKitGTK and libcurl
 #    trust the fixture shops;
-#  - it starts tests/e2e/lib/fixture_proxy.py and points http_proxy and https_proxy at it;
+#  - it starts tests/e2e/lib/fixture_proxy.py and points http_proxy and https_proxy at it; the
+#    proxy logs each request in $E2E_TMP/proxy.log and each answer, with its size and the
+#    request's User-Agent, in $E2E_TMP/proxy.answers;
 #  - it starts its own Xvfb;
 #  - it copies the program into a fresh folder (config.ini lives beside the executable).
 #
@@ -85,7 +87,7 @@ e2e_make_certificates() {
 
 e2e_start_proxy() {
   python3 "$E2E_LIB/fixture_proxy.py" "$E2E_FIXTURES:$E2E_EXTRA_FIXTURES" "$E2E_TMP/tls/server.pem" \
-    "$E2E_TMP/tls/server.key" "$E2E_TMP/proxy.port" 2> "$E2E_TMP/proxy.log" &
+    "$E2E_TMP/tls/server.key" "$E2E_TMP/proxy.port" "$E2E_TMP/proxy.answers" 2> "$E2E_TMP/proxy.log" &
   E2E_PROXY_PID=$!
   for _ in $(seq 100); do [[ -f "$E2E_TMP/proxy.port" ]] && break; sleep 0.05; done
   [[ -f "$E2E_TMP/proxy.port" ]] || e2e_fail "fixture proxy did not start"
