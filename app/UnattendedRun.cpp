@@ -235,7 +235,10 @@ class UnattendedRun final {
           [weak](std::shared_ptr<ViewContentFilter> filter) {
             const auto self = weak.lock();
             if (!self || !*self) return;
-            if (!filter) PrintLine("trawlbox: the run's windows load everything their pages show");
+            if (!filter) {
+              PrintLine(LineLevel::Error,
+                        "trawlbox: the run's windows load everything their pages show");
+            }
             (*self)->template_.viewFilter = std::move(filter);
             (*self)->OpenWindows();
           });
