@@ -148,7 +148,6 @@ class PrintedMessages final : public MessageBoxHost {
 // engine's events.
 class NoProgress final : public ProgressSink {
  public:
-  bool FindDialog() override { return true; }
   void ReportProgress(int, int) override {}
   void CloseProgressDialog() override {}
 };

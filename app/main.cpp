@@ -179,7 +179,6 @@ int main(int argc, char** argv) {
 
   AppWindowOptions first;
   first.creationMode = options.creationMode;
-  first.viewOptions = options.viewOptions;
   first.initialUri = options.initialUri;
   first.userDataFolder = options.userDataFolder;
   first.isMainWindow = true;

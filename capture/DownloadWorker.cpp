@@ -100,7 +100,6 @@ class WorkerRun {
   WorkerRun& operator=(const WorkerRun&) = delete;
 
   WorkerEnd Run() {
-    WaitForDialog();
     WriteMetadata();
     if (ReportAndStopCheck()) return WorkerEnd::Stopped;
     SaveQrCode();
@@ -160,13 +159,6 @@ class WorkerRun {
 
   void Pause(std::chrono::milliseconds pause) const {
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
-  }
-
-  void WaitForDialog() {
-    for (int attempt = 0; attempt < ports_.timing.dialogAttempts; ++attempt) {
-      if (ports_.progress.FindDialog()) return;
-      Pause(ports_.timing.dialogRetryPause);
-    }
   }
 
   bool Stopped() const { return job_.stopFlag && job_.stopFlag->load(); }

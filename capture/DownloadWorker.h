@@ -18,13 +18,13 @@ inline constexpr const char* kProductDoneText = "商品信息采集完毕";
 // How the worker's run ended: every item settled, or stopped on the stop flag.
 enum class WorkerEnd { Completed, Stopped };
 
-// The progress dialog as the download worker sees it. Every method is called from the worker
-// thread and returns only after it has taken effect in the dialog.
+// The progress dialog as the download worker sees it. The dialog is shown before the worker
+// starts; once it has ended (closed by the user or with its window) the calls do nothing.
+// Every method is called from the worker thread and returns only after it has taken effect in
+// the dialog.
 class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
-  // One attempt to find the capture's live progress dialog; true when it is shown.
-  virtual bool FindDialog() = 0;
   // Shows `done` of `total` steps. Does nothing when the dialog is not (or no longer) shown.
   virtual void ReportProgress(int done, int total) = 0;
   // Ends the dialog as if it had ended itself. Does nothing when it no longer exists.
@@ -33,8 +33,6 @@ class ProgressSink {
 
 // The worker's waits. The defaults are the program's; tests shorten them.
 struct WorkerTiming {
-  int dialogAttempts = 10;
-  std::chrono::milliseconds dialogRetryPause{1000};
   std::chrono::milliseconds tmallQrDelay{1000};
 };
 

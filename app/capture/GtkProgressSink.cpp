@@ -8,12 +8,6 @@ namespace trawlbox {
 GtkProgressSink::GtkProgressSink(ProgressDialog* dialog)
     : dialog_(dialog), alive_(dialog->AliveFlag()) {}
 
-bool GtkProgressSink::FindDialog() {
-  bool shown = false;
-  RunOnGtkThreadAndWait([&] { shown = *alive_; });
-  return shown;
-}
-
 void GtkProgressSink::ReportProgress(int done, int total) {
   RunOnGtkThreadAndWait([&] {
     if (*alive_) dialog_->Report(done, total);

@@ -16,7 +16,6 @@ class GtkProgressSink final : public ProgressSink {
  public:
   explicit GtkProgressSink(ProgressDialog* dialog);
 
-  bool FindDialog() override;
   void ReportProgress(int done, int total) override;
   void CloseProgressDialog() override;
 

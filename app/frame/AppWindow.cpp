@@ -258,8 +258,6 @@ std::function<void()> AppWindow::KeyAction(unsigned keyval, unsigned modifiers) 
       return [this] { OpenNewWindow(); };
     case KeyCommand::CloseWindow:
       return [this] { CloseMainWindow(); };
-    case KeyCommand::Screenshot:
-      return [this] { DispatchCommand(kCommandScreenshot); };
     case KeyCommand::OpenWindowOnNewThread:
       return [this] { OpenWindowOnNewThread(); };
     case KeyCommand::CloseBrowser:
@@ -326,7 +324,6 @@ void AppWindow::SetFullscreen(bool fullscreen) {
 void AppWindow::OpenNewWindow() {
   AppWindowOptions options;
   options.creationMode = options_.creationMode;
-  options.viewOptions = options_.viewOptions;
   options.settingsStore = options_.settingsStore;
   options.defaultProfile = options_.defaultProfile;
   options.preferredLanguage = preferredLanguage_;

@@ -39,7 +39,6 @@ class WebKitBrowserHost;
 // What a new main window is made with.
 struct AppWindowOptions {
   CreationMode creationMode = CreationMode::Windowed;
-  ViewCreateOptions viewOptions;
   std::string initialUri;      // first address of the first view ("" start page, "none")
   std::string userDataFolder;  // browser data folder; empty for the default profile
   // The profile of windows without a user data folder (windows opened from this one too).

@@ -11,8 +11,6 @@ KeyCommand KeyCommandFor(unsigned keyval, bool ctrlHeld) {
       return KeyCommand::OpenNewWindow;
     case 'q':
       return KeyCommand::CloseWindow;
-    case 's':
-      return KeyCommand::Screenshot;
     case 't':
       return KeyCommand::OpenWindowOnNewThread;
     case 'w':

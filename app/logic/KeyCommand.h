@@ -7,7 +7,6 @@ enum class KeyCommand {
   None,
   OpenNewWindow,          // Ctrl+N
   CloseWindow,            // Ctrl+Q
-  Screenshot,             // Ctrl+S: the view screenshot, when a component offers one
   OpenWindowOnNewThread,  // Ctrl+T: on this platform a new window on the UI thread too
   CloseBrowser,           // Ctrl+W: the view goes, the window stays
 };

@@ -4,19 +4,16 @@
 #include <string_view>
 #include <utility>
 
+#include "base/TextUnits.h"
+
 namespace trawlbox {
 
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // True when `text` begins with `keyword`, compared without regard to ASCII letter case.
 bool StartsWithIgnoringCase(std::string_view text, std::string_view keyword) {
-  if (text.size() < keyword.size()) return false;
-  for (size_t i = 0; i < keyword.size(); ++i) {
-    if (AsciiLower(text[i]) != AsciiLower(keyword[i])) return false;
-  }
-  return true;
+  return text.size() >= keyword.size() &&
+         AsciiLower(text.substr(0, keyword.size())) == AsciiLower(keyword);
 }
 
 std::string_view OptionText(std::string_view argument) {
@@ -48,21 +45,17 @@ void ApplyCreationMode(std::string_view value, CreationMode& mode) {
 }
 
 // The keywords in the order they are tried; the first that begins the option text decides.
-// "dpipermonitorawarev2" stands before its prefix "dpipermonitoraware".
+// The DPI keywords are taken so that they count as options, and set nothing.
 struct Keyword {
   std::string_view word;
   void (*apply)(StartupOptions& options, std::string_view option);
 };
 
 constexpr Keyword kKeywords[] = {
-    {"dpiunaware",
-     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::Unaware; }},
-    {"dpisystemaware",
-     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::SystemAware; }},
-    {"dpipermonitorawarev2",
-     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::PerMonitorAwareV2; }},
-    {"dpipermonitoraware",
-     [](StartupOptions& o, std::string_view) { o.dpiAwareness = DpiAwareness::PerMonitorAware; }},
+    {"dpiunaware", nullptr},
+    {"dpisystemaware", nullptr},
+    {"dpipermonitorawarev2", nullptr},
+    {"dpipermonitoraware", nullptr},
     {"noinitialnavigation", [](StartupOptions& o, std::string_view) { o.initialUri = "none"; }},
     {"appid=", [](StartupOptions& o, std::string_view v) { o.appId = ValueAfterFirstEquals(v); }},
     {"initialUri=",
@@ -89,7 +82,8 @@ StartupOptions ParseCommandLine(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     const std::string_view option = OptionText(argument);
     if (option.empty()) continue;
-    if (const Keyword* keyword = FindKeyword(option)) keyword->apply(options, option);
+    const Keyword* keyword = FindKeyword(option);
+    if (keyword != nullptr && keyword->apply != nullptr) keyword->apply(options, option);
   }
   return options;
 }

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/logic/ViewCreateOptions.h"
-
 namespace trawlbox {
 
 // How the browser view is hosted. Only Windowed is supported on this platform; the other
@@ -17,15 +15,6 @@ enum class CreationMode : int {
   VisualWinComp = 3003,
 };
 
-// The DPI handling asked for on the command line. GTK scales by itself, so the value is kept
-// but changes nothing in the layout.
-enum class DpiAwareness : int {
-  Unaware = -1,
-  SystemAware = -2,
-  PerMonitorAware = -3,
-  PerMonitorAwareV2 = -4,
-};
-
 // The program's application id on the desktop: the program name and window class it sets,
 // and the name of its desktop entry, icon and metainfo, so the desktop matches its windows to
 // its menu entry.
@@ -33,13 +22,11 @@ inline constexpr const char* kDesktopApplicationId = "io.github.trawlbox.Trawlbo
 
 // The process options of the command line, with their defaults.
 struct StartupOptions {
-  DpiAwareness dpiAwareness = DpiAwareness::PerMonitorAwareV2;
   std::string appId = kDesktopApplicationId;
   // Empty: the start page; exactly "none": no first navigation; else the address to open.
   std::string initialUri;
   std::string userDataFolder;  // empty: the program's default browser data folder
   CreationMode creationMode = CreationMode::Windowed;
-  ViewCreateOptions viewOptions;  // never changed by the command line
 
   bool operator==(const StartupOptions&) const = default;
 };
@@ -51,7 +38,8 @@ struct StartupOptions {
 // "noinitialnavigation", "appid=", "initialUri=", "userdatafolder=", "creationmode=" in this
 // order, and the first match decides. A value is everything after the option's first "=",
 // taken as it is (empty included). Later arguments override earlier ones; anything else,
-// arguments without a dash among them, is ignored. Never fails.
+// arguments without a dash among them, is ignored. Never fails. The four "dpi..." keywords
+// are accepted and change nothing: the desktop scales the windows by itself.
 StartupOptions ParseCommandLine(const std::vector<std::string>& arguments);
 
 // True when ParseCommandLine takes this argument as one of its options.

@@ -34,8 +34,5 @@ inline constexpr int kCommandClearDownloads = 2012;
 inline constexpr int kCommandClearAutofill = 2013;
 inline constexpr int kCommandClearHistory = 2014;
 inline constexpr int kCommandClearAll = 2015;
-// Ctrl+S: the view screenshot of the file tools component. Not on the menu; nothing happens
-// when no component takes it.
-inline constexpr int kCommandScreenshot = 40001;
 
 }  // namespace trawlbox

@@ -18,7 +18,6 @@ namespace {
 
 class NoDialog : public trawlbox::ProgressSink {
  public:
-  bool FindDialog() override { return true; }
   void ReportProgress(int, int) override {}
   void CloseProgressDialog() override {}
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "app/browser/AssetScheme.h"
@@ -41,6 +42,9 @@ struct PathCase {
   std::string uriPath;
   std::optional<std::string> served;  // relative to assets; nothing when refused
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class AssetFilePathTest : public testing::TestWithParam<PathCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,9 @@ struct CreationFailureCase {
   std::string title;
   std::string text;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const CreationFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class BrowserCreationFailureTest : public BrowserViewTest,
                                    public ::testing::WithParamInterface<CreationFailureCase> {};

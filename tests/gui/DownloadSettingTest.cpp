@@ -78,7 +78,7 @@ class DownloadSettingTest : public testing::Test {
                                [this](const std::string& path) { opened_.push_back(path); }}};
 };
 
-TEST_F(DownloadSettingTest, CreatesTheSixteenControlsWithTheirTextsIdsAndKindsInOrder) {
+TEST_F(DownloadSettingTest, CreatesTheControlsOfItsTableInOrder) {
   Create();
   const auto& controls = panel_.Controls();
   // Creation order is also the order on the layout.
@@ -90,34 +90,14 @@ TEST_F(DownloadSettingTest, CreatesTheSixteenControlsWithTheirTextsIdsAndKindsIn
   }
   g_list_free(children);
 
-  const struct {
-    const char* text;
-    int id;
-    PanelControlKind kind;
-  } kExpected[] = {
-      {"下载设置", 500, PanelControlKind::GroupBox},
-      {"下载主图", 501, PanelControlKind::CheckBox},
-      {"下载SKU图", 502, PanelControlKind::CheckBox},
-      {"下载详情图", 503, PanelControlKind::CheckBox},
-      {"下载主图视频", 504, PanelControlKind::CheckBox},
-      {"下载规格参数", 505, PanelControlKind::CheckBox},
-      {"下载原图", 506, PanelControlKind::CheckBox},
-      {"保存JSON", 507, PanelControlKind::CheckBox},
-      {"保存位置", 510, PanelControlKind::GroupBox},
-      {"", 511, PanelControlKind::Edit},
-      {"选择位置", 512, PanelControlKind::Button},
-      {"打开位置", 513, PanelControlKind::Button},
-      {"下载到子文件夹，文件名规则如下", 514, PanelControlKind::CheckBox},
-      {"{title}", 515, PanelControlKind::Edit},  // the default rule, loaded at creation
-      {"", 516, PanelControlKind::Hint},
-      {"采集评论", 521, PanelControlKind::Button},
-      {"采集商品信息", 520, PanelControlKind::Button},
-  };
+  // Each control is its row of the panel's table; the rule edit shows the default rule,
+  // loaded at creation.
   for (int c = 0; c < kPanelControlCount; ++c) {
-    SCOPED_TRACE(c);
-    EXPECT_EQ(ControlId(controls[c]), kExpected[c].id);
-    EXPECT_TRUE(IsKind(controls[c], kExpected[c].kind));
-    EXPECT_EQ(TextOf(controls[c]), kExpected[c].text);
+    const PanelControlSpec& spec = kPanelControls[c];
+    SCOPED_TRACE(spec.id);
+    EXPECT_EQ(ControlId(controls[c]), spec.id);
+    EXPECT_TRUE(IsKind(controls[c], spec.kind));
+    EXPECT_EQ(TextOf(controls[c]), spec.id == 515 ? std::string("{title}") : spec.text);
     EXPECT_TRUE(gtk_widget_get_visible(controls[c]));
     EXPECT_TRUE(gtk_widget_get_sensitive(controls[c]));
   }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,9 @@ struct RemuxCase {
   int videoStreams;
   int audioStreams;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const RemuxCase& c, std::ostream* os) { *os << c.name; }
 
 class GstVideoRemuxerFixtures : public testing::TestWithParam<RemuxCase> {};
 

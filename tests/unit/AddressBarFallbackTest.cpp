@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/logic/AddressBarFallback.h"
@@ -12,6 +13,9 @@ struct FallbackCase {
   std::string typed;
   std::string expected;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
 
 class FallbackAddressTest : public testing::TestWithParam<FallbackCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/AddressResolution.h"
 
 namespace trawlbox {
@@ -11,6 +13,9 @@ struct ResolutionCase {
   const char* reference;
   const char* resolved;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const ResolutionCase& c, std::ostream* os) { *os << c.name; }
 
 class AddressResolutionTest : public testing::TestWithParam<ResolutionCase> {};
 

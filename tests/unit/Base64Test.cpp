@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/Base64.h"
 
 namespace trawlbox {
@@ -10,6 +12,9 @@ struct DecodeCase {
   std::string text;
   std::optional<std::string> bytes;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeBase64StrictTest : public testing::TestWithParam<DecodeCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <set>
 
 #include "capture/BatchCollector.h"
@@ -595,6 +596,9 @@ struct LongArchiveCase {
   bool stopped;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const LongArchiveCase& c, std::ostream* os) { *os << c.name; }
+
 class LongArchiveTest : public BatchTest, public ::testing::WithParamInterface<LongArchiveCase> {};
 
 TEST_P(LongArchiveTest, SkipsInTurnsThatAStopInterrupts) {
@@ -649,6 +653,9 @@ struct SettleCase {
   bool capturedWithPlaylist;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.name; }
+
 class BatchSettleTest : public BatchTest, public ::testing::WithParamInterface<SettleCase> {};
 
 TEST_P(BatchSettleTest, LatePlaylistIsWaitedForOnlyWhenTheMainVideoIsAsked) {
@@ -685,6 +692,9 @@ struct VideoSignCase {
   int capturedAt;
   std::vector<std::string> failed;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const VideoSignCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchVideoSignTest : public BatchTest, public ::testing::WithParamInterface<VideoSignCase> {};
 
@@ -737,6 +747,9 @@ struct UnansweredCase {
   const char* name;
   bool readinessScript;  // else the product command's
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const UnansweredCase& c, std::ostream* os) { *os << c.name; }
 
 class BatchUnansweredTest : public BatchTest,
                             public ::testing::WithParamInterface<UnansweredCase> {};

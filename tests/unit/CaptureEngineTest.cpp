@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 
 #include "capture/CaptureEngine.h"
 #include "capture/EmbeddedScripts.h"
@@ -295,6 +296,9 @@ const RefusalCase kRefusals[] = {
      {"创建下载线程失败", "提示", MessageIcon::Error}},
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class EngineRefusalTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(EngineRefusalTest, EndsRefusedOnceAndFreesTheView) {
@@ -394,6 +398,9 @@ struct CancelCase {
   bool comments;
   const char* result;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 
 class EngineCancelTest : public EngineTest, public ::testing::WithParamInterface<CancelCase> {};
 

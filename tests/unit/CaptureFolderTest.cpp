@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "base/PathNames.h"
 #include "capture/CaptureFolder.h"
@@ -101,6 +102,9 @@ const ValidationCase kValidationCases[] = {
      ""},
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
+
 class ValidateSaveSettingsTest : public testing::TestWithParam<ValidationCase> {};
 
 TEST_P(ValidateSaveSettingsTest, RefusesWithOneMessageOrAccepts) {
@@ -160,6 +164,9 @@ const NameCase kNameCases[] = {
     {"emoji_whole", "{title}", "", "好物😀", "", "好物😀"},
     {"other_braces_literal", "{x}{title}}", "", "T", "", "{x}T}"},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildFolderNameTest : public testing::TestWithParam<NameCase> {};
 

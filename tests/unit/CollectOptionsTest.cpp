@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 
 #include "capture/CollectOptions.h"
 #include "tests/unit/TestSupport.h"
@@ -135,6 +136,9 @@ const ErrorCase kErrors[] = {
     {"negative_wait_for_person", {"--collect=product", "--wait-for-person=-1", "https://x"}},
     {"word_wait_for_person", {"--collect=product", "--wait-for-person=long", "https://x"}},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class CollectErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -281,6 +285,9 @@ const LineCase kLines[] = {
        EXPECT_EQ(line.error, "cannot read the address list missing.txt");
      }},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "capture/CommentCapture.h"
 #include "tests/unit/TestSupport.h"
@@ -57,6 +58,9 @@ const PageCase kPageCases[] = {
     {"dots_page", R"({"pageNo":"..","comments":["x"]})", "评论_第__页.txt"},
     {"colon_page", R"({"pageNo":"a:b","comments":["x"]})", "评论_第a_b页.txt"},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 class CommentPageTest : public testing::TestWithParam<PageCase> {};
 

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <ostream>
 #include <thread>
 
 #include "capture/CurlDownloader.h"
 #include "tests/unit/FixtureHttpServer.h"
+#include "tests/unit/QuickLimits.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
@@ -22,19 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::FixtureData;
 using test::FixtureHttpServer;
+using test::QuickLimits;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::TreeOf;
 using test::WriteFileBytes;
-
-// The program's limits, with the waits shortened so that the stalled server costs a second.
-DownloadLimits QuickLimits() {
-  DownloadLimits limits;
-  limits.connectTimeout = 2000ms;
-  limits.lowSpeedTime = 1s;
-  limits.retryPauses = {0ms, 0ms};
-  return limits;
-}
 
 class CurlDownloaderTest : public testing::Test {
  protected:
@@ -74,6 +68,9 @@ struct FailureCase {
   const char* name;
   std::string path;  // on the fixture server, or a whole address when it has a scheme
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class CurlDownloaderFailureTest : public CurlDownloaderTest,
                                   public testing::WithParamInterface<FailureCase> {};
@@ -170,6 +167,9 @@ struct AverageCase {
   bool tooSlow;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const AverageCase& c, std::ostream* os) { *os << c.name; }
+
 class TransferAverageTest : public testing::TestWithParam<AverageCase> {};
 
 TEST_P(TransferAverageTest, AppliesTheWholeTransferRuleOfTheProgramsLimits) {
@@ -255,6 +255,9 @@ struct RetryCase {
   int status;
   bool succeeds;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
 class CurlDownloaderRetryTest : public CurlDownloaderTest,
                                 public testing::WithParamInterface<RetryCase> {};

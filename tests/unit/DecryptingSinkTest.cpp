@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <ostream>
+
 #include "capture/DecryptingSink.h"
 
 namespace trawlbox {
@@ -50,6 +52,9 @@ struct ChunkCase {
   std::size_t chunk;
   int waitEvery;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const ChunkCase& c, std::ostream* os) { *os << c.name; }
 
 class DecryptingSinkTest : public ::testing::TestWithParam<ChunkCase> {};
 

@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include "base/TemporaryFiles.h"
@@ -13,6 +14,7 @@
 #include "capture/ResponseObserver.h"
 #include "capture/TotalCount.h"
 #include "tests/unit/FixtureHttpServer.h"
+#include "tests/unit/QuickLimits.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {
@@ -22,6 +24,7 @@ using namespace std::chrono_literals;
 using test::FixtureData;
 using test::FixtureHttpServer;
 using test::FixtureMedia;
+using test::QuickLimits;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::TreeOf;
@@ -38,15 +41,12 @@ struct EventLog {
 class RecordingProgress : public ProgressSink {
  public:
   explicit RecordingProgress(EventLog& log) : log_(log) {}
-  bool FindDialog() override { return ++findAttempts >= findsDialogAt; }
   void ReportProgress(int done, int total) override {
     log_.events.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
     if (done == stopAtReport) log_.stop->store(true);  // the user answered Yes meanwhile
   }
   void CloseProgressDialog() override { log_.events.push_back("close"); }
 
-  int findsDialogAt = 1;
-  int findAttempts = 0;
   int stopAtReport = 0;
 
  private:
@@ -128,15 +128,7 @@ class RecordingQrRunner : public QrScriptRunner {
   Completion completion;
 };
 
-DownloadLimits QuickLimits() {
-  DownloadLimits limits;
-  limits.connectTimeout = 2000ms;
-  limits.lowSpeedTime = 1s;
-  limits.retryPauses = {0ms, 0ms};
-  return limits;
-}
-
-constexpr WorkerTiming kNoWaits{10, 0ms, 0ms};
+constexpr WorkerTiming kNoWaits{0ms};
 
 struct Categories {
   bool main = false, sku = false, detail = false, video = false, spec = false;
@@ -234,6 +226,10 @@ struct CaptureCase {
   std::map<std::string, std::string> contents = {};
   std::vector<std::string> fetched = {};  // "@" for the server's address; empty: not looked at
 };
+
+// Test names and failure reports show the case by its name (and, beside it, the number of
+// transfers at once).
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
 
 // Every case holds both when items are fetched one at a time and when several are fetched at
 // once: the worker settles them in list order either way.
@@ -636,6 +632,9 @@ struct JoinedLimitCase {
   bool kept;
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const JoinedLimitCase& c, std::ostream* os) { *os << c.name; }
+
 class DownloadWorkerJoinedLimitTest : public DownloadWorkerTest,
                                       public testing::WithParamInterface<JoinedLimitCase> {};
 
@@ -755,28 +754,6 @@ TEST_F(DownloadWorkerTest, FailedItemsAreReportedWithTheirKindNumberAddressAndRe
   EXPECT_EQ(reports_->progress.back(), std::make_pair(5, 5));
 }
 
-struct DialogSearchCase {
-  const char* name;
-  int findsDialogAt;
-  int attempts;
-};
-
-class DownloadWorkerDialogSearchTest : public DownloadWorkerTest,
-                                       public testing::WithParamInterface<DialogSearchCase> {};
-
-TEST_P(DownloadWorkerDialogSearchTest, LooksForTheDialogUpToTenTimesThenGoesOn) {
-  progress_.findsDialogAt = GetParam().findsDialogAt;
-  Run("{}", {});
-  EXPECT_EQ(progress_.findAttempts, GetParam().attempts);
-  EXPECT_EQ(log_.events.back(), kDone);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DownloadWorkerDialogSearchTest,
-                         testing::Values(DialogSearchCase{"FoundAtOnce", 1, 1},
-                                         DialogSearchCase{"FoundAtTheThirdAttempt", 3, 3},
-                                         DialogSearchCase{"NeverFound", 1000, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // The Tmall QR script's answer arrives later on the UI thread and is handled like qrcodeImg.
 struct QrAnswerCase {
   const char* name;
@@ -784,6 +761,9 @@ struct QrAnswerCase {
   std::string qrFile;  // empty: no file
   Events messages;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const QrAnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class DownloadWorkerTmallQrTest : public DownloadWorkerTest,
                                   public testing::WithParamInterface<QrAnswerCase> {};

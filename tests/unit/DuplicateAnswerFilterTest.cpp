@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
@@ -45,6 +47,9 @@ const std::vector<FilterCase> kCases = {
     {"LateTwinPasses", {{R, kA, "{1}", 0, false}, {P, kA, "{1}", 31, false}}},
     {"TwinWithinTheWindowIsDropped", {{R, kA, "{1}", 0, false}, {P, kA, "{1}", 30, true}}},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 class DuplicateAnswerFilterTable : public ::testing::TestWithParam<FilterCase> {};
 

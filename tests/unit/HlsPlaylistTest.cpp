@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "capture/HlsPlaylist.h"
@@ -93,6 +94,9 @@ const MediaCase kMediaCases[] = {
      /*ended=*/false},
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
+
 class HlsMediaTest : public ::testing::TestWithParam<MediaCase> {};
 
 TEST_P(HlsMediaTest, ReadsItsSegmentsKeysAndSections) {
@@ -162,6 +166,9 @@ const MasterCase kMasterCases[] = {
      "#EXT-X-STREAM-INF:BANDWIDTH=1000,AUDIO=\"aac\"\nv.m3u8\n",
      "v.m3u8", "en.m3u8"},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const MasterCase& c, std::ostream* os) { *os << c.name; }
 
 class HlsMasterTest : public ::testing::TestWithParam<MasterCase> {};
 

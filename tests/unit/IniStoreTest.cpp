@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "settings/IniStore.h"
 #include "tests/unit/TestSupport.h"
@@ -80,6 +81,9 @@ const TypedReadCase kTypedCases[] = {
     {"leading_blanks_and_plus", "+7", 7, 7, 7.0},
     {"decimal", "1.5e1", 1, 1, 15.0},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const TypedReadCase& c, std::ostream* os) { *os << c.name; }
 
 class TypedReadTest : public IniStoreTest, public testing::WithParamInterface<TypedReadCase> {};
 

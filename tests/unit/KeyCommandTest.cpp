@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeyCase{"CtrlN", GDK_KEY_n, true, KeyCommand::OpenNewWindow},
                     KeyCase{"CtrlShiftN", GDK_KEY_N, true, KeyCommand::OpenNewWindow},
                     KeyCase{"CtrlQ", GDK_KEY_q, true, KeyCommand::CloseWindow},
-                    KeyCase{"CtrlS", GDK_KEY_s, true, KeyCommand::Screenshot},
+                    KeyCase{"CtrlSIsNoCommand", GDK_KEY_s, true, KeyCommand::None},
                     KeyCase{"CtrlT", GDK_KEY_t, true, KeyCommand::OpenWindowOnNewThread},
                     KeyCase{"CtrlW", GDK_KEY_W, true, KeyCommand::CloseBrowser},
                     KeyCase{"NWithoutCtrl", GDK_KEY_n, false, KeyCommand::None},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/LoginWall.h"
 
 namespace trawlbox {
@@ -35,6 +37,9 @@ const WallCase kWallCases[] = {
     {"not_web", "file:///login.taobao.com/", false},
     {"empty", "", false},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginWallTest : public ::testing::TestWithParam<WallCase> {};
 

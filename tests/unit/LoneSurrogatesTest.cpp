@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "base/LoneSurrogates.h"
 
@@ -12,6 +13,9 @@ struct SurrogateCase {
   const char* json;
   const char* expected;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const SurrogateCase& c, std::ostream* os) { *os << c.name; }
 
 class LoneSurrogatesTest : public testing::TestWithParam<SurrogateCase> {};
 

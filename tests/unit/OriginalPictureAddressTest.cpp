@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/OriginalPictureAddress.h"
 
 namespace trawlbox {
@@ -11,6 +13,9 @@ struct OriginalCase {
   const char* address;
   const char* original;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const OriginalCase& c, std::ostream* os) { *os << c.name; }
 
 class OriginalPictureRuleTest : public testing::TestWithParam<OriginalCase> {};
 
@@ -100,6 +105,9 @@ struct HostCase {
   const char* address;
   const char* original;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 
 class OriginalPictureAddressTest : public testing::TestWithParam<HostCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 #include "capture/PageDelay.h"
@@ -34,6 +35,9 @@ const DelayCase kDelayCases[] = {
     {"three_parts", "1-2-3", std::nullopt},
     {"only_a_point", ".", std::nullopt},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const DelayCase& c, std::ostream* os) { *os << c.name; }
 
 class PageDelayParseTest : public ::testing::TestWithParam<DelayCase> {};
 

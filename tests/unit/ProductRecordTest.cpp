@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/ProductRecord.h"
 
 namespace trawlbox {
@@ -34,6 +36,9 @@ const UsableCase kUsableCases[] = {
     {"nested_past_the_limit",
      "{\"mainPics\":" + std::string(200000, '[') + std::string(200000, ']') + "}", false},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const UsableCase& c, std::ostream* os) { *os << c.name; }
 
 class UsableResultTest : public testing::TestWithParam<UsableCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 
 #include "settings/ProgramFolders.h"
 #include "tests/unit/TestSupport.h"
@@ -54,6 +55,9 @@ struct InstalledCase {
   const char* data;
   const char* cache;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.name; }
 
 class InstalledCopy : public testing::TestWithParam<InstalledCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "capture/HlsPlaylist.h"
 #include "capture/ResponseObserver.h"
@@ -276,6 +277,9 @@ const std::vector<ObserverCase> kCases = {
      {"window.tmall_review_page = JSON.parse(decodeURIComponent(\"x\\\\\"))\n"},
      {}},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const ObserverCase& c, std::ostream* os) { *os << c.name; }
 
 class ResponseObserverTable : public ::testing::TestWithParam<ObserverCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/RetryAfter.h"
 
 namespace trawlbox {
@@ -38,6 +40,9 @@ const ParseCase kParseCases[] = {
     {"trailing_text", "Sun, 06 Nov 1994 08:49:37 GMT x", std::nullopt},
     {"short_year", "Sun, 06 Nov 94 08:49:37 GMT", std::nullopt},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class RetryAfterParseTest : public ::testing::TestWithParam<ParseCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/logic/ScaleTitle.h"
@@ -14,6 +15,9 @@ struct TitleCase {
   double scale;
   std::string expected;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
 
 class ScaleTitleTest : public testing::TestWithParam<TitleCase> {};
 

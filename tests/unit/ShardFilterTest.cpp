@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -65,6 +66,9 @@ const NormalCase kNormalCases[] = {
     {"query_kept_as_is", "https://a.com/x?ID=1&b=2", "https://a.com/x?ID=1&b=2"},
     {"no_address", "not an address", "not an address"},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const NormalCase& c, std::ostream* os) { *os << c.name; }
 
 class NormalisedAddressTest : public ::testing::TestWithParam<NormalCase> {};
 

@@ -44,6 +44,9 @@ const PriceCase kPrices[] = {
     {"Empty", "", ShopSite::Amazon, kNone, kNone, ""},
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const PriceCase& c, std::ostream* os) { *os << c.name; }
+
 class ShownPriceTest : public ::testing::TestWithParam<PriceCase> {};
 
 TEST_P(ShownPriceTest, ReadsTheNumberAndCurrency) {

@@ -35,7 +35,6 @@ TEST_P(ParseCommandLineTable, GivesTheOptions) {
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
   const StartupOptions parsed = ParseCommandLine(arguments);
   const StartupOptions expected = Expected(c);
-  EXPECT_EQ(parsed.dpiAwareness, expected.dpiAwareness);
   EXPECT_EQ(parsed.appId, expected.appId);
   EXPECT_EQ(parsed.initialUri, expected.initialUri);
   EXPECT_EQ(parsed.userDataFolder, expected.userDataFolder);
@@ -46,31 +45,21 @@ TEST_P(ParseCommandLineTable, GivesTheOptions) {
 using O = StartupOptions;
 const ParseCase kCases[] = {
     {"NoArgumentsKeepsTheDefaults", {}, nullptr},
+    // The DPI keywords are options that set nothing: the desktop scales the windows.
+    {"DpiKeywordsChangeNothing",
+     {"-DPIUNAWARE", "--dpisystemaware", "--dpipermonitoraware", "--dpipermonitorawarev2"},
+     nullptr},
     // Dashes: one or two, case-insensitive, prefix match.
-    {"SingleDashUpperCase", {"-DPIUNAWARE"}, [](O& o) { o.dpiAwareness = DpiAwareness::Unaware; }},
-    {"DoubleDash", {"--dpiunaware"}, [](O& o) { o.dpiAwareness = DpiAwareness::Unaware; }},
+    {"SingleDashUpperCase", {"-APPID=x"}, [](O& o) { o.appId = "x"; }},
+    {"DoubleDash", {"--appid=x"}, [](O& o) { o.appId = "x"; }},
     {"TrailingTextStillMatchesThePrefix",
-     {"-dpiunawareX"},
-     [](O& o) { o.dpiAwareness = DpiAwareness::Unaware; }},
-    {"WithoutDashNothingHappens", {"dpiunaware"}, nullptr},
-    {"ThreeDashesLeaveADashInTheOption", {"---dpiunaware"}, nullptr},
+     {"-noinitialnavigationX"},
+     [](O& o) { o.initialUri = "none"; }},
+    {"WithoutDashNothingHappens", {"noinitialnavigation"}, nullptr},
+    {"ThreeDashesLeaveADashInTheOption", {"---noinitialnavigation"}, nullptr},
     {"ABareDashIsAnEmptyOption", {"-"}, nullptr},
     {"TwoBareDashesAreAnEmptyOption", {"--"}, nullptr},
-    {"ShorterThanTheKeywordDoesNotMatch", {"--dpiunawar"}, nullptr},
-    {"SystemAware", {"--dpisystemaware"}, [](O& o) { o.dpiAwareness = DpiAwareness::SystemAware; }},
-    {"PerMonitorAware",
-     {"--dpipermonitoraware"},
-     [](O& o) { o.dpiAwareness = DpiAwareness::PerMonitorAware; }},
-    // "dpipermonitorawarev2" is tried before its prefix "dpipermonitoraware".
-    {"PerMonitorAwareV2IsNotTakenForV1",
-     {"--dpipermonitorawarev2"},
-     [](O& o) { o.dpiAwareness = DpiAwareness::PerMonitorAwareV2; }},
-    {"PerMonitorAwareV3StillMatchesV1Prefix",
-     {"--dpipermonitorawarev3"},
-     [](O& o) { o.dpiAwareness = DpiAwareness::PerMonitorAware; }},
-    {"LaterDpiOptionWins",
-     {"--dpiunaware", "--dpisystemaware"},
-     [](O& o) { o.dpiAwareness = DpiAwareness::SystemAware; }},
+    {"ShorterThanTheKeywordDoesNotMatch", {"--noinitialnavigatio"}, nullptr},
     // Values.
     {"InitialUriTakesEverythingAfterTheFirstEquals",
      {"--initialUri=a=b"},
@@ -118,7 +107,6 @@ const ParseCase kCases[] = {
      {"--dpisystemaware", "--appid=A", "--initialUri=B", "--userdatafolder=C",
       "--creationmode=visualdcomp"},
      [](O& o) {
-       o.dpiAwareness = DpiAwareness::SystemAware;
        o.appId = "A";
        o.initialUri = "B";
        o.userDataFolder = "C";
@@ -131,18 +119,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLineTable, testing::ValuesIn(kCases)
 
 TEST(ParseCommandLine, DefaultsAreTheDocumentedOnes) {
   const StartupOptions options = ParseCommandLine({kProgram});
-  EXPECT_EQ(options.dpiAwareness, DpiAwareness::PerMonitorAwareV2);
-  EXPECT_EQ(static_cast<int>(options.dpiAwareness), -4);
   EXPECT_EQ(options.appId, "io.github.trawlbox.Trawlbox");
   EXPECT_EQ(options.initialUri, "");
   EXPECT_EQ(options.userDataFolder, "");
   EXPECT_EQ(static_cast<int>(options.creationMode), 3000);
-  EXPECT_TRUE(options.viewOptions == ViewCreateOptions{});
 }
 
 TEST(ParseCommandLine, TheFirstArgumentIsParsedLikeAnyOther) {
   // The program path comes first; when it begins with "-" it is an option like the others.
-  EXPECT_EQ(ParseCommandLine({"--dpiunaware"}).dpiAwareness, DpiAwareness::Unaware);
+  EXPECT_EQ(ParseCommandLine({"--initialUri=x"}).initialUri, "x");
   // An argument equal to the program path changes nothing.
   EXPECT_TRUE(ParseCommandLine({kProgram, kProgram}) == StartupOptions{});
   // An empty list is fine too.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "base/TextUnits.h"
 
 namespace trawlbox {
@@ -24,6 +26,9 @@ const LengthCase kLengthCases[] = {
     {"EncodedSurrogate", "\xED\xA0\x80", 3},
     {"NulIsACharacter", std::string("a\0b", 3), 3},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class Utf16LengthTable : public ::testing::TestWithParam<LengthCase> {};
 
@@ -63,6 +68,9 @@ const PrintableCase kPrintableCases[] = {
     {"Isolates", "\u2066\u2067\u2068\u2069", "\uFFFD\uFFFD\uFFFD\uFFFD"},
     {"NeighboursOfBidiControlsKept", "\u202F\u2065\u206A", "\u202F\u2065\u206A"},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const PrintableCase& c, std::ostream* os) { *os << c.name; }
 
 class PrintableTextTable : public ::testing::TestWithParam<PrintableCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "capture/TotalCount.h"
 
 namespace trawlbox {
@@ -18,6 +20,9 @@ struct CountCase {
   CaptureOptions options;
   int total;
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 class ComputeTotalCountTest : public testing::TestWithParam<CountCase> {};
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "capture/CurlDownloader.h"
 #include "capture/VideoFetch.h"
@@ -140,6 +141,9 @@ const VideoCase kCases[] = {
      "a protected video (SAMPLE-AES or a key system's format); not saved"},
     {"ALiveStreamIsNoWholeVideo", "/files/live.m3u8", "", "a live stream, not a whole video"},
 };
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoFetchCaseTest : public VideoFetchTest,
                            public ::testing::WithParamInterface<VideoCase> {};
