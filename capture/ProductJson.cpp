@@ -1,5 +1,6 @@
 #include "capture/ProductJson.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -11,6 +12,17 @@
 
 namespace trawlbox {
 namespace {
+
+// Where a file of `kind` comes in a capture's order of saving.
+int KindPlace(const std::string& kind) {
+  static constexpr std::string_view kOrder[] = {
+      "metadata",          "qrcode",     "main-picture", "variant-picture", "description-picture",
+      "description-video", "main-video", "parameters"};
+  for (std::size_t i = 0; i < std::size(kOrder); ++i) {
+    if (kOrder[i] == kind) return static_cast<int>(i);
+  }
+  return static_cast<int>(std::size(kOrder));
+}
 
 namespace f = product_field;
 using Json = nlohmann::ordered_json;
@@ -147,6 +159,16 @@ Json ProductJson(const ProductJsonSource& source) {
       files.push_back(std::move(entry));
     }
   }
+
+  // The files in the order a capture saves them, by kind and then number, whichever step
+  // happened to end first (a Tmall QR code comes from a step of its own).
+  std::stable_sort(files.begin(), files.end(), [](const Json& a, const Json& b) {
+    const auto place = [](const Json& file) {
+      return std::pair{KindPlace(file["kind"].get<std::string>()),
+                       file["number"].is_number() ? file["number"].get<int>() : 0};
+    };
+    return place(a) < place(b);
+  });
 
   Json variants = Json::array();
   const std::vector<ListEntry> pictures = record.List(f::kSkuPicThumbnails);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "capture/ProductJson.h"
 
@@ -44,6 +45,25 @@ TEST(ProductJsonTest, ParameterLinesSplitAtTheirFirstColon) {
     EXPECT_EQ(pair.name, c.name) << c.line;
     EXPECT_EQ(pair.value, c.value) << c.line;
   }
+}
+
+// A step that ends late (a Tmall QR code has a step of its own) does not move its file: the
+// files come in the order a capture saves them, by kind and then number.
+TEST(ProductJsonTest, FilesComeInTheOrderOfSavingWhicheverStepEndedFirst) {
+  ProductJsonSource source;
+  source.outcome.folder = "/out/1";
+  source.outcome.savedFiles = {
+      {"/out/1/规格参数.txt", "parameters", 0, "", std::nullopt},
+      {"/out/1/主图/主图_2.jpg", "main-picture", 2, "https://img/2.jpg", true},
+      {"/out/1/元数据.txt", "metadata", 0, "", std::nullopt},
+      {"/out/1/主图/主图_1.jpg", "main-picture", 1, "https://img/1.jpg", true},
+      {"/out/1/商品二维码.jpg", "qrcode", 0, "", std::nullopt},
+  };
+  std::vector<std::string> paths;
+  const auto json = ProductJson(source);
+  for (const auto& file : json["files"]) paths.push_back(file["path"]);
+  EXPECT_EQ(paths, (std::vector<std::string>{"元数据.txt", "商品二维码.jpg", "主图/主图_1.jpg",
+                                             "主图/主图_2.jpg", "规格参数.txt"}));
 }
 
 TEST(ProductJsonTest, CaptureTimeIsRfc3339InUtc) {
