@@ -432,6 +432,12 @@ void CollectLane::Answered(std::uint64_t generation, const ScriptResult& result)
   look_ = Look::None;
   if (stage_ != Stage::Settling) return;
   if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
+    // A page that carries no product data at all will not come to carry it: the engine
+    // refuses it now, naming what was missing, instead of at the page's time-out.
+    if (run_.Options().kind == CollectKind::Product && NoProductDataInText(result.json)) {
+      Capture(generation);
+      return;
+    }
     const Settle settle = Settled(result.json);
     if (settle == Settle::Now ||
         (settle == Settle::UnlessVideoSign && videoSign_ == VideoSign::None)) {

@@ -122,6 +122,10 @@ class BatchTest : public ::testing::Test {
           return ScriptResult{0, "", videoSigns_.contains(address) ? "true" : "false"};
         }
         if (!isReady) return ScriptResult{0, "", "null"};
+        if (noProductData_.contains(address)) {
+          return ScriptResult{0, "",
+                              nlohmann::json{{"noProductData", noProductData_[address]}}.dump()};
+        }
         if (script == scripts_.Text(CommentScriptId(ClassifyAddress(address)))) {
           return ScriptResult{0, "", R"({"pageNo":"1","comments":["好"]})"};
         }
@@ -257,6 +261,8 @@ class BatchTest : public ::testing::Test {
   std::vector<std::unique_ptr<FakeLane>> lanes_;
   std::multimap<double, std::function<void()>> timers_;
   std::map<std::string, int> readyAt_;
+  // Pages whose product script finds no product data: what it names as missing.
+  std::map<std::string, std::string> noProductData_;
   std::map<std::string, std::string> ids_;
   std::map<std::string, std::string> folders_;  // the folder name a page's product gets
   std::map<std::string, std::string> walls_;    // page -> its login page before the login
@@ -376,6 +382,19 @@ TEST_F(BatchTest, PageThatNeverBecomesReadyEndsAtTheTimeoutWithAClearLine) {
   EXPECT_EQ(exitStatus_, 1);
   EXPECT_EQ(collector_->Outcomes()[0].capture.refusal, RefusalCode::NoProductData);
   EXPECT_EQ(collector_->Outcomes()[0].Refusal(), "该网站资源未加载完全或者暂不支持该网站！");
+}
+
+TEST_F(BatchTest, PageWithoutProductDataIsRefusedAtOnceNamingWhatWasMissing) {
+  noProductData_[kShopB] = "rawData";
+  CollectOptions options;
+  options.addresses = {kShopB};
+  options.timeoutSeconds = 60;
+  Run(options);
+  EXPECT_EQ(exitStatus_, 1);
+  ASSERT_EQ(collector_->Outcomes().size(), 1u);
+  EXPECT_EQ(collector_->Outcomes()[0].capture.refusal, RefusalCode::NoProductData);
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), NoProductDataMessage("rawData"));
+  EXPECT_LT(now_, 5000) << "refused at the page's time-out, not at once";
 }
 
 TEST_F(BatchTest, AResponseMakesTheRunLookAgainBeforeTheFallbackCheck) {
