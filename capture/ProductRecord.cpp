@@ -101,6 +101,18 @@ std::optional<std::string> NoProductDataInText(std::string_view json) {
   return NoProductDataIn(nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false));
 }
 
+std::optional<std::string> LoginWallIn(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto it = value.find(product_field::kLoginWall);
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::string> LoginWallInText(std::string_view json) {
+  if (!IsUsableScriptResult(json)) return std::nullopt;
+  return LoginWallIn(nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false));
+}
+
 ParsedProduct ParseProductResult(const ScriptResult& result) {
   ParsedProduct parsed;
   if (result.errorCode != 0) {
@@ -117,6 +129,11 @@ ParsedProduct ParseProductResult(const ScriptResult& result) {
     nlohmann::json value = nlohmann::json::parse(result.json);
     if (const std::optional<std::string> missing = NoProductDataIn(value)) {
       parsed.refusal = Message{NoProductDataMessage(*missing), kHintTitle, MessageIcon::Warning};
+      return parsed;
+    }
+    if (LoginWallIn(value)) {
+      parsed.refusal = Message{kLoginWallPageMessage, kHintTitle, MessageIcon::Warning};
+      parsed.loginWall = true;
       return parsed;
     }
     parsed.record = ProductRecord(std::move(value));
