@@ -24,16 +24,32 @@ function getTaobaoData() {
   result.descVideoSrc = trawlbox.itemData.mainVideo(taobao_config);
   result.qrcodeImg = trawlbox.itemData.qrCode();
   trawlbox.itemData.addIdentity(result, taobao_config.data);
+  // Names as the page shows them: character references decoded, direction marks trimmed.
+  result.title = shownText(result.title);
+  result.sellerNick = shownText(result.sellerNick);
+  result.shopName = shownText(result.shopName);
   result.shopUrl = trawlbox.itemData.shopUrl(taobao_config.data);
   result.ret = taobao_config.ret;
   return result;
 }
 
+// Text as the page shows it: character references decoded, direction marks (U+200E, U+200F)
+// and blanks trimmed from both ends; anything but text stays as it is.
+function shownText(value) {
+  if (typeof value != "string") return value;
+  if (value.indexOf("&") >= 0) {
+    var decoder = document.createElement("textarea");
+    decoder.innerHTML = value;
+    value = decoder.value;
+  }
+  return value.replace(/^[\s\u200E\u200F]+|[\s\u200E\u200F]+$/g, "");
+}
+
 // The name and value lines of the item data's base properties, each value's parts joined by
-// blanks; text trimmed of blanks and direction marks (U+200E, U+200F).
+// blanks, as the page shows them.
 function baseProperties(data) {
   var trim = function (value) {
-    return String(value).replace(/^[\s\u200E\u200F]+|[\s\u200E\u200F]+$/g, "");
+    return shownText(String(value));
   };
   var lines = [];
   var infos = data?.componentsVO?.extensionInfoVO?.infos;

@@ -236,6 +236,18 @@ const ScriptCase kCases[] = {
          "detailTextes": ["Material：Ceramic"], "skuNames": ["Red Cup", "Red Cup (2)"],
          "skuPicThumbnails": ["https://ae01.alicdn.com/kf/r.jpg", "https://ae01.alicdn.com/kf/b.jpg"],
          "detailPics": ["https://ae01.alicdn.com/kf/d.jpg"]})x"},
+    // Alibaba today: the module found by its module name, the active tab's review list.
+    {"AlibabaReviewsOfTheActiveTabByModuleName", ShopSite::Alibaba, ScriptKind::Comments,
+     R"(<div data-module-name="module_title" class="module_title"><h1> Mug &amp; Lid </h1></div>
+<div data-module-name="module_review" class="module_review">
+<div role="tabpanel" data-state="inactive" hidden><div class="product-review-list">
+<div><div>hidden</div></div></div></div>
+<div role="tabpanel" data-state="active"><div class="product-review-list">
+<div><div><div>E***r</div><div>United States</div></div><div>Jan 10, 2026</div>
+<div>Great&nbsp;mug</div><div><span>Helpful (0)</span></div></div>
+<div><div>A***b</div><div>Fine</div></div></div></div></div>)",
+     R"({"comments": ["E***r\nUnited States\nJan 10, 2026\nGreat mug\n", "A***b\nFine\n"],
+         "title": "Mug & Lid"})"},
     {"AliExpressCommentsWithoutPopUpTakeThePageCards", ShopSite::AliExpress, ScriptKind::Comments,
      R"(<script>window.runParams = {data: {productInfoComponent: {idStr: "9"},
   metaDataComponent: {title: "t"}, extraComponent: {}}};</script>
