@@ -32,15 +32,19 @@ e2e_install_program "$program"
 printf '[保存设置]\n保存路径=/nowhere\n保存到子文件夹=0\n子文件夹名称=\n[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n' \
   > "$E2E_APP_DIR/config.ini"
 
+# Every run goes to its end and every page is checked, so that one report lists everything
+# that differs.
 out=$E2E_TMP/out
+failed_runs=""
 for list in "$E2E_TMP"/lists/list-*.txt; do
   number=${list##*/list-}
   number=${number%.txt}
   mkdir -p "$out/$number"
   collect --collect=product "--from=$list" "--save-location=$out/$number" \
     "--subfolder-rule={id}" --categories=main,sku,detail,spec --timeout=30
-  [[ $status -eq 0 ]] || e2e_fail "the run of $list ended with status $status"
+  [[ $status -eq 0 ]] || failed_runs+=" ${list##*/} (status $status)"
 done
 python3 "$E2E_LIB/real_pages.py" check "$table" "$out" "$corpus" ||
   e2e_fail "captures differ from what the pages show"
+[[ -z "$failed_runs" ]] || e2e_fail "runs that did not capture every page completely:$failed_runs"
 e2e_log "PASS"
