@@ -12,7 +12,8 @@ function getPinduoduoData() {
   if (goods == null) return {noProductData: "rawData.store.initDataObj.goods"};
   var mall = initData.mall;
   var result = {};
-  result.mainPics = goods.viewImageData;
+  result.mainPics = Array.isArray(goods.viewImageData) ?
+      goods.viewImageData.map(trawlbox.shop.address) : goods.viewImageData;
 
   // A spec value keeps its picture only when every SKU with that value shows the same one:
   // a colour with its own picture stays, a size shown with different pictures drops out.
@@ -40,8 +41,8 @@ function getPinduoduoData() {
   result.skuNames = [];
   result.skuPicThumbnails = [];
   pictureOf.forEach(function (address, value) {
-    result.skuNames.push(value);
-    result.skuPicThumbnails.push(address);
+    result.skuNames.push(trawlbox.shop.text(value));
+    result.skuPicThumbnails.push(trawlbox.shop.address(address));
   });
 
   var list = function (value) {
@@ -49,7 +50,9 @@ function getPinduoduoData() {
   };
   result.detailPics = [];
   var gallery = list(goods.detailGallery);
-  for (var i = 0; i < gallery.length; i++) result.detailPics.push(gallery[i]?.url);
+  for (var i = 0; i < gallery.length; i++) {
+    result.detailPics.push(trawlbox.shop.address(gallery[i]?.url));
+  }
 
   var videos = list(goods.videoGallery);
   result.descVideoSrc = videos.length > 0 ? videos[0]?.url : "";
@@ -63,17 +66,17 @@ function getPinduoduoData() {
   for (var i = 0; i < properties.length; i++) {
     var property = properties[i];
     if (property?.key == null) continue;
-    result.detailTextes.push(
-        trawlbox.nameValueLine(property.key, list(property.values).join(" ")));
+    result.detailTextes.push(trawlbox.nameValueLine(trawlbox.shop.text(property.key),
+        trawlbox.shop.text(list(property.values).map(trawlbox.shop.text).join(" "))));
   }
 
   result.itemId = goods.goodsID + "";
-  result.title = goods.goodsName;
+  result.title = trawlbox.shop.text(goods.goodsName);
   result.itemUrl = trawlbox.shop.goodsAddress(result.itemId);
   result.soldTotalCount = trawlbox.shownText(mall?.salesTip);
   result.shopId = mall?.mallId + "";
   result.sellerId = goods.brandId + "";
-  result.shopName = mall?.mallName;
+  result.shopName = trawlbox.shop.text(mall?.mallName);
   result.shopUrl = trawlbox.shop.mallAddress(result.shopId);
   return result;
 }
