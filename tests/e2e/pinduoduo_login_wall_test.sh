@@ -3,7 +3,8 @@
 # needed (needLogin: true) at the goods page's own address. An unattended run takes it for a
 # login wall: with --wait-for-person=0 it fails at once with the reason; by default it waits,
 # a person logs in in the run's window (a click on the fixture page sets the shop's cookie
-# and reloads it), and the page is opened again and captured. The script never throws on it.
+# and reloads it), and the page is opened again and captured. A person at the window is told
+# to log in there first. The script never throws on it.
 # Usage: pinduoduo_login_wall_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/shop_capture.sh"
@@ -48,4 +49,19 @@ grep -v -e WebKit -e '^$' "$E2E_TMP/person.log" | tail -n 20 >&2 || true
 grep -q -F "商品名称: 保温杯 登录后可见" "$E2E_TMP/person/515151/元数据.txt" ||
   e2e_fail "the page was not captured with its goods"
 is_jpeg "$E2E_TMP/person/515151/主图/主图_1.jpg"
+# 3. A person at the window, not logged in, presses the product button: a clear message to log
+# in there first, and nothing is saved.
+mkdir -p "$E2E_TMP/window"
+printf '[保存设置]\n保存路径=%s\n保存到子文件夹=1\n子文件夹名称={id}\n[下载设置]\n主图=1\n' \
+  "$E2E_TMP/window" > "$E2E_APP_DIR/config.ini"
+rm -rf "$E2E_APP_DIR/browser-data"  # the run's login is not this person's
+: > "$E2E_TMP/proxy.log"
+e2e_start_program "--initialUri=$walled"
+e2e_wait_for 60 bash -c "xdotool search --onlyvisible --name '^Trawlbox' >/dev/null 2>&1" ||
+  e2e_fail "no main window"
+e2e_wait_for 60 grep -q 'goods_login.html' "$E2E_TMP/proxy.log" || e2e_fail "the page did not load"
+e2e_ui press "采集商品信息" || e2e_fail "cannot press the product button"
+e2e_wait_message "该页面需要登录后才显示商品信息：请先在本窗口中登录，登录后再点击采集" 90
+e2e_ui answer "提示" "确定" || e2e_fail "could not dismiss the message"
+[[ -z "$(ls -A "$E2E_TMP/window")" ]] || e2e_fail "something was saved for the page: $(ls "$E2E_TMP/window")"
 e2e_log "PASS"
