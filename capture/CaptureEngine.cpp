@@ -236,7 +236,9 @@ void CaptureEngine::ScriptAnswered(Ticket ticket, const ScriptResult& result) {
 void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const ScriptResult& result) {
   const ParsedProduct parsed = ParseProductResult(result);
   if (!parsed.record) {
-    EndWith(ticket, RefusalOf(RefusalCode::NoProductData, parsed.refusal));
+    EndWith(ticket,
+            RefusalOf(parsed.loginWall ? RefusalCode::LoginWall : RefusalCode::NoProductData,
+                      parsed.refusal));
     return;
   }
   const CaptureOptions& options = capture.request.options;

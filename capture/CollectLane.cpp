@@ -135,6 +135,7 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
   // back from a login page): the capture belongs to the last of them.
   handlers_.push_back(ports_.browser.AddNavigationStartedHandler([this] {
     pendingSeen_ = 0;  // a new document forgets the requests of the one before
+    dataWall_ = false;
     if (stage_ == Stage::Loading || stage_ == Stage::Settling || stage_ == Stage::AtWall) {
       load_ = ports_.browser.LoadNumber();
       loaded_ = false;
@@ -206,6 +207,7 @@ void CollectLane::Open(std::size_t index, bool again) {
   look_ = Look::None;
   videoSign_ = VideoSign::Unknown;
   lookScheduled_ = false;
+  dataWall_ = false;
   firstUsable_.reset();
   lastActivity_.reset();
   ticket_.reset();
@@ -320,7 +322,9 @@ void CollectLane::Tick(std::uint64_t generation) {
   if (generation != generation_ || gone_) return;
   if (stage_ != Stage::Loading && stage_ != Stage::Settling && stage_ != Stage::AtWall) return;
   if (WatchForWall()) {
-    if (generation == generation_) ScheduleTick(generation);
+    if (generation != generation_) return;
+    if (stage_ == Stage::AtWall && dataWall_ && look_ == Look::None) LookAtDataWall(generation);
+    ScheduleTick(generation);
     return;
   }
   if (look_ != Look::None && run_.Now() - scriptStart_ >= kScriptBound) {
@@ -437,12 +441,46 @@ void CollectLane::Check(std::uint64_t generation) {
                            });
 }
 
+// A person logging in may change the page's data without loading another document: the
+// product script tells whether the page still says it needs a login.
+void CollectLane::LookAtDataWall(std::uint64_t generation) {
+  const ShopSite site = ClassifyAddress(ports_.browser.DocumentAddress());
+  if (site == ShopSite::Unsupported) return;
+  look_ = Look::Running;
+  scriptStart_ = run_.Now();
+  ports_.browser.RunScript(run_.Scripts().Text(ProductScriptId(site)),
+                           [weak = std::weak_ptr(self_), generation](ScriptResult result) {
+                             const auto found = weak.lock();
+                             if (found && *found) (*found)->Answered(generation, result);
+                           });
+}
+
 void CollectLane::Answered(std::uint64_t generation, const ScriptResult& result) {
   if (generation_ != generation) return;
   const bool again = look_ == Look::RunningAndAgain;
   look_ = Look::None;
+  const bool product = run_.Options().kind == CollectKind::Product;
+  if (stage_ == Stage::AtWall && dataWall_) {
+    if (result.errorCode == 0 && !LoginWallInText(result.json)) {
+      dataWall_ = false;
+      WatchForWall();
+    }
+    return;
+  }
   if (stage_ != Stage::Settling) return;
+  if (product && result.errorCode == 0 && LoginWallInText(result.json)) {
+    // The page's own data are a login wall: the run waits for a person as at a login page.
+    dataWall_ = true;
+    WatchForWall();
+    return;
+  }
   if (result.errorCode == 0 && IsUsableScriptResult(result.json)) {
+    // A page that carries no product data at all will not come to carry it: the engine
+    // refuses it now, naming what was missing, instead of at the page's time-out.
+    if (product && NoProductDataInText(result.json)) {
+      Capture(generation);
+      return;
+    }
     const Settle settle = Settled(result.json);
     if (settle == Settle::Now ||
         (settle == Settle::UnlessVideoSign && videoSign_ == VideoSign::None)) {
@@ -466,11 +504,13 @@ bool CollectLane::WatchForWall() {
   if (stage_ != Stage::Loading && stage_ != Stage::Settling && stage_ != Stage::AtWall) {
     return false;
   }
-  const std::string document = ports_.browser.DocumentAddress();
+  const std::string address = ports_.browser.DocumentAddress();
   const int seconds = run_.Options().waitForPersonSeconds;
-  const bool atWall = IsLoginWallAddress(document);
+  const bool atWall = IsLoginWallAddress(address) || dataWall_;
+  // A wall the page's data set up is named by the page and what it asks for.
+  const std::string document = dataWall_ ? DataWallName(address) : address;
   if (stage_ == Stage::AtWall && !atWall) {
-    if (document.empty()) return true;
+    if (address.empty()) return true;
     Print(LineLevel::Page, address_ + ": " + PersonDoneText());
     stage_ = Stage::Loading;
     run_.PersonWaitEnded(*this, true);

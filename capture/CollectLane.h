@@ -149,6 +149,8 @@ class CollectLane final {
   void Check(std::uint64_t generation);
   // The readiness script of step `generation` answered.
   void Answered(std::uint64_t generation, const ScriptResult& result);
+  // Runs the product script at a wall the page's data set up, to see whether it is still one.
+  void LookAtDataWall(std::uint64_t generation);
   void Capture(std::uint64_t generation);
   void CaptureEnded(const CaptureOutcome& outcome);
   // The page ends now with `outcome` (its capture, or why there was none).
@@ -182,6 +184,9 @@ class CollectLane final {
   std::optional<std::chrono::steady_clock::time_point> firstUsable_;
   std::optional<std::chrono::steady_clock::time_point> lastActivity_;
   std::size_t pendingSeen_ = 0;  // the host's pending requests at its last activity event
+  // The page's own data say it shows its product only after a login: a login wall at the
+  // page's address, until the view loads another document or the data say otherwise.
+  bool dataWall_ = false;
   // The wait for a person: its deadline holds for the page's whole wait, also when it is
   // opened again.
   std::optional<std::chrono::steady_clock::time_point> personDeadline_;

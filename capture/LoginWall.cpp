@@ -48,6 +48,10 @@ std::string PersonTimedOutReason(std::string_view wall, int seconds) {
   return "等待登录或验证超时（" + std::to_string(seconds) + " 秒无人处理）：" + std::string(wall);
 }
 
+std::string DataWallName(std::string_view address) {
+  return std::string(address) + "（页面数据要求登录）";
+}
+
 std::string NoPersonReason(std::string_view wall) {
   return "停在登录或验证页面，本次运行不等待（--wait-for-person=0）：" + std::string(wall);
 }

@@ -23,5 +23,8 @@ std::string PersonDoneText();
 // The page failed because nobody acted within `seconds`, or because the run waits for nobody.
 std::string PersonTimedOutReason(std::string_view wall, int seconds);
 std::string NoPersonReason(std::string_view wall);
+// How the lines name a product page whose own data say it shows its product only after a
+// login (a login wall at the page's address).
+std::string DataWallName(std::string_view address);
 
 }  // namespace trawlbox

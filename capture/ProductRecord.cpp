@@ -85,6 +85,34 @@ bool IsUsableScriptResult(std::string_view json) {
   return IsBoundedJson(json);
 }
 
+std::string NoProductDataMessage(std::string_view missing) {
+  return "页面中没有商品数据（缺少 " + std::string(missing) + "），无法采集";
+}
+
+std::optional<std::string> NoProductDataIn(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto it = value.find(product_field::kNoProductData);
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::string> NoProductDataInText(std::string_view json) {
+  if (!IsUsableScriptResult(json)) return std::nullopt;
+  return NoProductDataIn(nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false));
+}
+
+std::optional<std::string> LoginWallIn(const nlohmann::json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto it = value.find(product_field::kLoginWall);
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::string> LoginWallInText(std::string_view json) {
+  if (!IsUsableScriptResult(json)) return std::nullopt;
+  return LoginWallIn(nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false));
+}
+
 ParsedProduct ParseProductResult(const ScriptResult& result) {
   ParsedProduct parsed;
   if (result.errorCode != 0) {
@@ -98,7 +126,17 @@ ParsedProduct ParseProductResult(const ScriptResult& result) {
     return parsed;
   }
   try {
-    parsed.record = ProductRecord(nlohmann::json::parse(result.json));
+    nlohmann::json value = nlohmann::json::parse(result.json);
+    if (const std::optional<std::string> missing = NoProductDataIn(value)) {
+      parsed.refusal = Message{NoProductDataMessage(*missing), kHintTitle, MessageIcon::Warning};
+      return parsed;
+    }
+    if (LoginWallIn(value)) {
+      parsed.refusal = Message{kLoginWallPageMessage, kHintTitle, MessageIcon::Warning};
+      parsed.loginWall = true;
+      return parsed;
+    }
+    parsed.record = ProductRecord(std::move(value));
   } catch (const nlohmann::json::exception& error) {
     parsed.refusal = Message{error.what(), kHintTitle, MessageIcon::Error};
   }

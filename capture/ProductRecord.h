@@ -35,6 +35,12 @@ inline constexpr std::string_view kDetailPics = "detailPics";
 inline constexpr std::string_view kDetailVideos = "detailVideos";
 inline constexpr std::string_view kDescVideoSrc = "descVideoSrc";
 inline constexpr std::string_view kDetailTexts = "detailTextes";
+// Not a product: the script found no product data in the page at all, and this text names
+// what it looked for (see NoProductDataIn).
+inline constexpr std::string_view kNoProductData = "noProductData";
+// Not a product: the page's own data say it shows the product only after a login; the text
+// names what says so (see LoginWallIn).
+inline constexpr std::string_view kLoginWall = "loginWall";
 }  // namespace product_field
 
 // One entry of a list member: the text, or nothing when the script put a non-string value
@@ -72,9 +78,35 @@ class ProductRecord {
 struct ParsedProduct {
   std::optional<ProductRecord> record;
   Message refusal;  // meaningful only when `record` is empty
+  // The refusal is a page that shows its product only after a login (LoginWallIn).
+  bool loginWall = false;
 };
 
 inline constexpr const char* kResourceNotLoadedMessage = "该网站资源未加载完全或者暂不支持该网站！";
+
+// The refusal of a page without product data, naming what the script looked for.
+std::string NoProductDataMessage(std::string_view missing);
+
+// A product script that finds the page without any product data answers
+// {"noProductData": "<what it looked for>"} instead of a product, and the capture is refused at
+// once with that name. A script answers so only for what the page itself carries (its own
+// globals and elements, there once the page has loaded), never for data that may still be on
+// its way (a data answer not seen yet): then it answers null, and an unattended run waits.
+// The name when the result (its parsed value, or its JSON text) is such an answer.
+std::optional<std::string> NoProductDataIn(const nlohmann::json& value);
+std::optional<std::string> NoProductDataInText(std::string_view json);
+
+// What a person at the window is told about a page that shows its product only after a
+// login.
+inline constexpr const char* kLoginWallPageMessage =
+    "该页面需要登录后才显示商品信息：请先在本窗口中登录，登录后再点击采集";
+
+// A product script whose page says in its own data that it shows the product only after a
+// login (the shop's login wall, at the product page's own address) answers
+// {"loginWall": "<what says so>"}. The capture is refused with kLoginWallPageMessage, and an
+// unattended run waits for a person there as at the shops' login pages.
+std::optional<std::string> LoginWallIn(const nlohmann::json& value);
+std::optional<std::string> LoginWallInText(std::string_view json);
 
 // Arrays and objects of outside JSON nested deeper than this are refused: copying, comparing
 // and serialising a JSON value recurse once per level.

@@ -1,10 +1,16 @@
 function getJingDongData() {
+  var product = trawlbox.shop.product();
+  if (product == null) return {noProductData: "pageConfig.product"};
   var result = {};
-  // Main pictures: the page's own image host for this product, then the full-size folder.
-  var imageHost = pageConfig.FN_GetImageDomain(pageConfig.product.skuid);
+  // Main pictures: the page's own image host for this product (the shop's default host when
+  // the page's function that names it is not there), then the full-size folder.
+  var imageHost = "https://img10.360buyimg.com/";
+  if (typeof pageConfig.FN_GetImageDomain == "function") {
+    imageHost = trawlbox.shop.address(pageConfig.FN_GetImageDomain(product.skuid));
+  }
   result.mainPics = [];
-  var imageList = pageConfig.product.imageList;
-  if (imageList) {
+  var imageList = product.imageList;
+  if (Array.isArray(imageList)) {
     for (var i = 0; i < imageList.length; i++) result.mainPics.push(imageHost + "n0/" + imageList[i]);
   }
 
@@ -18,7 +24,7 @@ function getJingDongData() {
   for (var i = 0; i < choices.length; i++) {
     var picture = choices[i].querySelector("img:first-child");
     if (picture && picture.getAttribute("alt") !== null) {
-      result.skuNames.push(picture.getAttribute("alt"));
+      result.skuNames.push(trawlbox.shop.text(picture.getAttribute("alt")));
       result.skuPicThumbnails.push(picture.src.replace("n9/s40x40_jfs", "n1/jfs"));
     }
   }
@@ -30,19 +36,21 @@ function getJingDongData() {
   for (var i = 0; i < modules.length; i++) {
     var background = getComputedStyle(modules[i]).backgroundImage;
     var found = /url\(\s*['"]?\s*(\S+?)\s*["']?\s*\)/i.exec(background);
-    if (found) result.detailPics.push(found[1]);
+    if (found && !found[1].startsWith("data:")) {
+      result.detailPics.push(trawlbox.shop.address(found[1]));
+    }
   }
 
   result.detailTextes = [];
   var parameters = document.body.querySelectorAll(
       'div[class="detail"] ul[class*="p-parameter-list"] li');
   for (var i = 0; i < parameters.length; i++) {
-    result.detailTextes.push(
-        parameters[i].textContent.replace(/\u00A0/g, " ").replace(/\n/g, "").trim());
+    result.detailTextes.push(trawlbox.shop.text(
+        parameters[i].textContent.replace(/\u00A0/g, " ").replace(/\n/g, "").trim()));
   }
 
-  var playUrl = pageConfig?.product?.videoData?.playUrl;
-  result.descVideoSrc = playUrl != null ? playUrl : "";
+  var playUrl = product.videoData?.playUrl;
+  result.descVideoSrc = playUrl != null ? trawlbox.shop.address(playUrl) : "";
   trawlbox.shop.addIdentity(result);
   return result;
 }

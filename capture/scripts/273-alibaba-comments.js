@@ -17,6 +17,25 @@ function getAlibabaComment() {
     ]));
   }
 
+  // Today's review module: the active tab panel's review list, one child per review; the
+  // review's lines as the page shows them, without its "Helpful (n)" counter and the product
+  // card's link text.
+  if (result.comments.length == 0) {
+    var reviews = document.body.querySelectorAll(
+        '[data-module-name="module_review"] [role="tabpanel"][data-state="active"] ' +
+        '.product-review-list > div');
+    for (var i = 0; i < reviews.length; i++) {
+      var lines = (reviews[i].innerText ?? "").replace(/\u00A0/g, " ").split("\n");
+      var kept = [];
+      for (var j = 0; j < lines.length; j++) {
+        var line = trawlbox.shop.text(lines[j]);
+        if (line == "" || /^Helpful \(\d+\)$/.test(line) || line == "See product details") continue;
+        kept.push(line);
+      }
+      if (kept.length > 0) result.comments.push(kept.join("\n") + "\n");
+    }
+  }
+
   trawlbox.shop.addIdentity(result);
   return result;
 }

@@ -1,19 +1,30 @@
 function getPinduoduoData() {
+  // The page's data may still be on their way (the page sets them from an answer).
+  if (typeof rawData == "undefined" || rawData == null) return null;
+  var store = rawData.store;
+  if (store == null || typeof store != "object") return {noProductData: "rawData.store"};
+  var initData = store.initDataObj;
+  var goods = initData?.goods;
+  // A goods page seen without a login carries no goods, and its data say it needs one.
+  if (goods == null && (initData?.needLogin === true || store.needLogin === true)) {
+    return {loginWall: "needLogin"};
+  }
+  if (goods == null) return {noProductData: "rawData.store.initDataObj.goods"};
+  var mall = initData.mall;
   var result = {};
-  var goods = rawData.store.initDataObj.goods;
-  var mall = rawData.store.initDataObj.mall;
-  result.mainPics = goods.viewImageData;
+  result.mainPics = Array.isArray(goods.viewImageData) ?
+      goods.viewImageData.map(trawlbox.shop.address) : goods.viewImageData;
 
   // A spec value keeps its picture only when every SKU with that value shows the same one:
   // a colour with its own picture stays, a size shown with different pictures drops out.
   var pictureOf = new Map();
   var withPicture = new Set();
   var withoutPicture = new Set();
-  var skus = goods.skus;
+  var skus = Array.isArray(goods.skus) ? goods.skus : [];
   for (var i = 0; i < skus.length; i++) {
-    var specs = skus[i].specs;
+    var specs = Array.isArray(skus[i]?.specs) ? skus[i].specs : [];
     for (var j = 0; j < specs.length; j++) {
-      var value = specs[j].spec_value;
+      var value = specs[j]?.spec_value;
       if (withoutPicture.has(value)) continue;
       if (pictureOf.has(value)) {
         if (skus[i].thumbUrl == pictureOf.get(value) || withPicture.has(value)) {
@@ -30,36 +41,42 @@ function getPinduoduoData() {
   result.skuNames = [];
   result.skuPicThumbnails = [];
   pictureOf.forEach(function (address, value) {
-    result.skuNames.push(value);
-    result.skuPicThumbnails.push(address);
+    result.skuNames.push(trawlbox.shop.text(value));
+    result.skuPicThumbnails.push(trawlbox.shop.address(address));
   });
 
+  var list = function (value) {
+    return Array.isArray(value) ? value : [];
+  };
   result.detailPics = [];
-  for (var i = 0; i < goods.detailGallery.length; i++) {
-    result.detailPics.push(goods.detailGallery[i].url);
+  var gallery = list(goods.detailGallery);
+  for (var i = 0; i < gallery.length; i++) {
+    result.detailPics.push(trawlbox.shop.address(gallery[i]?.url));
   }
 
-  var videos = goods.videoGallery;
-  result.descVideoSrc = videos.length > 0 ? videos[0].url : "";
+  var videos = list(goods.videoGallery);
+  result.descVideoSrc = videos.length > 0 ? videos[0]?.url : "";
   result.detailVideos = [];
-  for (var i = 1; i < videos.length; i++) result.detailVideos.push(videos[i].url);
-  for (var i = 0; i < goods.descVideoGallery.length; i++) {
-    result.detailVideos.push(goods.descVideoGallery[i].url);
-  }
+  for (var i = 1; i < videos.length; i++) result.detailVideos.push(videos[i]?.url);
+  var descVideos = list(goods.descVideoGallery);
+  for (var i = 0; i < descVideos.length; i++) result.detailVideos.push(descVideos[i]?.url);
 
   result.detailTextes = [];
-  for (var i = 0; i < goods.goodsProperty.length; i++) {
-    var property = goods.goodsProperty[i];
-    result.detailTextes.push(trawlbox.nameValueLine(property.key, property.values.join(" ")));
+  var properties = list(goods.goodsProperty);
+  for (var i = 0; i < properties.length; i++) {
+    var property = properties[i];
+    if (property?.key == null) continue;
+    result.detailTextes.push(trawlbox.nameValueLine(trawlbox.shop.text(property.key),
+        trawlbox.shop.text(list(property.values).map(trawlbox.shop.text).join(" "))));
   }
 
   result.itemId = goods.goodsID + "";
-  result.title = goods.goodsName;
+  result.title = trawlbox.shop.text(goods.goodsName);
   result.itemUrl = trawlbox.shop.goodsAddress(result.itemId);
-  result.soldTotalCount = trawlbox.shownText(mall.salesTip);
-  result.shopId = mall.mallId + "";
+  result.soldTotalCount = trawlbox.shownText(mall?.salesTip);
+  result.shopId = mall?.mallId + "";
   result.sellerId = goods.brandId + "";
-  result.shopName = mall.mallName;
+  result.shopName = trawlbox.shop.text(mall?.mallName);
   result.shopUrl = trawlbox.shop.mallAddress(result.shopId);
   return result;
 }

@@ -19,7 +19,7 @@ function getPinduoduoComment() {
   result.itemId = store.goodsId + "";
   result.title = "拼多多商品ID_" + result.itemId;
   result.shopId = store.mallId + "";
-  if (store.initDataObj != null) {
+  if (store.initDataObj?.goods != null) {
     result.itemId = store.initDataObj.goods.goodsID + "";
     result.title = store.initDataObj.goods.goodsName;
     result.soldTotalCount = trawlbox.shownText(store.initDataObj.mall.salesTip);

@@ -1,17 +1,73 @@
 // Shared by the AliExpress scripts.
 trawlbox.shop = {
-  // The product's and the store's identity, price and sales, from the page's own data.
-  addIdentity: function (result) {
+  // The page's product data; null when the page carries none.
+  data: function () {
+    if (typeof runParams == "undefined" || runParams == null) return null;
     var data = runParams.data;
-    result.shopName = data?.sellerComponent?.storeName;
-    result.sellerNick = data?.sellerComponent?.storeName;
-    result.shopUrl = data?.sellerComponent?.storeURL;
-    result.itemId = data?.productInfoComponent.idStr + "";
+    return data != null && typeof data == "object" ? data : null;
+  },
+
+  // Text as the page shows it: character references decoded, direction marks (U+200E,
+  // U+200F) and blanks trimmed from both ends. Numbers become their decimal text; anything
+  // else stays as it is.
+  text: function (value) {
+    if (typeof value == "number") return String(value);
+    if (typeof value != "string") return value;
+    if (value.indexOf("&") >= 0) {
+      var decoder = document.createElement("textarea");
+      decoder.innerHTML = value;
+      value = decoder.value;
+    }
+    return value.replace(/^[\s\u200E\u200F]+|[\s\u200E\u200F]+$/g, "");
+  },
+
+  // A whole address: a protocol-relative one ("//host/...") gets "https:" in front.
+  address: function (value) {
+    if (typeof value != "string") return value;
+    value = value.trim();
+    return value.startsWith("//") ? "https:" + value : value;
+  },
+
+  // The price the page shows: the day's banner price, else the price component's current
+  // (activity) price, else its regular price, each in the visitor's currency.
+  price: function (data) {
+    var banner = data?.bannerComponent?.dailyBannerInfo?.price;
+    if (banner != null) return trawlbox.shop.text(banner);
+    var prices = data?.priceComponent;
+    var shown = prices?.discountPrice?.actCurrencyFormatPrice ??
+        prices?.origPrice?.multiCurrencyFormatPrice ?? prices?.origPrice?.currencyFormatPrice;
+    return shown != null ? trawlbox.shop.text(shown) : undefined;
+  },
+
+  // The product's and the store's identity, price and sales, from the page's own data. The
+  // title is the product's subject; the page's meta title (which carries the site's suffix)
+  // only when there is none.
+  addIdentity: function (result) {
+    var data = trawlbox.shop.data();
+    var text = trawlbox.shop.text;
+    result.shopName = text(data?.sellerComponent?.storeName);
+    result.sellerNick = text(data?.sellerComponent?.storeName);
+    result.shopUrl = trawlbox.shop.address(data?.sellerComponent?.storeURL);
+    result.itemId = data?.productInfoComponent?.idStr + "";
     result.shopId = data?.sellerComponent?.storeNum + "";
-    result.title = data?.metaDataComponent.title;
-    result.itemUrl = data?.extraComponent.detailPageUrl;
-    result.price = trawlbox.shownText(data?.bannerComponent?.dailyBannerInfo?.price);
-    result.soldTotalCount = trawlbox.shownText(data?.tradeComponent?.formatTradeCount);
+    result.title = text(data?.productInfoComponent?.subject ?? data?.metaDataComponent?.title);
+    result.itemUrl = trawlbox.shop.address(data?.extraComponent?.detailPageUrl);
+    result.price = trawlbox.shop.price(data);
+    result.soldTotalCount = text(data?.tradeComponent?.formatTradeCount);
     result.sellerId = data?.sellerComponent?.companyId + "";
+  },
+
+  // The picture address an img element stands for: its src when that is a whole "http"
+  // address, unless the element keeps its real picture in data-src or data-lazy-src (the src
+  // is then a placeholder, and the real address is taken, made whole). Missing otherwise.
+  pictureOf: function (image) {
+    var src = image.getAttribute("src");
+    if (src == null) return undefined;
+    var lazy = image.getAttribute("data-src") ?? image.getAttribute("data-lazy-src");
+    if (lazy != null && lazy.trim() != "" && !lazy.trim().startsWith("data:")) {
+      lazy = trawlbox.shop.address(lazy);
+      return lazy.startsWith("http") ? lazy : undefined;
+    }
+    return src.startsWith("http") ? src : undefined;
   },
 };

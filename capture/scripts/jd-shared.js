@@ -1,18 +1,60 @@
 // Shared by the JD scripts.
 trawlbox.shop = {
+  // The page's product configuration; null when the page carries none.
+  product: function () {
+    if (typeof pageConfig == "undefined" || pageConfig == null) return null;
+    return pageConfig.product != null && typeof pageConfig.product == "object" ?
+        pageConfig.product : null;
+  },
+
+  // The ware business answer, once the page has it; null before.
+  ware: function () {
+    return typeof jingdong_config == "undefined" ? null : jingdong_config;
+  },
+
+  // A whole address: a protocol-relative one ("//host/...") gets "https:" in front.
+  address: function (value) {
+    if (typeof value != "string") return value;
+    value = value.trim();
+    return value.startsWith("//") ? "https:" + value : value;
+  },
+
+  // Text as the page shows it: character references decoded, direction marks (U+200E,
+  // U+200F) and blanks trimmed from both ends.
+  text: function (value) {
+    if (typeof value == "number") return String(value);
+    if (typeof value != "string") return value;
+    if (value.indexOf("&") >= 0) {
+      var decoder = document.createElement("textarea");
+      decoder.innerHTML = value;
+      value = decoder.value;
+    }
+    return value.replace(/^[\s\u200E\u200F]+|[\s\u200E\u200F]+$/g, "");
+  },
+
+  // A member the shop sends as text or number, as text; missing (not the text "undefined")
+  // when the page has none.
+  shownId: function (value) {
+    return value == null ? undefined : value + "";
+  },
+
   // The product's and the seller's identity, price and sales, from the page's own product
-  // data and the ware business answer; the title falls back to the page's product name.
+  // data and the ware business answer; the title falls back to the page's product name. A
+  // member the page lacks costs only its own field.
   addIdentity: function (result) {
-    result.shopId = pageConfig?.product?.shopId + "";
-    result.itemId = pageConfig?.product?.mainSkuId + "";
-    var title = jingdong_config?.wareInfo?.wareInfoMap?.product_name;
-    result.title = title != null && title !== "" ? title : pageConfig?.product?.name;
-    result.itemUrl = pageConfig?.product?.href;
-    result.price = pageConfig?.product?.jp + "";
-    result.soldTotalCount = trawlbox.shownText(pageConfig?.product?.commentMeta.CommentCountStr);
-    result.sellerId = pageConfig?.product?.venderId + "";
-    result.sellerNick = jingdong_config?.wareInfo?.wareInfoMap?.shop_name;
-    result.shopName = jingdong_config?.wareInfo?.wareInfoMap?.shop_name;
-    result.shopUrl = jingdong_config?.shopUrl;
+    var product = trawlbox.shop.product();
+    var ware = trawlbox.shop.ware();
+    var text = trawlbox.shop.text;
+    result.shopId = product?.shopId + "";
+    result.itemId = product?.mainSkuId + "";
+    var title = ware?.wareInfo?.wareInfoMap?.product_name;
+    result.title = text(title != null && title !== "" ? title : product?.name);
+    result.itemUrl = trawlbox.shop.address(product?.href);
+    result.price = trawlbox.shop.shownId(product?.jp);
+    result.soldTotalCount = trawlbox.shownText(product?.commentMeta?.CommentCountStr);
+    result.sellerId = product?.venderId + "";
+    result.sellerNick = text(ware?.wareInfo?.wareInfoMap?.shop_name);
+    result.shopName = text(ware?.wareInfo?.wareInfoMap?.shop_name);
+    result.shopUrl = trawlbox.shop.address(ware?.shopUrl);
   },
 };

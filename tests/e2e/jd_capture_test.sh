@@ -31,7 +31,7 @@ same_entries "$folder" 元数据.txt 商品二维码.jpg 主图 主图/主图_1.
   详情图片和视频/详情图_2.jpg 主图视频 主图视频/主图视频.mp4 规格参数.txt
 same_text "$folder/元数据.txt" '商品id: 100012345678
 商品名称: 京东 降噪耳机 Pro 🎧
-商品网站: //item.jd.com/100012345678.html
+商品网站: https://item.jd.com/100012345678.html
 商品价格: 2499
 商品售出: 20万+
 商家id: 1000011111
@@ -56,7 +56,7 @@ folder="$out/100012345679_保湿面霜 50ml"
 same_entries "$folder" 元数据.txt 主图 详情图片和视频 规格参数.txt
 same_text "$folder/元数据.txt" '商品id: 100012345679
 商品名称: 保湿面霜 50ml
-商品网站: //npcitem.jd.hk/100012345679.html
+商品网站: https://npcitem.jd.hk/100012345679.html
 商品价格: 199.00
 商品售出: 5000+
 商家id: 1000088888

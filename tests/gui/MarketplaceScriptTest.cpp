@@ -202,8 +202,13 @@ const ScriptCase kCases[] = {
          "itemUrl": "https://mobile.yangkeduo.com/goods.html?goods_id=31"})"},
     {"PinduoduoWithoutCommentListFails", ShopSite::Pinduoduo, ScriptKind::Comments,
      R"(<script>window.rawData = {store: {goodsId: 7, mallId: 8}};</script>)", "null"},
-    {"Site1688WithoutPageDataFails", ShopSite::Site1688, ScriptKind::Product, "<p>no offer</p>",
-     "null"},
+    // A page without the shop's page data is no product page: the script says what it missed.
+    {"Site1688WithoutPageDataNamesIt",
+     ShopSite::Site1688,
+     ScriptKind::Product,
+     "<p>no offer</p>",
+     R"({"noProductData": "__INIT_DATA.globalData"})",
+     {"itemId", "title"}},
     {"Site1688WithoutOfferIdGivesUndefined",
      ShopSite::Site1688,
      ScriptKind::Product,
@@ -232,10 +237,72 @@ const ScriptCase kCases[] = {
   bannerComponent: {dailyBannerInfo: {price: 7.99}}, tradeComponent: {formatTradeCount: 1000}}};
 </script>)",
      R"({"price": "7.99", "soldTotalCount": "1000", "itemId": "9"})"},
-    {"AliExpressWithoutPageDataFails", ShopSite::AliExpress, ScriptKind::Product, "<p>no item</p>",
-     "null"},
-    {"AlibabaWithoutPageDataFails", ShopSite::Alibaba, ScriptKind::Product, "<p>no item</p>",
-     "null"},
+    {"AliExpressWithoutPageDataNamesIt",
+     ShopSite::AliExpress,
+     ScriptKind::Product,
+     "<p>no item</p>",
+     R"({"noProductData": "runParams.data"})",
+     {"itemId", "title"}},
+    {"AlibabaWithoutPageDataNamesIt",
+     ShopSite::Alibaba,
+     ScriptKind::Product,
+     "<p>no item</p>",
+     R"({"noProductData": "detailData.globalData"})",
+     {"itemId", "title"}},
+    // A goods page seen without a login: no goods, and data that say a login is needed.
+    {"PinduoduoNeedingLoginIsALoginWall",
+     ShopSite::Pinduoduo,
+     ScriptKind::Product,
+     R"(<script>window.rawData = {store: {goodsId: 7, initDataObj: {needLogin: true}}};</script>)",
+     R"({"loginWall": "needLogin"})",
+     {"itemId", "title"}},
+    // Data still on their way: nothing to read yet.
+    {"PinduoduoWithoutPageDataIsNotReadyYet", ShopSite::Pinduoduo, ScriptKind::Product,
+     "<p>loading</p>", "null"},
+    // JD: a page without the comment summary, the price or the ware answer loses only those.
+    {"JdWithoutCommentSummaryPriceOrWareAnswer",
+     ShopSite::JD,
+     ScriptKind::Product,
+     R"(<script>var pageConfig = {product: {skuid: 7, mainSkuId: "8", name: " 耳机&amp;线 ",
+  href: "//item.jd.com/7.html", imageList: ["jfs/a.jpg"]}};</script>)",
+     R"({"itemId": "8", "title": "耳机&线", "itemUrl": "https://item.jd.com/7.html",
+         "mainPics": ["https://img10.360buyimg.com/n0/jfs/a.jpg"]})",
+     {"price", "soldTotalCount", "shopName", "shopUrl"}},
+    // AliExpress: the subject rather than the meta title, the price component's price, the
+    // data's property lines, whole addresses, page text decoded and trimmed.
+    {"AliExpressReadsTheDataWhereThePageBlocksAreMissing", ShopSite::AliExpress,
+     ScriptKind::Product,
+     R"(<script>window.runParams = {data: {imageComponent: {imagePathList: ["//ae01.alicdn.com/kf/a.jpg"]},
+  productInfoComponent: {idStr: "9", subject: "Mug &#39;Big&#39;‎ "},
+  metaDataComponent: {title: "Mug|Cups|   - AliExpress"},
+  extraComponent: {detailPageUrl: "//www.aliexpress.com/item/9.html"},
+  priceComponent: {discountPrice: {actCurrencyFormatPrice: "US $1.50"},
+    origPrice: {multiCurrencyFormatPrice: "US $3.00"}},
+  sellerComponent: {storeName: "Shop", storeURL: "//www.aliexpress.com/store/1"},
+  productPropComponent: {props: [{attrName: "Material ", attrValue: "‏Ceramic"}]},
+  skuComponent: {productSKUPropertyList: [{skuPropertyValues: [
+    {propertyValueName: "Rojo", propertyValueDisplayName: "Red Cup", skuPropertyImagePath: "//ae01.alicdn.com/kf/r.jpg"},
+    {propertyValueName: "Azul", propertyValueDisplayName: "Red Cup", skuPropertyImagePath: "//ae01.alicdn.com/kf/b.jpg"}]}]}}};
+</script><div id="product-description"><img src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" data-src="//ae01.alicdn.com/kf/d.jpg">
+<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw="></div>)",
+     R"x({"title": "Mug 'Big'", "price": "US $1.50", "mainPics": ["https://ae01.alicdn.com/kf/a.jpg"],
+         "itemUrl": "https://www.aliexpress.com/item/9.html",
+         "shopUrl": "https://www.aliexpress.com/store/1",
+         "detailTextes": ["Material：Ceramic"], "skuNames": ["Red Cup", "Red Cup (2)"],
+         "skuPicThumbnails": ["https://ae01.alicdn.com/kf/r.jpg", "https://ae01.alicdn.com/kf/b.jpg"],
+         "detailPics": ["https://ae01.alicdn.com/kf/d.jpg"]})x"},
+    // Alibaba today: the module found by its module name, the active tab's review list.
+    {"AlibabaReviewsOfTheActiveTabByModuleName", ShopSite::Alibaba, ScriptKind::Comments,
+     R"(<div data-module-name="module_title" class="module_title"><h1> Mug &amp; Lid </h1></div>
+<div data-module-name="module_review" class="module_review">
+<div role="tabpanel" data-state="inactive" hidden><div class="product-review-list">
+<div><div>hidden</div></div></div></div>
+<div role="tabpanel" data-state="active"><div class="product-review-list">
+<div><div><div>E***r</div><div>United States</div></div><div>Jan 10, 2026</div>
+<div>Great&nbsp;mug</div><div><span>Helpful (0)</span></div></div>
+<div><div>A***b</div><div>Fine</div></div></div></div></div>)",
+     R"({"comments": ["E***r\nUnited States\nJan 10, 2026\nGreat mug\n", "A***b\nFine\n"],
+         "title": "Mug & Lid"})"},
     {"AliExpressCommentsWithoutPopUpTakeThePageCards", ShopSite::AliExpress, ScriptKind::Comments,
      R"(<script>window.runParams = {data: {productInfoComponent: {idStr: "9"},
   metaDataComponent: {title: "t"}, extraComponent: {}}};</script>

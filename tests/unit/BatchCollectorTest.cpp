@@ -137,6 +137,14 @@ class BatchTest : public ::testing::Test {
           return ScriptResult{0, "", videoSigns_.contains(address) ? "true" : "false"};
         }
         if (!isReady) return ScriptResult{0, "", "null"};
+        if (dataWalls_.contains(address) && !loggedIn_ &&
+            script == scripts_.Text(ProductScriptId(ClassifyAddress(address)))) {
+          return ScriptResult{0, "", R"({"loginWall":"needLogin"})"};
+        }
+        if (noProductData_.contains(address)) {
+          return ScriptResult{0, "",
+                              nlohmann::json{{"noProductData", noProductData_[address]}}.dump()};
+        }
         if (script == scripts_.Text(CommentScriptId(ClassifyAddress(address)))) {
           return ScriptResult{0, "", R"({"pageNo":"1","comments":["好"]})"};
         }
@@ -287,6 +295,10 @@ class BatchTest : public ::testing::Test {
   std::vector<std::unique_ptr<FakeLane>> lanes_;
   std::multimap<double, std::function<void()>> timers_;
   std::map<std::string, int> readyAt_;
+  // Pages whose product script finds no product data: what it names as missing.
+  std::map<std::string, std::string> noProductData_;
+  // Pages whose own data say they need a login, until the person has logged in.
+  std::set<std::string> dataWalls_;
   std::map<std::string, std::string> ids_;
   std::map<std::string, std::string> folders_;  // the folder name a page's product gets
   std::map<std::string, std::string> walls_;    // page -> its login page before the login
@@ -423,6 +435,19 @@ TEST_F(BatchTest, PageThatNeverBecomesReadyEndsAtTheTimeoutWithAClearLine) {
   EXPECT_EQ(exitStatus_, 1);
   EXPECT_EQ(collector_->Outcomes()[0].capture.refusal, RefusalCode::NoProductData);
   EXPECT_EQ(collector_->Outcomes()[0].Refusal(), "该网站资源未加载完全或者暂不支持该网站！");
+}
+
+TEST_F(BatchTest, PageWithoutProductDataIsRefusedAtOnceNamingWhatWasMissing) {
+  noProductData_[kShopB] = "rawData";
+  CollectOptions options;
+  options.addresses = {kShopB};
+  options.timeoutSeconds = 60;
+  Run(options);
+  EXPECT_EQ(exitStatus_, 1);
+  ASSERT_EQ(collector_->Outcomes().size(), 1u);
+  EXPECT_EQ(collector_->Outcomes()[0].capture.refusal, RefusalCode::NoProductData);
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), NoProductDataMessage("rawData"));
+  EXPECT_LT(now_, 5000) << "refused at the page's time-out, not at once";
 }
 
 TEST_F(BatchTest, AResponseMakesTheRunLookAgainBeforeTheFallbackCheck) {
@@ -937,6 +962,38 @@ TEST_F(BatchTest, AWaitNobodyEndsFailsThePageAfterItsBoundAndTheRunGoesOn) {
   EXPECT_GE(lanes_[0]->navigatedAt[1], 30000);
   EXPECT_LT(lanes_[0]->navigatedAt[1], 31000);
   EXPECT_TRUE(collector_->Outcomes()[1].Captured());
+}
+
+// A goods page whose own data say it needs a login is a login wall at the page's address: the
+// run waits for a person there; once the data no longer say so, the page is opened again and
+// captured.
+TEST_F(BatchTest, APageWhoseDataAskForALoginWaitsForAPerson) {
+  dataWalls_.insert(kShopB);
+  CollectOptions options;
+  options.addresses = {kShopB, kShopC};
+  At(4000, [this] { loggedIn_ = true; });  // logged in in place, without another document
+  Run(options, 1, Records());
+  EXPECT_EQ(exitStatus_, 0);
+  EXPECT_EQ(lanes_[0]->raised, 1);
+  EXPECT_TRUE(Printed(std::string(kShopB) + ": " + PersonNeededText(DataWallName(kShopB), 600)));
+  EXPECT_TRUE(Printed(std::string(kShopB) + ": " + PersonDoneText()));
+  EXPECT_TRUE(collector_->Outcomes()[0].Captured());
+  EXPECT_TRUE(collector_->Outcomes()[1].Captured());
+  ASSERT_GE(lanes_[0]->navigatedAt.size(), 3u);
+  EXPECT_GE(lanes_[0]->navigatedAt[1], 4000) << "the page was opened again after the login";
+}
+
+TEST_F(BatchTest, APageWhoseDataAskForALoginFailsAtOnceWhenNobodyIsWaitedFor) {
+  dataWalls_.insert(kShopB);
+  CollectOptions options;
+  options.addresses = {kShopB, kShopC};
+  options.waitForPersonSeconds = 0;
+  Run(options);
+  EXPECT_EQ(exitStatus_, 1);
+  EXPECT_EQ(collector_->Outcomes()[0].capture.refusal, RefusalCode::LoginWall);
+  EXPECT_EQ(collector_->Outcomes()[0].Refusal(), NoPersonReason(DataWallName(kShopB)));
+  EXPECT_TRUE(collector_->Outcomes()[1].Captured());
+  EXPECT_LT(now_, 5000);
 }
 
 TEST_F(BatchTest, StopWhileWaitingForAPersonEndsTheRun) {

@@ -62,6 +62,17 @@ TEST(ParseProductResultTest, ScriptErrorIsAFailureReportWithTheCode) {
   EXPECT_EQ(ParseProductResult({1, "x", "{}"}).refusal.text, "执行脚本失败: 0x       1 (x)");
 }
 
+TEST(ParseProductResultTest, PageWithoutProductDataIsRefusedNamingWhatWasMissing) {
+  const ParsedProduct parsed = ParseProductResult({0, "", R"({"noProductData":"runParams.data"})"});
+  ASSERT_FALSE(parsed.record);
+  EXPECT_EQ(parsed.refusal, (Message{"页面中没有商品数据（缺少 runParams.data），无法采集", "提示",
+                                     MessageIcon::Warning}));
+  // Only a text names something missing; any other value is a member like any other.
+  EXPECT_TRUE(ParseProductResult({0, "", R"({"noProductData":true,"title":"t"})"}).record);
+  EXPECT_FALSE(NoProductDataInText(("null")));
+  EXPECT_FALSE(NoProductDataInText(("[\"noProductData\"]")));
+}
+
 TEST(ParseProductResultTest, NonObjectResultsHaveNoMembers) {
   for (const char* json : {" null", "\"null\"", "[1,2]", "7"}) {
     const ParsedProduct parsed = ParseProductResult({0, "", json});
