@@ -33,16 +33,10 @@ function getTaobaoData() {
   return result;
 }
 
-// Text as the page shows it: character references decoded, direction marks (U+200E, U+200F)
-// and blanks trimmed from both ends; anything but text stays as it is.
+// Text as the page shows it: character references decoded, direction marks and padding
+// trimmed.
 function shownText(value) {
-  if (typeof value != "string") return value;
-  if (value.indexOf("&") >= 0) {
-    var decoder = document.createElement("textarea");
-    decoder.innerHTML = value;
-    value = decoder.value;
-  }
-  return value.replace(/^[\s\u200E\u200F]+|[\s\u200E\u200F]+$/g, "");
+  return trawlbox.shownPageText(value);
 }
 
 // The name and value lines of the item data's base properties, each value's parts joined by

@@ -1,6 +1,7 @@
 function getJingDongData() {
   var product = trawlbox.shop.product();
   if (product == null) return {noProductData: "pageConfig.product"};
+  if (trawlbox.shop.waitingForWare()) return null;
   var result = {};
   // Main pictures: the page's own image host for this product (the shop's default host when
   // the page's function that names it is not there), then the full-size folder.

@@ -1,4 +1,5 @@
 function getJingDongComment() {
+  if (trawlbox.shop.waitingForWare()) return null;
   var result = {};
   var current = document.body.querySelector("div.comments-list a.ui-page-curr");
   if (current) result.pageNo = current.innerText;

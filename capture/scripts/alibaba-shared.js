@@ -14,18 +14,10 @@ trawlbox.shop = {
     return document.body.querySelector('[data-module-name="' + name + '"]');
   },
 
-  // Text as the page shows it: character references decoded, direction marks (U+200E,
-  // U+200F) and blanks trimmed from both ends. Numbers become their decimal text; anything
-  // else stays as it is.
+  // A member as the page shows it: a number as its decimal text, text with its character
+  // references decoded and direction marks and padding trimmed.
   text: function (value) {
-    if (typeof value == "number") return String(value);
-    if (typeof value != "string") return value;
-    if (value.indexOf("&") >= 0) {
-      var decoder = document.createElement("textarea");
-      decoder.innerHTML = value;
-      value = decoder.value;
-    }
-    return value.replace(/^[\s\u200E\u200F]+|[\s\u200E\u200F]+$/g, "");
+    return trawlbox.shownPageText(trawlbox.shownText(value));
   },
 
   // The text an element shows, trimmed; missing without the element.
@@ -33,11 +25,9 @@ trawlbox.shop = {
     return element ? trawlbox.shop.text(element.textContent) : undefined;
   },
 
-  // A whole address: a protocol-relative one ("//host/...") gets "https:" in front.
+  // A whole address: a protocol-relative one gets "https:".
   address: function (value) {
-    if (typeof value != "string") return value;
-    value = value.trim();
-    return value.startsWith("//") ? "https:" + value : value;
+    return trawlbox.wholeAddress(value);
   },
 
   // The picture address an img element stands for: its src, unless that is a placeholder (a

@@ -12,24 +12,22 @@ trawlbox.shop = {
     return typeof jingdong_config == "undefined" ? null : jingdong_config;
   },
 
-  // A whole address: a protocol-relative one ("//host/...") gets "https:" in front.
-  address: function (value) {
-    if (typeof value != "string") return value;
-    value = value.trim();
-    return value.startsWith("//") ? "https:" + value : value;
+  // Whether the page is not ready yet because the ware business answer (title, shop), which
+  // comes after the page, has not come: until 10 s after the page began to load; after that
+  // the page is taken without the answer's fields.
+  waitingForWare: function () {
+    return trawlbox.shop.ware() == null && performance.now() < 10000;
   },
 
-  // Text as the page shows it: character references decoded, direction marks (U+200E,
-  // U+200F) and blanks trimmed from both ends.
+  // A whole address: a protocol-relative one gets "https:".
+  address: function (value) {
+    return trawlbox.wholeAddress(value);
+  },
+
+  // A member as the page shows it: a number as its decimal text, text with its character
+  // references decoded and direction marks and padding trimmed.
   text: function (value) {
-    if (typeof value == "number") return String(value);
-    if (typeof value != "string") return value;
-    if (value.indexOf("&") >= 0) {
-      var decoder = document.createElement("textarea");
-      decoder.innerHTML = value;
-      value = decoder.value;
-    }
-    return value.replace(/^[\s\u200E\u200F]+|[\s\u200E\u200F]+$/g, "");
+    return trawlbox.shownPageText(trawlbox.shownText(value));
   },
 
   // A member the shop sends as text or number, as text; missing (not the text "undefined")

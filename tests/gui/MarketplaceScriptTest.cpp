@@ -260,10 +260,17 @@ const ScriptCase kCases[] = {
     {"PinduoduoWithoutPageDataIsNotReadyYet", ShopSite::Pinduoduo, ScriptKind::Product,
      "<p>loading</p>", "null"},
     // JD: a page without the comment summary, the price or the ware answer loses only those.
+    // The ware answer is waited for while the page is young (it comes after the page)...
+    {"JdWaitsForTheWareAnswerWhileThePageIsYoung", ShopSite::JD, ScriptKind::Product,
+     R"(<script>var pageConfig = {product: {skuid: 7, mainSkuId: "8", name: "耳机",
+  imageList: ["jfs/a.jpg"]}};</script>)",
+     "null"},
+    // ...and 10 s after the page began to load, the product is taken without it.
     {"JdWithoutCommentSummaryPriceOrWareAnswer",
      ShopSite::JD,
      ScriptKind::Product,
-     R"(<script>var pageConfig = {product: {skuid: 7, mainSkuId: "8", name: " 耳机&amp;线 ",
+     R"(<script>performance.now = function () { return 10000; };
+  var pageConfig = {product: {skuid: 7, mainSkuId: "8", name: " 耳机&amp;线 ",
   href: "//item.jd.com/7.html", imageList: ["jfs/a.jpg"]}};</script>)",
      R"({"itemId": "8", "title": "耳机&线", "itemUrl": "https://item.jd.com/7.html",
          "mainPics": ["https://img10.360buyimg.com/n0/jfs/a.jpg"]})",
