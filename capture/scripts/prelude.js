@@ -232,7 +232,7 @@ var trawlbox = {
     mainVideo: function (config) {
       var address = trawlbox.firstVideoSource(
           document.body.querySelectorAll('video[class="lib-video"]'));
-      if (address == "" && config.data?.item?.videos) address = config.data?.item?.videos[0].url;
+      if (address == "" && config.data?.item?.videos) address = config.data.item.videos[0]?.url;
       return address;
     },
 

@@ -52,6 +52,9 @@ const ScriptCase kCases[] = {
     // entering the QR toolkit and leaving it 800 ms later.
     {"tmall_product_whole", ShopSite::Tmall, ScriptKind::Product, "pointerLog",
      R"(["mouseenter bubbles cancelable window","mouseleave bubbles cancelable window"])"},
+    // An empty video list in the data and no player: no main video, and no throw.
+    {"tmall_product_empty_video_list", ShopSite::Tmall, ScriptKind::Product, "pointerLog",
+     R"(["mouseenter bubbles cancelable window","mouseleave bubbles cancelable window"])"},
     // A page without the QR toolkit is no product page: the script throws.
     {"tmall_product_without_toolkit", ShopSite::Tmall, ScriptKind::Product},
     // A QR picture of another origin: export is refused and the member is absent.
