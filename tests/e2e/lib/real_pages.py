@@ -130,17 +130,25 @@ def assemble(page, corpus, extra):
         write(fixture_path(extra, picture), PICTURE_HEAD + picture.encode("utf-8"))
 
 
-def prepare(corpus, extra, table, lists):
-    pages = [p for p in read_table(table) if os.path.isfile(os.path.join(corpus, p["file"]))]
+def runs_of(pages):
+    """The pages in runs where no two pages of a run share a product id (each run saves into
+    one folder per id), in the table's order."""
     runs = []
     for page in pages:
-        assemble(page, corpus, extra)
         for run in runs:
             if page["id"] not in {p["id"] for p in run}:
                 run.append(page)
                 break
         else:
             runs.append([page])
+    return runs
+
+
+def prepare(corpus, extra, table, lists):
+    pages = [p for p in read_table(table) if os.path.isfile(os.path.join(corpus, p["file"]))]
+    for page in pages:
+        assemble(page, corpus, extra)
+    runs = runs_of(pages)
     os.makedirs(lists, exist_ok=True)
     for number, run in enumerate(runs, 1):
         write(os.path.join(lists, f"list-{number}.txt"),
@@ -209,14 +217,7 @@ def check_page(page, folder):
 
 def check(table, output, corpus):
     pages = [p for p in read_table(table) if os.path.isfile(os.path.join(corpus, p["file"]))]
-    runs, faults = [], 0
-    for page in pages:
-        for run in runs:
-            if page["id"] not in {p["id"] for p in run}:
-                run.append(page)
-                break
-        else:
-            runs.append([page])
+    runs, faults = runs_of(pages), 0
     for number, run in enumerate(runs, 1):
         for page in run:
             found = check_page(page, os.path.join(output, str(number), page["id"]))
