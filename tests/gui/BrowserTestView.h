@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/browser/WebKitBrowserHost.h"
+#include "tests/gui/LoopbackSite.h"
 #include "tests/gui/WindowTestSupport.h"
 
 namespace trawlbox::testing {
@@ -96,5 +98,15 @@ inline bool NavigateAndWait(BrowserHost& host, const std::string& address,
   if (success != nullptr && completed) *success = *completed;
   return finished;
 }
+
+// A loopback site and a view with the program's browser host over it, for tests that load
+// pages and run scripts in them. `Base` is ::testing::Test or ::testing::TestWithParam<...>.
+template <typename Base>
+class PageInViewTest : public Base {
+ protected:
+  LoopbackSite site_;
+  BrowserTestView window_;
+  std::unique_ptr<WebKitBrowserHost> host_ = std::make_unique<WebKitBrowserHost>(window_.View());
+};
 
 }  // namespace trawlbox::testing

@@ -320,11 +320,7 @@ const ScriptCase kCases[] = {
 
 void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
-class MarketplaceScriptTest : public ::testing::TestWithParam<ScriptCase> {
- protected:
-  LoopbackSite site_;
-  BrowserTestView window_;
-  std::unique_ptr<WebKitBrowserHost> host_ = std::make_unique<WebKitBrowserHost>(window_.View());
+class MarketplaceScriptTest : public testing::PageInViewTest<::testing::TestWithParam<ScriptCase>> {
 };
 
 TEST_P(MarketplaceScriptTest, GivesTheExpectedMembers) {

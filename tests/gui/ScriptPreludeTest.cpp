@@ -96,12 +96,7 @@ std::string Prelude() {
   return text.str();
 }
 
-class ScriptPreludeTest : public ::testing::TestWithParam<HelperCase> {
- protected:
-  LoopbackSite site_;
-  BrowserTestView window_;
-  std::unique_ptr<WebKitBrowserHost> host_ = std::make_unique<WebKitBrowserHost>(window_.View());
-};
+class ScriptPreludeTest : public testing::PageInViewTest<::testing::TestWithParam<HelperCase>> {};
 
 TEST_P(ScriptPreludeTest, GivesTheExpectedValue) {
   const HelperCase& c = GetParam();

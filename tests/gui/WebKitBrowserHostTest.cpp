@@ -86,7 +86,7 @@ const std::string kPlaylistBody =
     "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\nseg-0.ts?auth_key=a\n"
     "#EXTINF:10.0,\nseg-1.ts?auth_key=b\n#EXT-X-ENDLIST\n";
 
-class WebKitBrowserHostTest : public ::testing::Test {
+class WebKitBrowserHostTest : public testing::PageInViewTest<::testing::Test> {
  protected:
   void SetUp() override {
     site_.Serve("/plain.html", {kHtml,
@@ -113,10 +113,6 @@ class WebKitBrowserHostTest : public ::testing::Test {
     if (result->errorCode != 0) return "<error " + result->errorDescription + ">";
     return result->json;
   }
-
-  LoopbackSite site_;
-  BrowserTestView window_;
-  std::unique_ptr<WebKitBrowserHost> host_ = std::make_unique<WebKitBrowserHost>(window_.View());
 };
 
 TEST_F(WebKitBrowserHostTest, ShopAnswersBecomePageVariablesAndThePlaylistIsRecorded) {
