@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
+#include <set>
 
 #include "capture/CollectOptions.h"
 #include "tests/unit/TestSupport.h"
@@ -441,6 +444,29 @@ TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
                              "xvfb-run",
                              "--view-everything"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+// The README's section on unattended runs names every option of a run that --help lists (the
+// help comes from the option table, so an option added there and not documented fails here).
+TEST(CollectOptionsTest, TheReadmeNamesEveryOptionOfARun) {
+  std::ifstream in(std::filesystem::path(TRAWLBOX_SOURCE_DIR) / "README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(readme.empty());
+  const std::string usage = ProgramUsage();
+  const std::string runs = usage.substr(usage.find("Unattended collection"));
+  std::set<std::string> options;
+  for (std::size_t at = runs.find("--"); at != std::string::npos; at = runs.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < runs.size() &&
+           (std::isalnum(static_cast<unsigned char>(runs[end])) || runs[end] == '-')) {
+      ++end;
+    }
+    if (end > at + 2) options.insert(runs.substr(at, end - at));
+  }
+  ASSERT_GT(options.size(), 10u);
+  for (const std::string& option : options) {
+    EXPECT_NE(readme.find(option), std::string::npos) << option << " is not in README.md";
   }
 }
 
