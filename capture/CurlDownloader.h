@@ -39,9 +39,12 @@ struct DownloadLimits {
   // also when the pauses are used up (NextRetryPause).
   std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(1000),
                                                      std::chrono::milliseconds(2000)};
-  // Transfers at once, in all and to one host (as a browser fetches a page's pictures).
+  // Transfers at once, in all and to one host: as a browser fetches a page's pictures, which
+  // opens up to six connections to one host over HTTP/1.1. Fewer to one host makes a product
+  // whose files all come from one picture server wait a round trip per four files instead of
+  // per six, which at internet latency is most of a capture's time.
   int maxTransfers = 6;
-  int maxTransfersPerHost = 4;
+  int maxTransfersPerHost = 6;
 };
 
 // The worker's HTTP client on libcurl's multi interface. Transfers of one Fetch run at once up
