@@ -28,6 +28,21 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 program=$build/app/trawlbox
 [[ -x $program ]] || { echo "build the program first: $program" >&2; exit 1; }
 
+# The video is made once per build folder, before the sandbox is entered: GStreamer's encoder
+# was seen to hang inside the sandbox's network namespace.
+video_made=$build/bench-media/whole-capture-video
+if [[ ! -f $video_made/video.m3u8 ]]; then
+  [[ -z ${TRAWLBOX_E2E_INSIDE:-} ]] || { echo "no video made at $video_made" >&2; exit 1; }
+  rm -rf "$video_made.tmp" && mkdir -p "$video_made.tmp"
+  (cd "$video_made.tmp" &&
+    gst-launch-1.0 -q videotestsrc num-buffers=2500 pattern=ball \
+      ! video/x-raw,width=640,height=360,framerate=25/1 \
+      ! openh264enc bitrate=800000 gop-size=25 ! h264parse \
+      ! hlssink2 target-duration=1 max-files=0 playlist-length=0 \
+        location=s%05d.ts playlist-location=video.m3u8 > /dev/null 2>&1)
+  mv "$video_made.tmp" "$video_made"
+fi
+
 page_host=mobile.yangkeduo.com
 files_host=img.pddpic.com
 e2e_prepare_fixtures() {
@@ -35,12 +50,7 @@ e2e_prepare_fixtures() {
   mkdir -p "$extra/$page_host/bench" "$extra/$files_host/bench/pictures" "$extra/$files_host/bench/video"
   convert -seed 1 -size 500x500 plasma:fractal -quality 85 "$extra/picture.jpg"
   for i in $(seq -w 1 60); do ln -s "$extra/picture.jpg" "$extra/$files_host/bench/pictures/p$i.jpg"; done
-  (cd "$extra/$files_host/bench/video" &&
-    gst-launch-1.0 -q videotestsrc num-buffers=2500 pattern=ball \
-      ! video/x-raw,width=640,height=360,framerate=25/1 \
-      ! openh264enc bitrate=800000 gop-size=25 ! h264parse \
-      ! hlssink2 target-duration=1 max-files=0 playlist-length=0 \
-        location=s%05d.ts playlist-location=video.m3u8 > /dev/null 2>&1)
+  cp "$video_made"/* "$extra/$files_host/bench/video/"
   cat > "$extra/$page_host/bench/product.html" <<'HTML'
 <!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>拼多多商品</title>
