@@ -7,6 +7,7 @@
 
 #include "base/FileWriting.h"
 #include "base/PathNames.h"
+#include "capture/AddressResolution.h"
 #include "capture/ShopRegistry.h"
 #include "capture/ShownPrice.h"
 
@@ -77,13 +78,7 @@ std::string Rfc3339Utc(std::chrono::system_clock::time_point time) {
 
 std::string WholeAddress(std::string_view address, std::string_view pageAddress) {
   if (address.starts_with("//")) return "https:" + std::string(address);
-  if (address.starts_with("/")) {
-    const std::size_t scheme = pageAddress.find("://");
-    if (scheme != std::string_view::npos) {
-      const std::size_t path = pageAddress.find('/', scheme + 3);
-      return std::string(pageAddress.substr(0, path)) + std::string(address);
-    }
-  }
+  if (address.starts_with("/")) return ResolveAddress(pageAddress, address);
   return std::string(address);
 }
 

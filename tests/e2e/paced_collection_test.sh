@@ -63,12 +63,7 @@ e2e_wait_for 90 grep -q -F "$walled: 需要登录或验证：请在弹出的窗�
 # see that something does NOT happen).
 sleep 1
 ! grep -q -F "$pdd=302: opening" "$E2E_TMP/person.log" || e2e_fail "a page opened while waiting"
-window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
-[[ -n "$window" ]] || e2e_fail "no window of the run"
-# Click into the page until it has left the login page (the page may still be loading).
-e2e_wait_for 60 bash -c "xdotool mousemove --window $window 300 400 click 1 2>/dev/null; sleep 0.5;
-  grep -q -F '$walled: 已离开登录或验证页面，重新打开本页' '$E2E_TMP/person.log'" ||
-  e2e_fail "logging in did not take the window off the login page"
+e2e_log_in_at_wall "$E2E_TMP/person.log" "$walled"
 e2e_wait_for 120 bash -c "! kill -0 $run_pid 2>/dev/null" || e2e_fail "the run did not end"
 status=0
 wait "$run_pid" || status=$?

@@ -36,11 +36,7 @@ mkdir -p "$E2E_TMP/person"
 run_pid=$!
 e2e_wait_for 90 grep -q -F "$walled: 需要登录或验证：请在弹出的窗口中登录或通过验证" "$E2E_TMP/person.log" ||
   e2e_fail "the run never asked for a person"
-window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
-[[ -n "$window" ]] || e2e_fail "no window of the run"
-e2e_wait_for 60 bash -c "xdotool mousemove --window $window 300 400 click 1 2>/dev/null; sleep 0.5;
-  grep -q -F '$walled: 已离开登录或验证页面，重新打开本页' '$E2E_TMP/person.log'" ||
-  e2e_fail "logging in did not end the wait"
+e2e_log_in_at_wall "$E2E_TMP/person.log" "$walled"
 e2e_wait_for 120 bash -c "! kill -0 $run_pid 2>/dev/null" || e2e_fail "the run did not end"
 status=0
 wait "$run_pid" || status=$?

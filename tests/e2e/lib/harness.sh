@@ -164,6 +164,18 @@ e2e_close_window() {
   E2E_APP_PID=
 }
 
+# e2e_log_in_at_wall <run log> <walled page address>: a person logs in in the run's window at
+# a fixture login wall (its page leaves the wall on a click): clicks into the page, which may
+# still be loading, until the run says the window has left the wall.
+e2e_log_in_at_wall() {
+  local log=$1 walled=$2 window
+  window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+  [[ -n "$window" ]] || e2e_fail "no window of the run"
+  e2e_wait_for 60 bash -c "xdotool mousemove --window $window 300 400 click 1 2>/dev/null; sleep 0.5;
+    grep -q -F '$walled: 已离开登录或验证页面，重新打开本页' '$log'" ||
+    e2e_fail "logging in did not take the window off the login page"
+}
+
 # e2e_wait_for <seconds> <command...>: polls until the command succeeds.
 e2e_wait_for() {
   local limit=$1 deadline
