@@ -21,11 +21,11 @@
 #include "app/gtk/MainThreadCall.h"
 #include "base/TemporaryFiles.h"
 #include "base/TextUnits.h"
-#include "capture/BatchCollector.h"
 #include "capture/CaptureEngine.h"
-#include "capture/RunOutput.h"
-#include "capture/ViewContentRules.h"
 #include "capture/WorkerThread.h"
+#include "capture/collect/BatchCollector.h"
+#include "capture/collect/RunOutput.h"
+#include "capture/shops/ViewContentRules.h"
 
 namespace trawlbox {
 namespace {

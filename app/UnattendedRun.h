@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/frame/AppWindow.h"
-#include "capture/CollectOptions.h"
+#include "capture/collect/CollectOptions.h"
 
 namespace trawlbox {
 

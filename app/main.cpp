@@ -23,7 +23,7 @@
 #include "base/FolderLock.h"
 #include "base/TemporaryFiles.h"
 #include "base/TextUnits.h"
-#include "capture/CollectOptions.h"
+#include "capture/collect/CollectOptions.h"
 
 namespace {
 

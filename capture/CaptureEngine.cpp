@@ -6,8 +6,8 @@
 #include "capture/CaptureFolder.h"
 #include "capture/CommentCapture.h"
 #include "capture/ProductJson.h"
-#include "capture/ShopRegistry.h"
 #include "capture/TotalCount.h"
+#include "capture/shops/ShopRegistry.h"
 
 namespace trawlbox {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "capture/BrowserHost.h"
 #include "capture/CaptureJob.h"
 #include "capture/CaptureOutcome.h"
 #include "capture/DownloadWorker.h"
-#include "capture/ScriptTable.h"
+#include "capture/pagedata/BrowserHost.h"
+#include "capture/shops/ScriptTable.h"
 
 namespace trawlbox {
 

@@ -11,8 +11,8 @@
 #include "base/MessageBox.h"
 #include "capture/CaptureOutcome.h"
 #include "capture/ProductRecord.h"
-#include "capture/ShopSite.h"
-#include "capture/VideoFetch.h"
+#include "capture/download/VideoFetch.h"
+#include "capture/shops/ShopSite.h"
 #include "settings/DownloadSettings.h"
 
 namespace trawlbox {

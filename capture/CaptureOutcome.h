@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/MessageBox.h"
-#include "capture/ShopSite.h"
+#include "capture/shops/ShopSite.h"
 #include "settings/DownloadSettings.h"
 
 namespace trawlbox {

@@ -19,10 +19,10 @@
 #include "base/FileWriting.h"
 #include "base/PathNames.h"
 #include "base/TemporaryFiles.h"
-#include "capture/FileBody.h"
-#include "capture/OriginalPictureAddress.h"
-#include "capture/ShopRegistry.h"
-#include "capture/VideoFetch.h"
+#include "capture/download/FileBody.h"
+#include "capture/download/VideoFetch.h"
+#include "capture/shops/OriginalPictureAddress.h"
+#include "capture/shops/ShopRegistry.h"
 
 namespace trawlbox {
 

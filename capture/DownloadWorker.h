@@ -7,8 +7,8 @@
 
 #include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
-#include "capture/Downloader.h"
-#include "capture/VideoRemuxer.h"
+#include "capture/download/Downloader.h"
+#include "capture/download/VideoRemuxer.h"
 
 namespace trawlbox {
 

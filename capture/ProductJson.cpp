@@ -5,11 +5,11 @@
 #include <map>
 #include <utility>
 
+#include "base/AddressResolution.h"
 #include "base/FileWriting.h"
 #include "base/PathNames.h"
-#include "capture/AddressResolution.h"
-#include "capture/ShopRegistry.h"
 #include "capture/ShownPrice.h"
+#include "capture/shops/ShopRegistry.h"
 
 namespace trawlbox {
 namespace {

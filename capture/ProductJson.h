@@ -8,7 +8,7 @@
 
 #include "capture/CaptureOutcome.h"
 #include "capture/ProductRecord.h"
-#include "capture/ShopSite.h"
+#include "capture/shops/ShopSite.h"
 
 namespace trawlbox {
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/MessageBox.h"
-#include "capture/ScriptResult.h"
+#include "capture/pagedata/BoundedJson.h"
+#include "capture/pagedata/ScriptResult.h"
 
 namespace trawlbox {
 
@@ -107,14 +108,6 @@ inline constexpr const char* kLoginWallPageMessage =
 // unattended run waits for a person there as at the shops' login pages.
 std::optional<std::string> LoginWallIn(const nlohmann::json& value);
 std::optional<std::string> LoginWallInText(std::string_view json);
-
-// Arrays and objects of outside JSON nested deeper than this are refused: copying, comparing
-// and serialising a JSON value recurse once per level.
-inline constexpr std::size_t kMaxJsonNesting = 512;
-
-// True when the text is exactly one JSON value (white space around it allowed) whose arrays
-// and objects nest at most `kMaxJsonNesting` levels. The check itself never recurses.
-bool IsBoundedJson(std::string_view text);
 
 // True when the text is usable as a script result: not "null", not empty, one valid JSON
 // value with nothing but white space after it, nested at most `kMaxJsonNesting` levels.

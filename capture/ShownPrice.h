@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/ShopSite.h"
+#include "capture/shops/ShopSite.h"
 
 namespace trawlbox {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "capture/CurlDownloader.h"
+#include "capture/download/CurlDownloader.h"
 
 namespace trawlbox {
 

@@ -6,7 +6,7 @@
 #include "base/MessageBox.h"
 #include "capture/CaptureJob.h"
 #include "capture/DownloadWorker.h"
-#include "capture/VideoRemuxer.h"
+#include "capture/download/VideoRemuxer.h"
 
 namespace trawlbox {
 

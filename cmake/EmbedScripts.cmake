@@ -44,8 +44,8 @@ foreach(path IN LISTS scripts)
     endif()
   endif()
 endforeach()
-file(WRITE ${OUT}.tmp "// Generated from capture/scripts/*.js at build time. Do not edit.
-#include \"capture/EmbeddedScripts.h\"
+file(WRITE ${OUT}.tmp "// Generated from capture/shops/scripts/*.js at build time. Do not edit.
+#include \"capture/shops/EmbeddedScripts.h\"
 
 namespace trawlbox {
 namespace {

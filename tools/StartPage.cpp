@@ -1,6 +1,6 @@
 #include "tools/StartPage.h"
 
-#include "capture/ShopRegistry.h"
+#include "capture/shops/ShopRegistry.h"
 
 namespace trawlbox {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/dialogs/CheckFailure.h"
 #include "app/gtk/GObjectPtr.h"
 #include "base/LoneSurrogates.h"
-#include "capture/DuplicateAnswerFilter.h"
+#include "capture/pagedata/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
 

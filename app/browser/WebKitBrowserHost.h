@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/BrowserHost.h"
+#include "capture/pagedata/BrowserHost.h"
 
 typedef struct _WebKitWebView WebKitWebView;
 

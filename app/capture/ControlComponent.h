@@ -9,10 +9,10 @@
 #include "app/capture/ControlComponentOptions.h"
 #include "app/window/CommandIds.h"
 #include "app/window/ComponentBase.h"
-#include "capture/BrowserHost.h"
 #include "capture/CaptureEngine.h"
-#include "capture/ResponseObserver.h"
-#include "capture/ScriptTable.h"
+#include "capture/pagedata/BrowserHost.h"
+#include "capture/pagedata/ResponseObserver.h"
+#include "capture/shops/ScriptTable.h"
 
 namespace trawlbox {
 

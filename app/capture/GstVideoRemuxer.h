@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "capture/VideoRemuxer.h"
+#include "capture/download/VideoRemuxer.h"
 
 namespace trawlbox {
 

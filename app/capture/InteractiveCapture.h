@@ -5,9 +5,9 @@
 #include <atomic>
 #include <memory>
 
-#include "capture/BrowserHost.h"
 #include "capture/CaptureJob.h"
 #include "capture/DownloadWorker.h"
+#include "capture/pagedata/BrowserHost.h"
 
 namespace trawlbox {
 

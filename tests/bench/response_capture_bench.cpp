@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/browser/WebKitBrowserHost.h"
-#include "capture/ResponseObserver.h"
+#include "capture/pagedata/ResponseObserver.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 

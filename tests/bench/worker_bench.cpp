@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
-#include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
 #include "capture/TotalCount.h"
+#include "capture/download/CurlDownloader.h"
 
 namespace {
 

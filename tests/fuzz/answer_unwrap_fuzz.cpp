@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture/ResponseObserver.h"
+#include "capture/pagedata/ResponseObserver.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {

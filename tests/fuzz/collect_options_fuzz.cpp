@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/logic/StartupOptions.h"
-#include "capture/CollectOptions.h"
+#include "capture/collect/CollectOptions.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 // Input: the list file's text, then after the first NUL byte the arguments separated by NUL

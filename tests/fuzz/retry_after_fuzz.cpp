@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "capture/RetryAfter.h"
+#include "capture/download/RetryAfter.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

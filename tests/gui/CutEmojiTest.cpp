@@ -7,9 +7,9 @@
 
 #include "app/browser/WebKitBrowserHost.h"
 #include "capture/CommentCapture.h"
-#include "capture/EmbeddedScripts.h"
 #include "capture/ProductRecord.h"
-#include "capture/ShopRegistry.h"
+#include "capture/shops/EmbeddedScripts.h"
+#include "capture/shops/ShopRegistry.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 #include "tests/unit/TestSupport.h"

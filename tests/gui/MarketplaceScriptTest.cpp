@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/browser/WebKitBrowserHost.h"
-#include "capture/EmbeddedScripts.h"
-#include "capture/ShopRegistry.h"
+#include "capture/shops/EmbeddedScripts.h"
+#include "capture/shops/ShopRegistry.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 

@@ -1,4 +1,4 @@
-// The text helpers every extraction script shares (capture/scripts/prelude.js), run by the
+// The text helpers every extraction script shares (capture/shops/scripts/prelude.js), run by the
 // real WebKitGTK view in a small page: each case evaluates one expression after the prelude
 // and compares its JSON value. Runs under Xvfb.
 
@@ -90,7 +90,7 @@ const HelperCase kCases[] = {
 void PrintTo(const HelperCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Prelude() {
-  std::ifstream in(std::string(TRAWLBOX_SOURCE_DIR) + "/capture/scripts/prelude.js");
+  std::ifstream in(std::string(TRAWLBOX_SOURCE_DIR) + "/capture/shops/scripts/prelude.js");
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/browser/WebKitBrowserHost.h"
-#include "capture/ResponseObserver.h"
+#include "capture/pagedata/ResponseObserver.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 

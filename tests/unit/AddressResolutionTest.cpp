@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "capture/AddressResolution.h"
+#include "base/AddressResolution.h"
 
 namespace trawlbox {
 namespace {

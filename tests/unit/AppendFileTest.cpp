@@ -3,9 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "capture/AppendFile.h"
-#include "capture/CollectArchive.h"
-#include "capture/CollectReport.h"
+#include "capture/collect/AppendFile.h"
+#include "capture/collect/CollectArchive.h"
+#include "capture/collect/CollectReport.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {

@@ -5,10 +5,10 @@
 #include <ostream>
 #include <set>
 
-#include "capture/BatchCollector.h"
 #include "capture/CaptureFolder.h"
-#include "capture/LoginWall.h"
-#include "capture/ShopRegistry.h"
+#include "capture/collect/BatchCollector.h"
+#include "capture/shops/LoginWall.h"
+#include "capture/shops/ShopRegistry.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capture/BrowserHost.h"
+#include "capture/pagedata/BrowserHost.h"
 #include "tests/unit/FakeBrowserHost.h"
 
 namespace trawlbox {

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "capture/CaptureEngine.h"
-#include "capture/EmbeddedScripts.h"
-#include "capture/ShopRegistry.h"
+#include "capture/shops/EmbeddedScripts.h"
+#include "capture/shops/ShopRegistry.h"
 #include "tests/unit/FakeBrowserHost.h"
 #include "tests/unit/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capture/CollectArchive.h"
+#include "capture/collect/CollectArchive.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {

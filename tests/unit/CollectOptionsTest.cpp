@@ -10,7 +10,7 @@
 #include <ostream>
 #include <set>
 
-#include "capture/CollectOptions.h"
+#include "capture/collect/CollectOptions.h"
 #include "tests/unit/TestSupport.h"
 
 namespace trawlbox {

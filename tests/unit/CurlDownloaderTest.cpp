@@ -13,7 +13,7 @@
 #include <ostream>
 #include <thread>
 
-#include "capture/CurlDownloader.h"
+#include "capture/download/CurlDownloader.h"
 #include "tests/unit/FixtureHttpServer.h"
 #include "tests/unit/QuickLimits.h"
 #include "tests/unit/TestSupport.h"

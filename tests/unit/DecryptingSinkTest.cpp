@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "capture/DecryptingSink.h"
+#include "capture/download/DecryptingSink.h"
 
 namespace trawlbox {
 namespace {

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "base/TemporaryFiles.h"
-#include "capture/CurlDownloader.h"
 #include "capture/DownloadWorker.h"
-#include "capture/ResponseObserver.h"
 #include "capture/TotalCount.h"
+#include "capture/download/CurlDownloader.h"
+#include "capture/pagedata/ResponseObserver.h"
 #include "tests/unit/FixtureHttpServer.h"
 #include "tests/unit/QuickLimits.h"
 #include "tests/unit/TestSupport.h"

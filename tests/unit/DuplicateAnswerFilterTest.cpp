@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "capture/DuplicateAnswerFilter.h"
+#include "capture/pagedata/DuplicateAnswerFilter.h"
 
 namespace trawlbox {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/BrowserHost.h"
+#include "capture/pagedata/BrowserHost.h"
 
 namespace trawlbox::testing {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "capture/HlsPlaylist.h"
+#include "capture/download/HlsPlaylist.h"
 
 namespace trawlbox {
 namespace {

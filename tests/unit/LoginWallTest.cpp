@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "capture/LoginWall.h"
+#include "capture/shops/LoginWall.h"
 
 namespace trawlbox {
 namespace {

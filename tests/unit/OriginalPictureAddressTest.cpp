@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "capture/OriginalPictureAddress.h"
+#include "capture/shops/OriginalPictureAddress.h"
 
 namespace trawlbox {
 namespace {

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <set>
 
-#include "capture/PageDelay.h"
+#include "capture/collect/PageDelay.h"
 
 namespace trawlbox {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "capture/CurlDownloader.h"
+#include "capture/download/CurlDownloader.h"
 
 namespace trawlbox::test {
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "capture/HlsPlaylist.h"
-#include "capture/ResponseObserver.h"
+#include "capture/download/HlsPlaylist.h"
+#include "capture/pagedata/ResponseObserver.h"
 #include "tests/unit/FakeBrowserHost.h"
 
 namespace trawlbox {

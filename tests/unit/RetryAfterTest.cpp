@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "capture/RetryAfter.h"
+#include "capture/download/RetryAfter.h"
 
 namespace trawlbox {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "capture/RunOutput.h"
+#include "capture/collect/RunOutput.h"
 
 namespace trawlbox {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "capture/ShardFilter.h"
+#include "capture/collect/ShardFilter.h"
 
 namespace trawlbox {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/EmbeddedScripts.h"
-#include "capture/ResponseObserver.h"
-#include "capture/ShopRegistry.h"
-#include "capture/ShopSite.h"
+#include "capture/pagedata/ResponseObserver.h"
+#include "capture/shops/EmbeddedScripts.h"
+#include "capture/shops/ShopRegistry.h"
+#include "capture/shops/ShopSite.h"
 
 namespace trawlbox {
 namespace {
@@ -39,7 +39,7 @@ TEST_P(ShopRegistryTest, ItsScriptFilesAndFixtureFoldersExist) {
   EXPECT_FALSE(shop.displayName.empty());
   for (const ShopScript& script : shop.scripts) {
     const std::filesystem::path file =
-        kSourceDir / "capture/scripts" / ScriptFileName(shop, script);
+        kSourceDir / "capture/shops/scripts" / ScriptFileName(shop, script);
     EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
   }
   ASSERT_FALSE(shop.fixtureFolders.empty()) << "a shop needs a fixture shop";
@@ -60,7 +60,7 @@ std::string ReadSource(const std::filesystem::path& path) {
 // has one, and the script file, as they are in the source tree.
 TEST_P(ShopRegistryTest, EachScriptIsEmbeddedAfterThePreludeAndTheShopsSharedFile) {
   const Shop& shop = GetParam();
-  const std::filesystem::path folder = kSourceDir / "capture/scripts";
+  const std::filesystem::path folder = kSourceDir / "capture/shops/scripts";
   std::string front = ReadSource(folder / "prelude.js");
   ASSERT_FALSE(front.empty());
   const std::filesystem::path shared = folder / (std::string(shop.key) + "-shared.js");
@@ -97,7 +97,7 @@ TEST_P(ShopRegistryTest, EveryScriptIsEmbeddedUnderItsNameAndCallsItsFunction) {
   for (const ShopScript& script : shop.scripts) {
     SCOPED_TRACE(script.id);
     const EmbeddedScript* embedded = FindEmbeddedScriptEntry(script.id);
-    ASSERT_NE(embedded, nullptr) << "no capture/scripts/" << ScriptFileName(shop, script);
+    ASSERT_NE(embedded, nullptr) << "no capture/shops/scripts/" << ScriptFileName(shop, script);
     EXPECT_EQ(embedded->fileName, ScriptFileName(shop, script));
     const std::string text(embedded->text);
     EXPECT_FALSE(text.empty());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "capture/ShopRegistry.h"
-#include "capture/ShopSite.h"
+#include "capture/shops/ShopRegistry.h"
+#include "capture/shops/ShopSite.h"
 
 namespace trawlbox {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "capture/ShopRegistry.h"
+#include "capture/shops/ShopRegistry.h"
 #include "tools/StartPage.h"
 
 namespace trawlbox {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "capture/CurlDownloader.h"
-#include "capture/VideoFetch.h"
+#include "capture/download/CurlDownloader.h"
+#include "capture/download/VideoFetch.h"
 #include "tests/unit/FixtureHttpServer.h"
 #include "tests/unit/TestSupport.h"
 

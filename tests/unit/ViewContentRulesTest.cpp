@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "capture/ViewContentRules.h"
+#include "capture/shops/ViewContentRules.h"
 
 namespace trawlbox {
 namespace {
