@@ -1,3 +1,4 @@
+// Resolving and taking apart the web addresses pages and playlists name.
 #include "base/AddressResolution.h"
 
 #include <optional>

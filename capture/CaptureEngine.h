@@ -1,3 +1,4 @@
+// The capture engine: one product or comment capture from request to outcome.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The product folder a capture saves into, from the save settings and the subfolder rule.
 #include "capture/CaptureFolder.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// The job a capture hands its download worker: what to save, where, and whom to tell.
 #pragma once
 
 #include <atomic>

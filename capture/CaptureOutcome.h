@@ -1,3 +1,4 @@
+// What a capture is asked for and how it ended, as values.
 #pragma once
 
 #include <cstdint>

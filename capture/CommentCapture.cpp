@@ -1,3 +1,4 @@
+// Saving the buyer comments a page shows, one page of comments per file.
 #include "capture/CommentCapture.h"
 
 #include <chrono>

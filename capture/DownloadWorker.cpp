@@ -1,3 +1,4 @@
+// The download worker: saves a product's files one category after another.
 #include "capture/DownloadWorker.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The download worker: saves a product's files one category after another.
 #pragma once
 
 #include <chrono>

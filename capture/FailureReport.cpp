@@ -1,3 +1,4 @@
+// The text of a failure report: a message with its error code and description.
 #include "capture/FailureReport.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The JSON records of a capture (商品信息.json and the comment pages' files).
 #pragma once
 
 #include <chrono>

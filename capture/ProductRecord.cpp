@@ -1,3 +1,4 @@
+// A product script's result: its members, and how it is judged usable.
 #include "capture/ProductRecord.h"
 
 #include "capture/FailureReport.h"

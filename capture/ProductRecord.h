@@ -1,3 +1,4 @@
+// A product script's result: its members, and how it is judged usable.
 #pragma once
 
 #include <cstdint>

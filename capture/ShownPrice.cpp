@@ -1,3 +1,4 @@
+// A price as the page shows it, with its number and currency read from the text.
 #include "capture/ShownPrice.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The number of progress steps a product capture takes.
 #include "capture/TotalCount.h"
 
 namespace trawlbox {

@@ -1,3 +1,4 @@
+// The number of progress steps a product capture takes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Starting a download worker on a thread of its own.
 #pragma once
 
 #include <functional>

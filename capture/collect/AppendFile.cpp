@@ -1,3 +1,4 @@
+// A file that whole lines are only ever added to (the run's archive and report).
 #include "capture/collect/AppendFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// A file that whole lines are only ever added to (the run's archive and report).
 #pragma once
 
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// An unattended run: its list of pages spread over its lanes, and its totals.
 #include "capture/collect/BatchCollector.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// An unattended run: its list of pages spread over its lanes, and its totals.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The archive of pages already captured, so that a run started again skips them.
 #include "capture/collect/CollectArchive.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// One lane of an unattended run: a browser view that captures pages one after another.
 #include "capture/collect/CollectLane.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The unattended run's command-line options, parsed from one table.
 #include "capture/collect/CollectOptions.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The unattended run's command-line options, parsed from one table.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The run's machine-readable report: one JSON line per page.
 #pragma once
 
 #include <chrono>

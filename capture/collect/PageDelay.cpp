@@ -1,3 +1,4 @@
+// The pause a lane makes before each page.
 #include "capture/collect/PageDelay.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// How one page of a run ended, for its output line, archive and report.
 #include "capture/collect/PageOutcome.h"
 
 namespace trawlbox {

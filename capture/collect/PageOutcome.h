@@ -1,3 +1,4 @@
+// How one page of a run ended, for its output line, archive and report.
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// What a run prints on standard error: page lines, steps, the status line and the summary.
 #include "capture/collect/RunOutput.h"
 
 namespace trawlbox {

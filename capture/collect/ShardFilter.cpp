@@ -1,3 +1,4 @@
+// One part of a page list split across several runs.
 #include "capture/collect/ShardFilter.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// One part of a page list split across several runs.
 #pragma once
 
 #include <cstdint>

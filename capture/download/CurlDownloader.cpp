@@ -1,3 +1,4 @@
+// The HTTP client on libcurl: parallel transfers with retries and limits.
 #include "capture/download/CurlDownloader.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// The HTTP client on libcurl: parallel transfers with retries and limits.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// AES-128 decryption of HLS segments on their way into a file.
 #include "capture/download/DecryptingSink.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// AES-128 decryption of HLS segments on their way into a file.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The downloader's interface: requests, body sinks and results.
 #include "capture/download/Downloader.h"
 
 #include "capture/download/FileBody.h"

@@ -1,3 +1,4 @@
+// The downloader's interface: requests, body sinks and results.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// A downloaded body held in a temporary file until it takes its target's name.
 #include "capture/download/FileBody.h"
 
 #include <unistd.h>

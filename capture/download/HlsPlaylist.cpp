@@ -1,3 +1,4 @@
+// Reading HLS master and media playlists.
 #include "capture/download/HlsPlaylist.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading HLS master and media playlists.
 #pragma once
 
 #include <array>

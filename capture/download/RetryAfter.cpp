@@ -1,3 +1,4 @@
+// The wait a server's Retry-After header asks for.
 #include "capture/download/RetryAfter.h"
 
 #include <array>

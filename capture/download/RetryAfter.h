@@ -1,3 +1,4 @@
+// The wait a server's Retry-After header asks for.
 #pragma once
 
 #include <chrono>

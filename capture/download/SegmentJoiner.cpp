@@ -1,3 +1,4 @@
+// Joining a video's segments, fetched in parallel, into one file in order.
 #include "capture/download/SegmentJoiner.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Fetching a video: one file, or a playlist's segments joined and remuxed.
 #include "capture/download/VideoFetch.h"
 
 #include <fcntl.h>

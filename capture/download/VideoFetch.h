@@ -1,3 +1,4 @@
+// Fetching a video: one file, or a playlist's segments joined and remuxed.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The seam to the remuxer that makes a joined stream an MP4 file.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The seam between the capture and the browser view: responses, scripts, navigation.
 #pragma once
 
 #include <algorithm>

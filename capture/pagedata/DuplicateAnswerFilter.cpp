@@ -1,3 +1,4 @@
+// Reporting an answer the view learns of along two paths only once.
 #include "capture/pagedata/DuplicateAnswerFilter.h"
 
 #include <algorithm>

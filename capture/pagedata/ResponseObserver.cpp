@@ -1,3 +1,4 @@
+// Watching the view's answers: shop data into page variables, and the video's playlist.
 #include "capture/pagedata/ResponseObserver.h"
 
 #include <algorithm>

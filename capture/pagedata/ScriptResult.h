@@ -1,3 +1,4 @@
+// What came back from running a script in the browser view.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The extraction scripts compiled into the program.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Telling a shop's login or verification page from its other pages.
 #include "capture/shops/LoginWall.h"
 
 #include "base/AddressResolution.h"

@@ -1,3 +1,4 @@
+// Telling a shop's login or verification page from its other pages.
 #pragma once
 
 #include <string>

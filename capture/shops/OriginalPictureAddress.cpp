@@ -1,3 +1,4 @@
+// The rules that turn a shown picture's address into its full-size original's.
 #include "capture/shops/OriginalPictureAddress.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The rules that turn a shown picture's address into its full-size original's.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The extraction scripts' texts, loaded once from the embedded scripts.
 #include "capture/shops/ScriptTable.h"
 
 #include "capture/shops/EmbeddedScripts.h"

@@ -1,3 +1,4 @@
+// The extraction scripts' texts, loaded once from the embedded scripts.
 #pragma once
 
 #include <array>

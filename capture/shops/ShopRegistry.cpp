@@ -1,3 +1,4 @@
+// The shops the program captures from, one row per shop.
 #include "capture/shops/ShopRegistry.h"
 
 namespace trawlbox {

@@ -1,3 +1,4 @@
+// The shops the program captures from, one row per shop.
 #pragma once
 
 #include <array>

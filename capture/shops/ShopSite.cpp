@@ -1,3 +1,4 @@
+// The shop a page address belongs to.
 #include "capture/shops/ShopSite.h"
 
 #include <string>

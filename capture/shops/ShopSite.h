@@ -1,3 +1,4 @@
+// The shop a page address belongs to.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// What an unattended run's view loads, as WebKit content-blocker rules.
 #include "capture/shops/ViewContentRules.h"
 
 #include <nlohmann/json.hpp>

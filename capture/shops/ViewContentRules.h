@@ -1,3 +1,4 @@
+// What an unattended run's view loads, as WebKit content-blocker rules.
 #pragma once
 
 #include <span>
