@@ -24,7 +24,9 @@ std::string_view Trim(std::string_view text) {
 
 // The attributes of a tag (RFC 8216, section 4.2): NAME=value pairs separated by commas, a
 // value either a quoted string (its quotes removed) or anything up to the next comma.
-std::map<std::string, std::string, std::less<>> Attributes(std::string_view list) {
+using AttributeList = std::map<std::string, std::string, std::less<>>;
+
+AttributeList Attributes(std::string_view list) {
   std::map<std::string, std::string, std::less<>> attributes;
   while (!list.empty()) {
     const std::size_t equals = list.find('=');
@@ -49,8 +51,7 @@ std::map<std::string, std::string, std::less<>> Attributes(std::string_view list
   return attributes;
 }
 
-std::string Attribute(const std::map<std::string, std::string, std::less<>>& attributes,
-                      std::string_view name) {
+std::string Attribute(const AttributeList& attributes, std::string_view name) {
   const auto it = attributes.find(name);
   return it == attributes.end() ? std::string() : it->second;
 }
@@ -167,6 +168,79 @@ HlsPlaylist::Kind HlsPlaylistKind(std::string_view body) {
   return uriLines > kMaxHlsSegments ? HlsPlaylist::Kind::TooLong : HlsPlaylist::Kind::Media;
 }
 
+namespace {
+
+// The key an EXT-X-KEY tag names; none for METHOD=NONE.
+std::optional<HlsKey> KeyOf(const AttributeList& attributes, std::string_view address) {
+  const std::string method = Attribute(attributes, "METHOD");
+  const std::string format = Attribute(attributes, "KEYFORMAT");
+  if (method == "NONE") return std::nullopt;
+  HlsKey key;
+  if (method == "AES-128" && (format.empty() || format == "identity")) {
+    key.method = HlsEncryption::Aes128;
+  } else if (method == "SAMPLE-AES" || method == "SAMPLE-AES-CTR" ||
+             (method == "AES-128" && !format.empty())) {
+    key.method = HlsEncryption::SampleAes;
+  } else {
+    key.method = HlsEncryption::Unsupported;
+  }
+  const std::string uri = Attribute(attributes, "URI");
+  if (!uri.empty()) key.address = ResolveAddress(address, uri);
+  if (attributes.contains("IV")) {
+    key.iv = Iv(Attribute(attributes, "IV"));
+    if (!key.iv) key.method = HlsEncryption::Unsupported;  // an IV that cannot be read
+  }
+  return key;
+}
+
+// The initialisation section an EXT-X-MAP tag names, under the key in force; none when it
+// names no address or a byte range that cannot be read.
+std::optional<HlsInitSection> InitSectionOf(const AttributeList& attributes,
+                                            std::string_view address, std::size_t key) {
+  const std::string uri = Attribute(attributes, "URI");
+  if (uri.empty()) return std::nullopt;
+  HlsInitSection section;
+  section.address = ResolveAddress(address, uri);
+  if (attributes.contains("BYTERANGE")) {
+    section.range = Range(Attribute(attributes, "BYTERANGE"), 0);
+    if (!section.range) return std::nullopt;
+  }
+  section.key = key;
+  return section;
+}
+
+// The variant an EXT-X-STREAM-INF tag describes; its address is the line after the tag.
+HlsVariant VariantOf(const AttributeList& attributes) {
+  HlsVariant variant;
+  variant.bandwidth = Number(Attribute(attributes, "BANDWIDTH")).value_or(0);
+  const std::string resolution = Attribute(attributes, "RESOLUTION");
+  if (const std::size_t x = resolution.find_first_of("xX"); x != std::string::npos) {
+    const auto width = Number(std::string_view(resolution).substr(0, x));
+    const auto height = Number(std::string_view(resolution).substr(x + 1));
+    if (width && height && *width < 100000 && *height < 100000) {
+      variant.width = static_cast<int>(*width);
+      variant.height = static_cast<int>(*height);
+    }
+  }
+  variant.codecs = Attribute(attributes, "CODECS");
+  variant.audioGroup = Attribute(attributes, "AUDIO");
+  return variant;
+}
+
+// The alternative rendition an EXT-X-MEDIA tag describes.
+HlsRendition RenditionOf(const AttributeList& attributes, std::string_view address) {
+  HlsRendition rendition;
+  rendition.type = Attribute(attributes, "TYPE");
+  rendition.groupId = Attribute(attributes, "GROUP-ID");
+  rendition.name = Attribute(attributes, "NAME");
+  const std::string uri = Attribute(attributes, "URI");
+  if (!uri.empty()) rendition.address = ResolveAddress(address, uri);
+  rendition.isDefault = Attribute(attributes, "DEFAULT") == "YES";
+  rendition.autoselect = Attribute(attributes, "AUTOSELECT") == "YES";
+  return rendition;
+}
+}  // namespace
+
 HlsPlaylist ParseHlsPlaylist(std::string_view body, std::string_view address) {
   HlsPlaylist playlist;
   playlist.kind = HlsPlaylistKind(body);
@@ -233,70 +307,21 @@ HlsPlaylist ParseHlsPlaylist(std::string_view body, std::string_view address) {
     } else if (StartsWithTag(line, "#EXT-X-I-FRAMES-ONLY", rest)) {
       media.iFramesOnly = true;
     } else if (StartsWithTag(line, "#EXT-X-KEY", rest)) {
-      const auto attributes = Attributes(rest);
-      const std::string method = Attribute(attributes, "METHOD");
-      const std::string format = Attribute(attributes, "KEYFORMAT");
-      HlsKey next;
-      if (method == "NONE") {
-        key = 0;
-        continue;
-      }
-      if (method == "AES-128" && (format.empty() || format == "identity")) {
-        next.method = HlsEncryption::Aes128;
-      } else if (method == "SAMPLE-AES" || method == "SAMPLE-AES-CTR" ||
-                 (method == "AES-128" && !format.empty())) {
-        next.method = HlsEncryption::SampleAes;
+      if (auto next = KeyOf(Attributes(rest), address)) {
+        media.keys.push_back(std::move(*next));
+        key = media.keys.size() - 1;
       } else {
-        next.method = HlsEncryption::Unsupported;
+        key = 0;  // METHOD=NONE: the segments after it are in the clear
       }
-      const std::string uri = Attribute(attributes, "URI");
-      if (!uri.empty()) next.address = ResolveAddress(address, uri);
-      if (attributes.contains("IV")) {
-        next.iv = Iv(Attribute(attributes, "IV"));
-        if (!next.iv) next.method = HlsEncryption::Unsupported;  // an IV that cannot be read
-      }
-      media.keys.push_back(std::move(next));
-      key = media.keys.size() - 1;
     } else if (StartsWithTag(line, "#EXT-X-MAP", rest)) {
-      const auto attributes = Attributes(rest);
-      const std::string uri = Attribute(attributes, "URI");
-      if (uri.empty()) continue;
-      HlsInitSection section;
-      section.address = ResolveAddress(address, uri);
-      if (attributes.contains("BYTERANGE")) {
-        section.range = Range(Attribute(attributes, "BYTERANGE"), 0);
-        if (!section.range) continue;
+      if (auto section = InitSectionOf(Attributes(rest), address, key)) {
+        media.maps.push_back(std::move(*section));
+        map = media.maps.size() - 1;
       }
-      section.key = key;
-      media.maps.push_back(std::move(section));
-      map = media.maps.size() - 1;
     } else if (StartsWithTag(line, "#EXT-X-STREAM-INF", rest)) {
-      const auto attributes = Attributes(rest);
-      HlsVariant next;
-      next.bandwidth = Number(Attribute(attributes, "BANDWIDTH")).value_or(0);
-      const std::string resolution = Attribute(attributes, "RESOLUTION");
-      if (const std::size_t x = resolution.find_first_of("xX"); x != std::string::npos) {
-        const auto width = Number(std::string_view(resolution).substr(0, x));
-        const auto height = Number(std::string_view(resolution).substr(x + 1));
-        if (width && height && *width < 100000 && *height < 100000) {
-          next.width = static_cast<int>(*width);
-          next.height = static_cast<int>(*height);
-        }
-      }
-      next.codecs = Attribute(attributes, "CODECS");
-      next.audioGroup = Attribute(attributes, "AUDIO");
-      variant = std::move(next);
+      variant = VariantOf(Attributes(rest));
     } else if (StartsWithTag(line, "#EXT-X-MEDIA", rest)) {
-      const auto attributes = Attributes(rest);
-      HlsRendition rendition;
-      rendition.type = Attribute(attributes, "TYPE");
-      rendition.groupId = Attribute(attributes, "GROUP-ID");
-      rendition.name = Attribute(attributes, "NAME");
-      const std::string uri = Attribute(attributes, "URI");
-      if (!uri.empty()) rendition.address = ResolveAddress(address, uri);
-      rendition.isDefault = Attribute(attributes, "DEFAULT") == "YES";
-      rendition.autoselect = Attribute(attributes, "AUTOSELECT") == "YES";
-      playlist.master.renditions.push_back(std::move(rendition));
+      playlist.master.renditions.push_back(RenditionOf(Attributes(rest), address));
     }
   }
   return playlist;
