@@ -233,8 +233,16 @@ VideoFetch::Joined VideoFetch::JoinStream(const std::string& playlistAddress, st
   if (media.iFramesOnly) return {Failed("a playlist of key frames only", playlistAddress)};
   if (media.segments.empty()) return {Failed("a playlist without segments", playlistAddress)};
 
+  StreamKeys keys;
+  auto items = StreamItems(media, playlistAddress, keys);
+  if (auto* failed = std::get_if<VideoOutcome>(&items)) return {*failed};
+  return WriteStream(std::get<std::vector<StreamItem>>(items), media, keys, playlistAddress,
+                     joinedPath);
+}
+
+std::variant<std::vector<VideoFetch::StreamItem>, VideoOutcome> VideoFetch::StreamItems(
+    const HlsMediaPlaylist& media, const std::string& playlistAddress, StreamKeys& keys) {
   // The keys the segments need, each fetched once; a protected video is not saved.
-  std::map<std::size_t, std::array<std::uint8_t, 16>> keys;
   const auto needKey = [&](std::size_t index) -> std::optional<VideoOutcome> {
     const HlsKey& key = media.keys[index];
     switch (key.method) {
@@ -260,31 +268,29 @@ VideoFetch::Joined VideoFetch::JoinStream(const std::string& playlistAddress, st
     return std::nullopt;
   };
 
-  // The items in file order: each segment, with its init section in front of it wherever the
-  // section changes.
-  struct Item {
-    std::string address;
-    std::optional<ByteRange> range;
-    std::size_t key;
-    std::uint64_t sequence;
-    std::string name;  // how a failure names it
-  };
-  std::vector<Item> items;
+  // Each segment, with its init section in front of it wherever the section changes.
+  std::vector<StreamItem> items;
   std::optional<std::size_t> lastMap;
   for (std::size_t i = 0; i < media.segments.size(); ++i) {
     const HlsSegment& segment = media.segments[i];
-    if (auto failed = needKey(segment.key)) return {*failed};
+    if (auto failed = needKey(segment.key)) return *failed;
     if (segment.map && segment.map != lastMap) {
       const HlsInitSection& section = media.maps[*segment.map];
-      if (auto failed = needKey(section.key)) return {*failed};
-      items.push_back(
-          Item{section.address, section.range, section.key, segment.sequence, "its init section"});
+      if (auto failed = needKey(section.key)) return *failed;
+      items.push_back(StreamItem{section.address, section.range, section.key, segment.sequence,
+                                 "its init section"});
     }
     lastMap = segment.map;
-    items.push_back(Item{segment.address, segment.range, segment.key, segment.sequence,
-                         "segment " + std::to_string(i + 1)});
+    items.push_back(StreamItem{segment.address, segment.range, segment.key, segment.sequence,
+                               "segment " + std::to_string(i + 1)});
   }
+  return items;
+}
 
+VideoFetch::Joined VideoFetch::WriteStream(const std::vector<StreamItem>& items,
+                                           const HlsMediaPlaylist& media, const StreamKeys& keys,
+                                           const std::string& playlistAddress,
+                                           const std::string& joinedPath) {
   const int fd = ::open(joinedPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return {Failed(kNotWrittenReason, playlistAddress)};
   SegmentJoiner joiner(fd, items.size(), kMaxWaitingSegmentBytes, downloader_.MaxFileBytes());

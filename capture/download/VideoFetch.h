@@ -1,13 +1,19 @@
 // Fetching a video: one file, or a playlist's segments joined and remuxed.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "capture/download/Downloader.h"
 #include "capture/download/FileBody.h"
+#include "capture/download/HlsPlaylist.h"
 #include "capture/download/VideoRemuxer.h"
 
 namespace trawlbox {
@@ -81,9 +87,28 @@ class VideoFetch {
     VideoOutcome outcome;
     bool partial = false;
   };
+  // One part of a joined stream in file order: a segment, or an init section in front of the
+  // segments it serves.
+  struct StreamItem {
+    std::string address;
+    std::optional<ByteRange> range;
+    std::size_t key;         // the key in force (its index in the playlist's keys)
+    std::uint64_t sequence;  // the media sequence number, for the key's default IV
+    std::string name;        // how a failure names it
+  };
+  using StreamKeys = std::map<std::size_t, std::array<std::uint8_t, 16>>;
+
   std::optional<std::string> FetchText(const std::string& address, std::string& reason);
   Joined JoinStream(const std::string& playlistAddress, std::string_view body,
                     const std::string& joinedPath);
+  // The stream's parts in file order, with every AES-128 key they need fetched into `keys`;
+  // the failure when a part cannot be read.
+  std::variant<std::vector<StreamItem>, VideoOutcome> StreamItems(
+      const HlsMediaPlaylist& media, const std::string& playlistAddress, StreamKeys& keys);
+  // Fetches the parts into the file, decrypted where a key says so, in order.
+  Joined WriteStream(const std::vector<StreamItem>& items, const HlsMediaPlaylist& media,
+                     const StreamKeys& keys, const std::string& playlistAddress,
+                     const std::string& joinedPath);
 
   Downloader& downloader_;
   VideoRemuxer* remuxer_;
