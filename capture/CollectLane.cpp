@@ -23,6 +23,8 @@ constexpr int kFallbackCheckMs = 500;
 constexpr int kQuietMs = 1000;
 // ... and is taken as it is this long after its first usable script result at the latest.
 constexpr std::chrono::seconds kSettleBound{10};
+// How often a page whose capture waits for its main video is looked at.
+constexpr int kVideoWatchMs = 50;
 // A readiness script that has not answered by then ends its page as unanswered.
 constexpr std::chrono::seconds kScriptBound{30};
 constexpr const char* kNoMainVideoMessage = "主视频: none found on the page";
@@ -136,6 +138,12 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
   handlers_.push_back(ports_.browser.AddNavigationStartedHandler([this] {
     pendingSeen_ = 0;  // a new document forgets the requests of the one before
     dataWall_ = false;
+    if (stage_ == Stage::Capturing && videoToCome_) {
+      // The player of the page being captured will not ask for its playlist any more.
+      VideoNotFound(address_ + ": the page went on to another before its main video came; " +
+                        "captured without it",
+                    "the page went on to another before its video came");
+    }
     if (stage_ == Stage::Loading || stage_ == Stage::Settling || stage_ == Stage::AtWall) {
       load_ = ports_.browser.LoadNumber();
       loaded_ = false;
@@ -171,13 +179,13 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
     const std::size_t pending = ports_.browser.PendingRequestCount();
     const bool started = pending > pendingSeen_;
     pendingSeen_ = pending;
-    if (stage_ != Stage::Settling) return;
+    if (stage_ != Stage::Settling && !videoToCome_) return;
     if (started) lastActivity_ = run_.Now();
-    if (pending == 0 && firstUsable_) ScheduleQuietCheck();
+    if (stage_ == Stage::Settling && pending == 0 && firstUsable_) ScheduleQuietCheck();
   }));
   if (ports_.observer) {
     ports_.observer->SetAnswerInjectedHandler([this] {
-      if (stage_ != Stage::Loading && stage_ != Stage::Settling) return;
+      if (stage_ != Stage::Loading && stage_ != Stage::Settling && !videoToCome_) return;
       // The page's data arrived: what the page builds from it (a player) may ask for more.
       lastActivity_ = run_.Now();
       ScheduleCheck();
@@ -188,6 +196,7 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
 CollectLane::~CollectLane() {
   *self_ = nullptr;
   if (ticket_) ports_.engine.Cancel(*ticket_);
+  if (videoToCome_) videoToCome_->Arrive(std::nullopt);
   LeaveView();
 }
 
@@ -211,6 +220,7 @@ void CollectLane::Open(std::size_t index, bool again) {
   firstUsable_.reset();
   lastActivity_.reset();
   ticket_.reset();
+  videoToCome_.reset();
   stopped_ = false;
   if (!again) {
     pageStart_ = run_.Now();
@@ -278,6 +288,7 @@ void CollectLane::Stop() {
   if (stage_ == Stage::Capturing && ticket_) {
     // A download stops after its current item; a script is no longer waited for.
     ports_.engine.Stop(*ticket_);
+    if (ticket_) VideoCame(std::nullopt);  // nothing is waited for once stopped
     return;
   }
   if (stage_ == Stage::Ending) return;
@@ -295,6 +306,7 @@ void CollectLane::MarkGone() {
   if (stage_ == Stage::Capturing && ticket_) {
     // The download stops after its current item; its end ends the page and frees the folder.
     ports_.engine.Stop(*ticket_);
+    if (ticket_) VideoCame(std::nullopt);  // the view's player is gone
     return;
   }
   EndRefused(RefusalCode::WindowClosed, kWindowClosedRefusal);
@@ -487,14 +499,12 @@ void CollectLane::Answered(std::uint64_t generation, const ScriptResult& result)
       Capture(generation);
       return;
     }
-    // Quiet, but a video may still come: the page's signs of one decide.
-    if (settle == Settle::UnlessVideoSign && videoSign_ == VideoSign::Unknown) {
-      LookForVideoSign(generation);
-    }
-    // Usable, but the page may still bring its main video: looked at again at every event and
-    // tick until it settles or the bound runs out.
+    // The product is known; only its main video may still come. Its pictures need not wait
+    // for that: the capture starts now, and the lane watches the page for the video beside it
+    // until the page settles or the bound runs out.
     if (!firstUsable_) firstUsable_ = run_.Now();
-    if (ports_.browser.PendingRequestCount() == 0) ScheduleQuietCheck();
+    Capture(generation, /*videoToCome=*/true);
+    return;
   }
   if (again) Check(generation);
 }
@@ -535,7 +545,7 @@ bool CollectLane::WatchForWall() {
   return true;
 }
 
-void CollectLane::Capture(std::uint64_t generation) {
+void CollectLane::Capture(std::uint64_t generation, bool videoToCome) {
   if (generation != generation_ || stage_ == Stage::Capturing || stage_ == Stage::Ending) return;
   ++generation_;  // no readiness step of the page counts any more
   stage_ = Stage::Capturing;
@@ -547,12 +557,56 @@ void CollectLane::Capture(std::uint64_t generation) {
   request.origin = address_;
   request.load = load_;
   request.options = run_.Capture();
+  if (videoToCome) {
+    videoToCome_ = std::make_shared<PlaylistToCome>();
+    request.playlistToCome = videoToCome_;
+  }
   ticket_ = ports_.engine.Start(std::move(request),
                                 std::make_shared<Events>(self_, generation_, *page_, address_));
+  if (videoToCome_) WatchForVideo(generation_);
+}
+
+void CollectLane::WatchForVideo(std::uint64_t generation) {
+  if (generation != generation_ || gone_ || stopped_ || !videoToCome_) return;
+  if (ports_.observer) {
+    if (std::optional<VideoPlaylist> playlist = ports_.observer->Playlist()) {
+      VideoCame(std::move(playlist));
+      return;
+    }
+  }
+  if (PastDeadline() || (firstUsable_ && run_.Now() - *firstUsable_ >= kSettleBound)) {
+    VideoNotFound(
+        address_ + ": no main video found while the page kept working; captured without it",
+        "none found on the page");
+    return;
+  }
+  if (Quiet()) {
+    // Quiet: the page's signs of a video decide whether its player may still ask for one.
+    if (videoSign_ == VideoSign::None) {
+      VideoCame(std::nullopt);
+      return;
+    }
+    if (videoSign_ == VideoSign::Unknown) LookForVideoSign(generation);
+  }
+  Later(kVideoWatchMs, generation, [](CollectLane& lane) { lane.WatchForVideo(lane.generation_); });
+}
+
+void CollectLane::VideoCame(std::optional<VideoPlaylist> playlist) {
+  const std::shared_ptr<PlaylistToCome> toCome = std::move(videoToCome_);
+  videoToCome_.reset();
+  if (toCome) toCome->Arrive(std::move(playlist));
+}
+
+void CollectLane::VideoNotFound(const std::string& line, const std::string& reason) {
+  if (!videoToCome_) return;
+  Print(LineLevel::Detail, line);
+  failedBeforeCapture_.push_back(FailedItem{"main-video", 0, "", reason, kNoMainVideoMessage});
+  VideoCame(std::nullopt);
 }
 
 void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
   ticket_.reset();
+  VideoCame(std::nullopt);  // a capture that ended before its main video waits for nothing
   // The run's own refusals (archived, folder taken) were printed where they were made.
   if (!outcome.message.text.empty() && outcome.refusal != RefusalCode::Archived &&
       outcome.refusal != RefusalCode::FolderTaken) {
@@ -595,6 +649,7 @@ void CollectLane::End(CaptureOutcome outcome) {
     ports_.engine.Cancel(*ticket_);
     ticket_.reset();
   }
+  VideoCame(std::nullopt);
   const bool waitedForPerson = stage_ == Stage::AtWall;
   stage_ = Stage::Ending;
   if (gone_ && outcome.kind != OutcomeKind::Completed) {

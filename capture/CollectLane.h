@@ -12,6 +12,7 @@
 #include "capture/CaptureEngine.h"
 #include "capture/CollectOptions.h"
 #include "capture/PageOutcome.h"
+#include "capture/PlaylistToCome.h"
 #include "capture/ResponseObserver.h"
 #include "capture/RunOutput.h"
 #include "capture/ScriptTable.h"
@@ -71,7 +72,11 @@ class CollectRun {
 // for a person), loading, settling (the shop's script gives a usable result and the page has
 // settled, see BatchCollector), at a wall (waiting for a person at a login or verification
 // page), capturing (a request to the view's capture engine, for the page load the lane
-// opened), and its end. A page whose load failed ends "not loaded" without a capture. Every
+// opened), and its end. A product whose page has yet to settle for its main video is captured
+// as soon as its data is usable: its pictures download while the lane goes on watching the
+// page, and the main video joins the capture when the player's playlist comes (or the page
+// settles without one, or the bound passes: then it is a failed item, as when the page is
+// captured after the bound). A page whose load failed ends "not loaded" without a capture. Every
 // step carries a generation number: timers, script answers and events of an earlier step or
 // page are ignored. Once MarkGone was called the lane never touches its host or observer
 // again.
@@ -151,7 +156,17 @@ class CollectLane final {
   void Answered(std::uint64_t generation, const ScriptResult& result);
   // Runs the product script at a wall the page's data set up, to see whether it is still one.
   void LookAtDataWall(std::uint64_t generation);
-  void Capture(std::uint64_t generation);
+  // `videoToCome`: the page has not settled for its main video yet; the capture's main video
+  // waits for what the lane sees come (WatchForVideo).
+  void Capture(std::uint64_t generation, bool videoToCome = false);
+  // While a capture's main video is to come: looks whether the playlist came, the page settled
+  // without one or the bound passed, and again a moment later.
+  void WatchForVideo(std::uint64_t generation);
+  // Tells the capture what came for its main video; nothing is waited for any more.
+  void VideoCame(std::optional<VideoPlaylist> playlist);
+  // A main video the capture waits for that will not come: the failed item, and the capture
+  // goes on without it.
+  void VideoNotFound(const std::string& line, const std::string& reason);
   void CaptureEnded(const CaptureOutcome& outcome);
   // The page ends now with `outcome` (its capture, or why there was none).
   void End(CaptureOutcome outcome);
@@ -193,7 +208,9 @@ class CollectLane final {
   // What the page's outcome holds before its capture (a main video not found).
   std::vector<FailedItem> failedBeforeCapture_;
   std::optional<CaptureEngine::Ticket> ticket_;  // the page's capture
-  bool stopped_ = false;                         // the run's stop reached the page
+  // The main video the page's capture waits for, while the lane watches the page for it.
+  std::shared_ptr<PlaylistToCome> videoToCome_;
+  bool stopped_ = false;  // the run's stop reached the page
 };
 
 }  // namespace trawlbox

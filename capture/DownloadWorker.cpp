@@ -383,6 +383,12 @@ class WorkerRun {
     const std::string folder = InFolder("主图视频");
     const std::string videoPath = JoinPath(folder, "主图视频.mp4");
     const std::string source = Record().Text(f::kDescVideoSrc);
+    if (source.empty() && job_.playlistToCome) {
+      // The pictures are saved; the page's player may still be about to ask for its playlist.
+      std::optional<VideoPlaylist> came;
+      if (!job_.playlistToCome->Wait([this] { return Stopped(); }, came)) return;
+      if (came) job_.videoPlaylist = std::move(came);
+    }
     if (source.empty() && !job_.videoPlaylist) return;
     CreateDirectoryLevel(folder);
     VideoFetch videos(ports_.downloader, ports_.remuxer, [this] { return Stopped(); });

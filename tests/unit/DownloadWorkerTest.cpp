@@ -538,6 +538,81 @@ TEST_F(DownloadWorkerTest, PlaylistSegmentsAnywhereAreJoinedInOrder) {
                                  "close", kDone}));
 }
 
+// The page's player had not asked for its playlist when the capture started: the pictures
+// are fetched and saved while the main video waits, and the playlist that comes then is the
+// video. Stopped while it waits, the capture ends without a video.
+struct PlaylistToComeCase {
+  const char* name;
+  bool comes;  // else the user stops while the video waits
+  Events events;
+  std::set<std::string> tree;
+};
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const PlaylistToComeCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadWorkerPlaylistToComeTest : public DownloadWorkerTest,
+                                         public testing::WithParamInterface<PlaylistToComeCase> {};
+
+TEST_P(DownloadWorkerPlaylistToComeTest, PicturesDoNotWaitForThePlaylist) {
+  const std::string playlist = Served("@/data/1/v/main.m3u8?auth_key=0");
+  CaptureJob job;
+  job.stopFlag = log_.stop;
+  job.folder = folder_.Path();
+  job.options.mainPictures = true;
+  job.options.mainVideo = true;
+  job.record =
+      ProductRecord(nlohmann::json::parse(Served(R"({"mainPics":["@/data/10/a","@/data/10/b"]})")));
+  job.totalCount = ComputeTotalCount(job.record, job.options);
+  job.playlistToCome = std::make_shared<PlaylistToCome>();
+  // The page's side: once both pictures are in place, the playlist comes (or the user stops).
+  std::thread page([&, toCome = job.playlistToCome] {
+    for (int i = 0; i < 1000; ++i) {
+      if (std::filesystem::exists(folder_.Path() + "/主图/主图_2.jpg")) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(50ms);  // the worker waits meanwhile
+    if (!GetParam().comes) {
+      log_.stop->store(true);
+      return;
+    }
+    toCome->Arrive(VideoPlaylist{playlist,
+                                 "#EXTM3U\n#EXTINF:2,\n/data/10/s0.ts\n"
+                                 "#EXTINF:2,\n/data/20/s1.ts\n#EXT-X-ENDLIST\n"});
+  });
+  log_.end =
+      RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
+  page.join();
+  if (log_.end == WorkerEnd::Completed) log_.events.push_back(kDone);
+
+  std::vector<std::string> fetched = {Served("@/data/10/a"), Served("@/data/10/b")};
+  if (GetParam().comes) {
+    fetched.push_back(Served("@/data/10/s0.ts"));
+    fetched.push_back(Served("@/data/20/s1.ts"));
+    EXPECT_EQ(File("主图视频/主图视频.mp4"), Data("s0") + Data("s1", 20));
+  }
+  EXPECT_EQ(downloader_.fetched, fetched);
+  EXPECT_EQ(log_.events, GetParam().events);
+  EXPECT_EQ(TreeOf(folder_.Path()), GetParam().tree);
+  EXPECT_TRUE(reports_->failed.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadWorkerPlaylistToComeTest,
+    testing::Values(
+        PlaylistToComeCase{"Comes",
+                           true,
+                           {"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5",
+                            "progress 5/5", "progress 5/5", "close", kDone},
+                           {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg", "主图视频",
+                            "主图视频/主图视频.mp4"}},
+        PlaylistToComeCase{
+            "StoppedWhileItWaits",
+            false,
+            {"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5", "progress 5/5"},
+            {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DownloadWorkerTest, FilesThatCannotBeWrittenAreFailedItems) {
   ::chmod(folder_.Path().c_str(), 0555);  // a read-only product folder
   Run(R"({"itemId":"1","detailTextes":["颜色: 红"]})", {.spec = true});
