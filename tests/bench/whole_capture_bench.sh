@@ -27,8 +27,9 @@
 #    as players built from a page's data do. The run waits for that playlist before the main
 #    video; the pictures need not wait. The ideal capture is then near page + max(<ms>,
 #    pictures) + video, not their sum.
-#  - WHOLE_CAPTURE_OTHER=<program>: another build of the program (an earlier commit's, say) is
-#    measured in the same rounds, right after this one ("other"), so both see the same load.
+#  - BENCH_BASELINE=<program>: another build of the program (an earlier commit's) captures the
+#    page in the same rounds, before or after this one by turns ("baseline"), so both see the
+#    same load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -98,13 +99,13 @@ printf '[保存设置]\n保存路径=/nowhere\n' > "$E2E_APP_DIR/config.ini"
 page="https://$page_host/bench/product.html?goods_id=880001"
 late=${WHOLE_CAPTURE_LATE_PLAYLIST_MS:-}
 [[ -z $late ]] || page="https://$page_host/bench/late.html?goods_id=880001"
-other=${WHOLE_CAPTURE_OTHER:-}
-if [[ -n $other ]]; then
-  mkdir -p "$E2E_TMP/other"
-  cp "$other" "$E2E_TMP/other/trawlbox"
-  [[ -d "$(dirname "$other")/assets" ]] && cp -r "$(dirname "$other")/assets" "$E2E_TMP/other/assets"
-  cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/other/config.ini"
-  other=$E2E_TMP/other/trawlbox
+baseline=${BENCH_BASELINE:-}
+if [[ -n $baseline ]]; then
+  mkdir -p "$E2E_TMP/baseline"
+  cp "$baseline" "$E2E_TMP/baseline/trawlbox"
+  [[ -d "$(dirname "$baseline")/assets" ]] && cp -r "$(dirname "$baseline")/assets" "$E2E_TMP/baseline/assets"
+  cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/baseline/config.ini"
+  baseline=$E2E_TMP/baseline/trawlbox
 fi
 files="https://$files_host/bench"
 segments=$(grep -c '\.ts$' "$E2E_EXTRA_FIXTURES/$files_host/bench/video/video.m3u8")
@@ -139,27 +140,34 @@ curl_parallel() {
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; 60 pictures, $segments segments, 50 ms per answer${late:+; the player asks for its playlist $late ms late}"
 to_archive_line spec > /dev/null  # the first start compiles the view's rules
-captures=() pages=() curls=() others=()
+captures=() pages=() curls=() baselines=()
 for round in $(seq "$rounds"); do
-  capture=$(to_archive_line main,sku,detail,video,spec)
-  if [[ -n $other ]]; then
-    by_other=$(to_archive_line main,sku,detail,video,spec "$other")
-    [[ -n $by_other ]] || { echo "round $round: the other program's capture failed; see $E2E_TMP"; continue; }
+  # With a baseline, the two take turns going first.
+  if [[ -n $baseline ]] && ((round % 2 == 0)); then
+    by_baseline=$(to_archive_line main,sku,detail,video,spec "$baseline")
+    capture=$(to_archive_line main,sku,detail,video,spec)
+  else
+    capture=$(to_archive_line main,sku,detail,video,spec)
+    [[ -z $baseline ]] || by_baseline=$(to_archive_line main,sku,detail,video,spec "$baseline")
+  fi
+  if [[ -n $baseline && -z $by_baseline ]]; then
+    echo "round $round: the baseline's capture failed; see $E2E_TMP"
+    continue
   fi
   bare=$(to_archive_line spec)
   fetch=$(seconds_of curl_parallel)
   [[ -n $capture && -n $bare ]] || { echo "round $round: a capture failed; see $E2E_TMP"; continue; }
   captures+=("$capture") pages+=("$bare") curls+=("$fetch")
-  [[ -z $other ]] || others+=("$by_other")
+  [[ -z $baseline ]] || baselines+=("$by_baseline")
   printf 'round %d: capture %.2f s%s; page %.2f s + curl %.2f s = %.2f s\n' "$round" "$capture" \
-    "${other:+ (other $by_other s)}" "$bare" "$fetch" "$(echo "$bare + $fetch" | bc -l)"
+    "$([[ -z $baseline ]] || printf ' (baseline %.2f s)' "$by_baseline")" "$bare" "$fetch" "$(echo "$bare + $fetch" | bc -l)"
 done
 ((${#captures[@]} > 0)) || exit 1
 c=$(median "${captures[@]}") p=$(median "${pages[@]}") f=$(median "${curls[@]}")
 printf 'medians: capture %.2f s; page %.2f s + curl %.2f s = %.2f s; capture / (page + curl) = %.2f (target 1.10 or below)\n' \
   "$c" "$p" "$f" "$(echo "$p + $f" | bc -l)" "$(echo "$c / ($p + $f)" | bc -l)"
-if [[ -n $other ]]; then
-  o=$(median "${others[@]}")
-  printf 'other program: capture %.2f s; other / this = %.2f\n' "$o" "$(echo "$o / $c" | bc -l)"
+if [[ -n $baseline ]]; then
+  o=$(median "${baselines[@]}")
+  printf 'baseline: capture %.2f s; baseline / this = %.2f\n' "$o" "$(echo "$o / $c" | bc -l)"
 fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
