@@ -21,7 +21,8 @@ constexpr int kFallbackCheckMs = 500;
 // arrived (players are often built from that data and ask for their playlist a moment
 // later)...
 constexpr int kQuietMs = 1000;
-// ... and is taken as it is this long after its first usable script result at the latest.
+// ... and its main video is given up this long after its first usable script result at the
+// latest (its capture started then, and its pictures are saved meanwhile).
 constexpr std::chrono::seconds kSettleBound{10};
 // How often a page whose capture waits for its main video is looked at.
 constexpr int kVideoWatchMs = 50;
@@ -181,7 +182,6 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
     pendingSeen_ = pending;
     if (stage_ != Stage::Settling && !videoToCome_) return;
     if (started) lastActivity_ = run_.Now();
-    if (stage_ == Stage::Settling && pending == 0 && firstUsable_) ScheduleQuietCheck();
   }));
   if (ports_.observer) {
     ports_.observer->SetAnswerInjectedHandler([this] {
@@ -226,7 +226,6 @@ void CollectLane::Open(std::size_t index, bool again) {
     pageStart_ = run_.Now();
     wallStart_ = run_.WallNow();
     personDeadline_.reset();
-    failedBeforeCapture_.clear();
     // An address no shop takes is refused before anything is loaded, the same way every time.
     if (ClassifyAddress(address_) == ShopSite::Unsupported) {
       stage_ = Stage::Ending;
@@ -346,10 +345,6 @@ void CollectLane::Tick(std::uint64_t generation) {
     EndLater(OutcomeOf(OutcomeKind::Unanswered));
     return;
   }
-  if (firstUsable_ && (PastDeadline() || run_.Now() - *firstUsable_ >= kSettleBound)) {
-    SettleBoundReached(generation);
-    return;
-  }
   if (PastDeadline()) {
     if (!loaded_ &&
         (load_ == 0 || load_ != ports_.browser.LoadNumber() || !ports_.browser.LoadCommitted())) {
@@ -382,16 +377,6 @@ bool CollectLane::Quiet() const {
          (!lastActivity_ || run_.Now() - *lastActivity_ >= std::chrono::milliseconds(kQuietMs));
 }
 
-void CollectLane::ScheduleQuietCheck() {
-  if (!lastActivity_) return;
-  // Looked at again when the quiet time will have passed.
-  const auto quietFor =
-      std::chrono::duration_cast<std::chrono::milliseconds>(run_.Now() - *lastActivity_);
-  const int left = kQuietMs - static_cast<int>(quietFor.count());
-  Later(std::max(left, 0) + 1, generation_,
-        [](CollectLane& lane) { lane.Check(lane.generation_); });
-}
-
 CollectLane::Settle CollectLane::Settled(const std::string& json) const {
   if (!VideoAsked() || NamesMainVideo(json)) return Settle::Now;
   if (ports_.observer && ports_.observer->Playlist().has_value()) return Settle::Now;
@@ -416,17 +401,6 @@ void CollectLane::LookForVideoSign(std::uint64_t generation) {
         }
         lane.Check(generation);
       });
-}
-
-void CollectLane::SettleBoundReached(std::uint64_t generation) {
-  const bool videoFound = ports_.observer && ports_.observer->Playlist().has_value();
-  if (VideoAsked() && !videoFound) {
-    Print(LineLevel::Detail,
-          address_ + ": no main video found while the page kept working; captured without it");
-    failedBeforeCapture_.push_back(
-        FailedItem{"main-video", 0, "", "none found on the page", kNoMainVideoMessage});
-  }
-  Capture(generation);
 }
 
 // Runs the shop's script once the page has loaded; a usable result starts the capture.
@@ -600,8 +574,10 @@ void CollectLane::VideoCame(std::optional<VideoPlaylist> playlist) {
 void CollectLane::VideoNotFound(const std::string& line, const std::string& reason) {
   if (!videoToCome_) return;
   Print(LineLevel::Detail, line);
-  failedBeforeCapture_.push_back(FailedItem{"main-video", 0, "", reason, kNoMainVideoMessage});
-  VideoCame(std::nullopt);
+  // A failed item of the capture, in its place among the others and in the product's record.
+  const std::shared_ptr<PlaylistToCome> toCome = std::move(videoToCome_);
+  videoToCome_.reset();
+  toCome->Missing(FailedItem{"main-video", 0, "", reason, kNoMainVideoMessage});
 }
 
 void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
@@ -620,8 +596,6 @@ void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
           address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
   }
   CaptureOutcome ended = outcome;
-  ended.failedItems.insert(ended.failedItems.begin(), failedBeforeCapture_.begin(),
-                           failedBeforeCapture_.end());
   if (!gone_ && stopped_ && ended.kind == OutcomeKind::Refused &&
       ended.refusal == RefusalCode::None) {
     ended.kind = OutcomeKind::Stopped;

@@ -118,9 +118,9 @@ class CollectLane final {
     Pausing,    // the pacing pause before the page
     Held,       // not opened while another page waits for a person
     Loading,    // navigated, its load has not ended yet
-    Settling,   // loaded: waiting for a usable script result and the page to settle
+    Settling,   // loaded: waiting for a usable script result
     AtWall,     // at a login or verification page, waiting for a person
-    Capturing,  // the capture engine works on the page
+    Capturing,  // the capture engine works on the page (the lane may still watch for its video)
     Ending,     // the page's end is on its way
   };
   // The readiness script: not running, running, or running with another look asked for.
@@ -128,8 +128,9 @@ class CollectLane final {
   // Whether the page shows a sign of a main video (a video element, a video in the shop's
   // data): not looked at yet, being looked at, none, or shown.
   enum class VideoSign { Unknown, Looking, None, Shown };
-  // How far a usable script result lets the page be taken: not yet, now, or now unless the
-  // page shows a sign of a video that has not come (its player may ask for it late).
+  // How far a usable script result lets the page be taken whole: not yet (its main video may
+  // still come: the capture starts, its main video waits), now, or now unless the page shows a
+  // sign of a video that has not come (its player may ask for it late).
   enum class Settle { NotYet, Now, UnlessVideoSign };
   class Events;
 
@@ -146,8 +147,6 @@ class CollectLane final {
   // Looks once whether the page shows a sign of a main video; looks at the page again then.
   void LookForVideoSign(std::uint64_t generation);
   void ScheduleCheck();
-  void ScheduleQuietCheck();
-  void SettleBoundReached(std::uint64_t generation);
   void ScheduleTick(std::uint64_t generation);
   bool PastDeadline() const;
   void Tick(std::uint64_t generation);
@@ -194,8 +193,8 @@ class CollectLane final {
   VideoSign videoSign_ = VideoSign::Unknown;
   bool lookScheduled_ = false;
   std::chrono::steady_clock::time_point scriptStart_;  // of the readiness script in flight
-  // The first usable script result of the page, and the last request started after its load
-  // or data answer injected (the page still working).
+  // The first usable script result of the page (when its capture started), and the last
+  // request started after its load or data answer injected (the page still working).
   std::optional<std::chrono::steady_clock::time_point> firstUsable_;
   std::optional<std::chrono::steady_clock::time_point> lastActivity_;
   std::size_t pendingSeen_ = 0;  // the host's pending requests at its last activity event
@@ -205,8 +204,6 @@ class CollectLane final {
   // The wait for a person: its deadline holds for the page's whole wait, also when it is
   // opened again.
   std::optional<std::chrono::steady_clock::time_point> personDeadline_;
-  // What the page's outcome holds before its capture (a main video not found).
-  std::vector<FailedItem> failedBeforeCapture_;
   std::optional<CaptureEngine::Ticket> ticket_;  // the page's capture
   // The main video the page's capture waits for, while the lane watches the page for it.
   std::shared_ptr<PlaylistToCome> videoToCome_;

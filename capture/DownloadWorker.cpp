@@ -385,9 +385,15 @@ class WorkerRun {
     const std::string source = Record().Text(f::kDescVideoSrc);
     if (source.empty() && job_.playlistToCome) {
       // The pictures are saved; the page's player may still be about to ask for its playlist.
-      std::optional<VideoPlaylist> came;
-      if (!job_.playlistToCome->Wait([this] { return Stopped(); }, came)) return;
-      if (came) job_.videoPlaylist = std::move(came);
+      std::optional<PlaylistToCome::Arrival> came =
+          job_.playlistToCome->Wait([this] { return Stopped(); });
+      if (!came) return;  // stopped: the stop check ends the run
+      if (came->missing) {
+        // Told where it was found missing; the capture is not complete without it.
+        if (job_.reports) job_.reports->ItemFailed(std::move(*came->missing));
+        return;
+      }
+      if (came->playlist) job_.videoPlaylist = std::move(came->playlist);
     }
     if (source.empty() && !job_.videoPlaylist) return;
     CreateDirectoryLevel(folder);

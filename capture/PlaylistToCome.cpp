@@ -9,7 +9,17 @@ void PlaylistToCome::Arrive(std::optional<VideoPlaylist> playlist) {
     const std::lock_guard lock(mutex_);
     if (arrived_) return;
     arrived_ = true;
-    playlist_ = std::move(playlist);
+    arrival_.playlist = std::move(playlist);
+  }
+  arrivedSignal_.notify_all();
+}
+
+void PlaylistToCome::Missing(FailedItem missing) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (arrived_) return;
+    arrived_ = true;
+    arrival_.missing = std::move(missing);
   }
   arrivedSignal_.notify_all();
 }
@@ -19,16 +29,14 @@ bool PlaylistToCome::Arrived() const {
   return arrived_;
 }
 
-bool PlaylistToCome::Wait(const std::function<bool()>& stopped,
-                          std::optional<VideoPlaylist>& playlist,
-                          std::chrono::milliseconds poll) const {
+std::optional<PlaylistToCome::Arrival> PlaylistToCome::Wait(const std::function<bool()>& stopped,
+                                                            std::chrono::milliseconds poll) const {
   std::unique_lock lock(mutex_);
   while (!arrived_) {
-    if (stopped && stopped()) return false;
+    if (stopped && stopped()) return std::nullopt;
     arrivedSignal_.wait_for(lock, poll);
   }
-  playlist = playlist_;
-  return true;
+  return arrival_;
 }
 
 }  // namespace trawlbox

@@ -112,10 +112,13 @@ playlist_asked=$(awk -F '\t' '$2 ~ /main\.m3u8/ {print NR; exit}' "$E2E_TMP/prox
   e2e_fail "the pictures waited for the playlist (picture: answer ${first_picture:-none}, playlist: answer ${playlist_asked:-none})"
 never="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=never"
 collect --collect=product "$never" "--save-location=$out/never" "--subfolder-rule={id}" \
-  --categories=video "--archive=$E2E_TMP/never.archive" --timeout=60
+  --categories=video "--archive=$E2E_TMP/never.archive" --timeout=60 --write-json
 [[ $status -eq 1 ]] || e2e_fail "the missing player: exit status $status, expected 1"
 has_line "Done: 1 pages: 1 captured (1 with failed items), 0 refused, 0 skipped by the archive, 0 not loaded"
 has_line "  $never: 主视频: none found on the page"
+# The product's record says so too.
+[[ $(jq -r '.state + " " + ([.failedItems[].kind] | join(","))' "$out/never/700123456790/商品信息.json") == "incomplete main-video" ]] ||
+  e2e_fail "the record does not name the missing main video: $(cat "$out/never/700123456790/商品信息.json")"
 ! grep -q -F "$never" "$E2E_TMP/never.archive" 2>/dev/null || e2e_fail "archived without its video"
 
 # 6. A QR code that cannot be written (a folder is in its place): a failed item of the page

@@ -246,8 +246,10 @@ class BatchTest : public ::testing::Test {
       if (job.options.mainVideo) {
         std::optional<VideoPlaylist> came = job.videoPlaylist;
         if (job.playlistToCome) {
-          std::optional<VideoPlaylist> arrived;
-          if (job.playlistToCome->Wait([] { return true; }, arrived) && arrived) came = arrived;
+          const auto arrival = job.playlistToCome->Wait([] { return true; });
+          if (arrival && arrival->playlist) came = arrival->playlist;
+          // A video that did not come is the capture's failed item, as the worker reports it.
+          if (arrival && arrival->missing) job.reports->ItemFailed(*arrival->missing);
         }
         lane.playlistAtCapture.push_back(came.has_value());
         lane.videoTimes.push_back(now_);
