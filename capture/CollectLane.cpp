@@ -287,7 +287,7 @@ void CollectLane::Stop() {
   if (stage_ == Stage::Capturing && ticket_) {
     // A download stops after its current item; a script is no longer waited for.
     ports_.engine.Stop(*ticket_);
-    if (ticket_) VideoCame(std::nullopt);  // nothing is waited for once stopped
+    VideoCame(std::nullopt);  // nothing is waited for once stopped
     return;
   }
   if (stage_ == Stage::Ending) return;
@@ -305,7 +305,7 @@ void CollectLane::MarkGone() {
   if (stage_ == Stage::Capturing && ticket_) {
     // The download stops after its current item; its end ends the page and frees the folder.
     ports_.engine.Stop(*ticket_);
-    if (ticket_) VideoCame(std::nullopt);  // the view's player is gone
+    VideoCame(std::nullopt);  // the view's player is gone
     return;
   }
   EndRefused(RefusalCode::WindowClosed, kWindowClosedRefusal);

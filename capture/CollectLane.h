@@ -69,17 +69,15 @@ class CollectRun {
 // lane its view is gone (MarkGone); the lane tells the run when its page has ended.
 //
 // A page goes through these stages: the pacing pause, opening (held while another page waits
-// for a person), loading, settling (the shop's script gives a usable result and the page has
-// settled, see BatchCollector), at a wall (waiting for a person at a login or verification
-// page), capturing (a request to the view's capture engine, for the page load the lane
-// opened), and its end. A product whose page has yet to settle for its main video is captured
-// as soon as its data is usable: its pictures download while the lane goes on watching the
-// page, and the main video joins the capture when the player's playlist comes (or the page
-// settles without one, or the bound passes: then it is a failed item, as when the page is
-// captured after the bound). A page whose load failed ends "not loaded" without a capture. Every
-// step carries a generation number: timers, script answers and events of an earlier step or
-// page are ignored. Once MarkGone was called the lane never touches its host or observer
-// again.
+// for a person), loading, settling (until the shop's script gives a usable result), at a wall
+// (waiting for a person at a login or verification page), capturing (a request to the view's
+// capture engine, for the page load the lane opened), and its end. A product whose page has yet to
+// settle for its main video is captured as soon as its data is usable: its pictures download while
+// the lane goes on watching the page, and the main video joins the capture when the player's
+// playlist comes (or the page settles without one, or the bound passes: then it is a failed item of
+// the capture). A page whose load failed ends "not loaded" without a capture. Every step carries a
+// generation number: timers, script answers and events of an earlier step or page are ignored. Once
+// MarkGone was called the lane never touches its host or observer again.
 //
 // Main thread only.
 class CollectLane final {
