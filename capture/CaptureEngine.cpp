@@ -283,6 +283,7 @@ void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const Scrip
   job.record = *parsed.record;
   job.qrScript = scripts_.Text(QrCodeScriptId());
   if (ports_.videoPlaylist) job.videoPlaylist = ports_.videoPlaylist();
+  job.playlistToCome = capture.request.playlistToCome;
   job.options = options;
   job.stopFlag = capture.stopFlag;
   capture.record = job.record;

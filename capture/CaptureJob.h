@@ -11,6 +11,7 @@
 
 #include "base/MessageBox.h"
 #include "capture/CaptureOutcome.h"
+#include "capture/PlaylistToCome.h"
 #include "capture/ProductRecord.h"
 #include "capture/download/VideoFetch.h"
 #include "capture/shops/ShopSite.h"
@@ -57,6 +58,9 @@ struct CaptureJob {
   std::string qrScript;  // the text of the Tmall QR script
   // The playlist the page's player fetched, for a main video the page does not name.
   std::optional<VideoPlaylist> videoPlaylist;
+  // When set, the player had not asked for its playlist yet when the capture started: the main
+  // video step waits for what comes (a playlist that comes replaces `videoPlaylist`).
+  std::shared_ptr<PlaylistToCome> playlistToCome;
   CaptureOptions options;  // the categories to save (and the save settings they came with)
   // Set by the progress dialog when the user stops the capture; read at the stop checks.
   std::shared_ptr<std::atomic<bool>> stopFlag;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "settings/DownloadSettings.h"
 
 namespace trawlbox {
+
+class PlaylistToCome;
 
 // What one capture is asked for, by value.
 enum class CaptureKind { Product, Comments };
@@ -28,6 +31,10 @@ struct CaptureRequest {
   std::uint64_t load = 0;
   // The validated save location and subfolder rule, the categories and "下载原图".
   CaptureOptions options;
+  // A product's main video playlist that the page's player has yet to ask for: the download
+  // starts at once and its main video waits for what the asker says came. Null: the playlist
+  // is taken as it is when the product's data is known.
+  std::shared_ptr<PlaylistToCome> playlistToCome;
 };
 
 // How a capture ended.

@@ -384,6 +384,18 @@ class WorkerRun {
     const std::string folder = InFolder("主图视频");
     const std::string videoPath = JoinPath(folder, "主图视频.mp4");
     const std::string source = Record().Text(f::kDescVideoSrc);
+    if (source.empty() && job_.playlistToCome) {
+      // The pictures are saved; the page's player may still be about to ask for its playlist.
+      std::optional<PlaylistToCome::Arrival> came =
+          job_.playlistToCome->Wait([this] { return Stopped(); });
+      if (!came) return;  // stopped: the stop check ends the run
+      if (came->missing) {
+        // Told where it was found missing; the capture is not complete without it.
+        if (job_.reports) job_.reports->ItemFailed(std::move(*came->missing));
+        return;
+      }
+      if (came->playlist) job_.videoPlaylist = std::move(came->playlist);
+    }
     if (source.empty() && !job_.videoPlaylist) return;
     CreateDirectoryLevel(folder);
     VideoFetch videos(ports_.downloader, ports_.remuxer, [this] { return Stopped(); });

@@ -56,8 +56,10 @@ struct WorkerPorts {
 // progress step per item and stops quietly after the item in progress once the stop flag is
 // set (a download that the stop cut short is not reported as a failure, no file of an item
 // not yet settled is kept, and a video it cut short is not kept). Each item that fails shows
-// its message and is reported to the job's reports, as is each progress step. Runs on the
-// worker thread; returns when the capture is complete or stopped, and which.
+// its message and is reported to the job's reports, as is each progress step. A main video
+// whose playlist is still to come (CaptureJob::playlistToCome) is waited for when its turn
+// comes, after the pictures; the stop flag ends that wait too. Runs on the worker thread;
+// returns when the capture is complete or stopped, and which.
 WorkerEnd RunDownloadWorker(CaptureJob job, const WorkerPorts& ports);
 
 // "https:" in front of an address in which "http" occurs nowhere (a scheme-relative "//host"

@@ -22,8 +22,11 @@ constexpr int kFallbackCheckMs = 500;
 // arrived (players are often built from that data and ask for their playlist a moment
 // later)...
 constexpr int kQuietMs = 1000;
-// ... and is taken as it is this long after its first usable script result at the latest.
+// ... and its main video is given up this long after its first usable script result at the
+// latest (its capture started then, and its pictures are saved meanwhile).
 constexpr std::chrono::seconds kSettleBound{10};
+// How often a page whose capture waits for its main video is looked at.
+constexpr int kVideoWatchMs = 50;
 // A readiness script that has not answered by then ends its page as unanswered.
 constexpr std::chrono::seconds kScriptBound{30};
 constexpr const char* kNoMainVideoMessage = "主视频: none found on the page";
@@ -137,6 +140,12 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
   handlers_.push_back(ports_.browser.AddNavigationStartedHandler([this] {
     pendingSeen_ = 0;  // a new document forgets the requests of the one before
     dataWall_ = false;
+    if (stage_ == Stage::Capturing && videoToCome_) {
+      // The player of the page being captured will not ask for its playlist any more.
+      VideoNotFound(address_ + ": the page went on to another before its main video came; " +
+                        "captured without it",
+                    "the page went on to another before its video came");
+    }
     if (stage_ == Stage::Loading || stage_ == Stage::Settling || stage_ == Stage::AtWall) {
       load_ = ports_.browser.LoadNumber();
       loaded_ = false;
@@ -172,13 +181,12 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
     const std::size_t pending = ports_.browser.PendingRequestCount();
     const bool started = pending > pendingSeen_;
     pendingSeen_ = pending;
-    if (stage_ != Stage::Settling) return;
+    if (stage_ != Stage::Settling && !videoToCome_) return;
     if (started) lastActivity_ = run_.Now();
-    if (pending == 0 && firstUsable_) ScheduleQuietCheck();
   }));
   if (ports_.observer) {
     ports_.observer->SetAnswerInjectedHandler([this] {
-      if (stage_ != Stage::Loading && stage_ != Stage::Settling) return;
+      if (stage_ != Stage::Loading && stage_ != Stage::Settling && !videoToCome_) return;
       // The page's data arrived: what the page builds from it (a player) may ask for more.
       lastActivity_ = run_.Now();
       ScheduleCheck();
@@ -189,6 +197,7 @@ CollectLane::CollectLane(CollectRun& run, std::size_t number, CollectLanePorts p
 CollectLane::~CollectLane() {
   *self_ = nullptr;
   if (ticket_) ports_.engine.Cancel(*ticket_);
+  if (videoToCome_) videoToCome_->Arrive(std::nullopt);
   LeaveView();
 }
 
@@ -212,12 +221,12 @@ void CollectLane::Open(std::size_t index, bool again) {
   firstUsable_.reset();
   lastActivity_.reset();
   ticket_.reset();
+  videoToCome_.reset();
   stopped_ = false;
   if (!again) {
     pageStart_ = run_.Now();
     wallStart_ = run_.WallNow();
     personDeadline_.reset();
-    failedBeforeCapture_.clear();
     // An address no shop takes is refused before anything is loaded, the same way every time.
     if (ClassifyAddress(address_) == ShopSite::Unsupported) {
       stage_ = Stage::Ending;
@@ -279,6 +288,7 @@ void CollectLane::Stop() {
   if (stage_ == Stage::Capturing && ticket_) {
     // A download stops after its current item; a script is no longer waited for.
     ports_.engine.Stop(*ticket_);
+    VideoCame(std::nullopt);  // nothing is waited for once stopped
     return;
   }
   if (stage_ == Stage::Ending) return;
@@ -296,6 +306,7 @@ void CollectLane::MarkGone() {
   if (stage_ == Stage::Capturing && ticket_) {
     // The download stops after its current item; its end ends the page and frees the folder.
     ports_.engine.Stop(*ticket_);
+    VideoCame(std::nullopt);  // the view's player is gone
     return;
   }
   EndRefused(RefusalCode::WindowClosed, kWindowClosedRefusal);
@@ -335,10 +346,6 @@ void CollectLane::Tick(std::uint64_t generation) {
     EndLater(OutcomeOf(OutcomeKind::Unanswered));
     return;
   }
-  if (firstUsable_ && (PastDeadline() || run_.Now() - *firstUsable_ >= kSettleBound)) {
-    SettleBoundReached(generation);
-    return;
-  }
   if (PastDeadline()) {
     if (!loaded_ &&
         (load_ == 0 || load_ != ports_.browser.LoadNumber() || !ports_.browser.LoadCommitted())) {
@@ -371,16 +378,6 @@ bool CollectLane::Quiet() const {
          (!lastActivity_ || run_.Now() - *lastActivity_ >= std::chrono::milliseconds(kQuietMs));
 }
 
-void CollectLane::ScheduleQuietCheck() {
-  if (!lastActivity_) return;
-  // Looked at again when the quiet time will have passed.
-  const auto quietFor =
-      std::chrono::duration_cast<std::chrono::milliseconds>(run_.Now() - *lastActivity_);
-  const int left = kQuietMs - static_cast<int>(quietFor.count());
-  Later(std::max(left, 0) + 1, generation_,
-        [](CollectLane& lane) { lane.Check(lane.generation_); });
-}
-
 CollectLane::Settle CollectLane::Settled(const std::string& json) const {
   if (!VideoAsked() || NamesMainVideo(json)) return Settle::Now;
   if (ports_.observer && ports_.observer->Playlist().has_value()) return Settle::Now;
@@ -405,17 +402,6 @@ void CollectLane::LookForVideoSign(std::uint64_t generation) {
         }
         lane.Check(generation);
       });
-}
-
-void CollectLane::SettleBoundReached(std::uint64_t generation) {
-  const bool videoFound = ports_.observer && ports_.observer->Playlist().has_value();
-  if (VideoAsked() && !videoFound) {
-    Print(LineLevel::Detail,
-          address_ + ": no main video found while the page kept working; captured without it");
-    failedBeforeCapture_.push_back(
-        FailedItem{"main-video", 0, "", "none found on the page", kNoMainVideoMessage});
-  }
-  Capture(generation);
 }
 
 // Runs the shop's script once the page has loaded; a usable result starts the capture.
@@ -488,14 +474,12 @@ void CollectLane::Answered(std::uint64_t generation, const ScriptResult& result)
       Capture(generation);
       return;
     }
-    // Quiet, but a video may still come: the page's signs of one decide.
-    if (settle == Settle::UnlessVideoSign && videoSign_ == VideoSign::Unknown) {
-      LookForVideoSign(generation);
-    }
-    // Usable, but the page may still bring its main video: looked at again at every event and
-    // tick until it settles or the bound runs out.
+    // The product is known; only its main video may still come. Its pictures need not wait
+    // for that: the capture starts now, and the lane watches the page for the video beside it
+    // until the page settles or the bound runs out.
     if (!firstUsable_) firstUsable_ = run_.Now();
-    if (ports_.browser.PendingRequestCount() == 0) ScheduleQuietCheck();
+    Capture(generation, /*videoToCome=*/true);
+    return;
   }
   if (again) Check(generation);
 }
@@ -536,7 +520,7 @@ bool CollectLane::WatchForWall() {
   return true;
 }
 
-void CollectLane::Capture(std::uint64_t generation) {
+void CollectLane::Capture(std::uint64_t generation, bool videoToCome) {
   if (generation != generation_ || stage_ == Stage::Capturing || stage_ == Stage::Ending) return;
   ++generation_;  // no readiness step of the page counts any more
   stage_ = Stage::Capturing;
@@ -548,12 +532,58 @@ void CollectLane::Capture(std::uint64_t generation) {
   request.origin = address_;
   request.load = load_;
   request.options = run_.Capture();
+  if (videoToCome) {
+    videoToCome_ = std::make_shared<PlaylistToCome>();
+    request.playlistToCome = videoToCome_;
+  }
   ticket_ = ports_.engine.Start(std::move(request),
                                 std::make_shared<Events>(self_, generation_, *page_, address_));
+  if (videoToCome_) WatchForVideo(generation_);
+}
+
+void CollectLane::WatchForVideo(std::uint64_t generation) {
+  if (generation != generation_ || gone_ || stopped_ || !videoToCome_) return;
+  if (ports_.observer) {
+    if (std::optional<VideoPlaylist> playlist = ports_.observer->Playlist()) {
+      VideoCame(std::move(playlist));
+      return;
+    }
+  }
+  if (PastDeadline() || (firstUsable_ && run_.Now() - *firstUsable_ >= kSettleBound)) {
+    VideoNotFound(
+        address_ + ": no main video found while the page kept working; captured without it",
+        "none found on the page");
+    return;
+  }
+  if (Quiet()) {
+    // Quiet: the page's signs of a video decide whether its player may still ask for one.
+    if (videoSign_ == VideoSign::None) {
+      VideoCame(std::nullopt);
+      return;
+    }
+    if (videoSign_ == VideoSign::Unknown) LookForVideoSign(generation);
+  }
+  Later(kVideoWatchMs, generation, [](CollectLane& lane) { lane.WatchForVideo(lane.generation_); });
+}
+
+void CollectLane::VideoCame(std::optional<VideoPlaylist> playlist) {
+  const std::shared_ptr<PlaylistToCome> toCome = std::move(videoToCome_);
+  videoToCome_.reset();
+  if (toCome) toCome->Arrive(std::move(playlist));
+}
+
+void CollectLane::VideoNotFound(const std::string& line, const std::string& reason) {
+  if (!videoToCome_) return;
+  Print(LineLevel::Detail, line);
+  // A failed item of the capture, in its place among the others and in the product's record.
+  const std::shared_ptr<PlaylistToCome> toCome = std::move(videoToCome_);
+  videoToCome_.reset();
+  toCome->Missing(FailedItem{"main-video", 0, "", reason, kNoMainVideoMessage});
 }
 
 void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
   ticket_.reset();
+  VideoCame(std::nullopt);  // a capture that ended before its main video waits for nothing
   // The run's own refusals (archived, folder taken) were printed where they were made.
   if (!outcome.message.text.empty() && outcome.refusal != RefusalCode::Archived &&
       outcome.refusal != RefusalCode::FolderTaken) {
@@ -567,8 +597,6 @@ void CollectLane::CaptureEnded(const CaptureOutcome& outcome) {
           address_ + ": " + kScriptUnansweredRefusal + "; the page is not captured");
   }
   CaptureOutcome ended = outcome;
-  ended.failedItems.insert(ended.failedItems.begin(), failedBeforeCapture_.begin(),
-                           failedBeforeCapture_.end());
   if (!gone_ && stopped_ && ended.kind == OutcomeKind::Refused &&
       ended.refusal == RefusalCode::None) {
     ended.kind = OutcomeKind::Stopped;
@@ -596,6 +624,7 @@ void CollectLane::End(CaptureOutcome outcome) {
     ports_.engine.Cancel(*ticket_);
     ticket_.reset();
   }
+  VideoCame(std::nullopt);
   const bool waitedForPerson = stage_ == Stage::AtWall;
   stage_ = Stage::Ending;
   if (gone_ && outcome.kind != OutcomeKind::Completed) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/CaptureEngine.h"
+#include "capture/PlaylistToCome.h"
 #include "capture/collect/CollectOptions.h"
 #include "capture/collect/PageOutcome.h"
 #include "capture/collect/RunOutput.h"
@@ -69,13 +70,15 @@ class CollectRun {
 // lane its view is gone (MarkGone); the lane tells the run when its page has ended.
 //
 // A page goes through these stages: the pacing pause, opening (held while another page waits
-// for a person), loading, settling (the shop's script gives a usable result and the page has
-// settled, see BatchCollector), at a wall (waiting for a person at a login or verification
-// page), capturing (a request to the view's capture engine, for the page load the lane
-// opened), and its end. A page whose load failed ends "not loaded" without a capture. Every
-// step carries a generation number: timers, script answers and events of an earlier step or
-// page are ignored. Once MarkGone was called the lane never touches its host or observer
-// again.
+// for a person), loading, settling (until the shop's script gives a usable result), at a wall
+// (waiting for a person at a login or verification page), capturing (a request to the view's
+// capture engine, for the page load the lane opened), and its end. A product whose page has yet to
+// settle for its main video is captured as soon as its data is usable: its pictures download while
+// the lane goes on watching the page, and the main video joins the capture when the player's
+// playlist comes (or the page settles without one, or the bound passes: then it is a failed item of
+// the capture). A page whose load failed ends "not loaded" without a capture. Every step carries a
+// generation number: timers, script answers and events of an earlier step or page are ignored. Once
+// MarkGone was called the lane never touches its host or observer again.
 //
 // Main thread only.
 class CollectLane final {
@@ -114,9 +117,9 @@ class CollectLane final {
     Pausing,    // the pacing pause before the page
     Held,       // not opened while another page waits for a person
     Loading,    // navigated, its load has not ended yet
-    Settling,   // loaded: waiting for a usable script result and the page to settle
+    Settling,   // loaded: waiting for a usable script result
     AtWall,     // at a login or verification page, waiting for a person
-    Capturing,  // the capture engine works on the page
+    Capturing,  // the capture engine works on the page (the lane may still watch for its video)
     Ending,     // the page's end is on its way
   };
   // The readiness script: not running, running, or running with another look asked for.
@@ -124,8 +127,9 @@ class CollectLane final {
   // Whether the page shows a sign of a main video (a video element, a video in the shop's
   // data): not looked at yet, being looked at, none, or shown.
   enum class VideoSign { Unknown, Looking, None, Shown };
-  // How far a usable script result lets the page be taken: not yet, now, or now unless the
-  // page shows a sign of a video that has not come (its player may ask for it late).
+  // How far a usable script result lets the page be taken whole: not yet (its main video may
+  // still come: the capture starts, its main video waits), now, or now unless the page shows a
+  // sign of a video that has not come (its player may ask for it late).
   enum class Settle { NotYet, Now, UnlessVideoSign };
   class Events;
 
@@ -142,8 +146,6 @@ class CollectLane final {
   // Looks once whether the page shows a sign of a main video; looks at the page again then.
   void LookForVideoSign(std::uint64_t generation);
   void ScheduleCheck();
-  void ScheduleQuietCheck();
-  void SettleBoundReached(std::uint64_t generation);
   void ScheduleTick(std::uint64_t generation);
   bool PastDeadline() const;
   void Tick(std::uint64_t generation);
@@ -152,7 +154,17 @@ class CollectLane final {
   void Answered(std::uint64_t generation, const ScriptResult& result);
   // Runs the product script at a wall the page's data set up, to see whether it is still one.
   void LookAtDataWall(std::uint64_t generation);
-  void Capture(std::uint64_t generation);
+  // `videoToCome`: the page has not settled for its main video yet; the capture's main video
+  // waits for what the lane sees come (WatchForVideo).
+  void Capture(std::uint64_t generation, bool videoToCome = false);
+  // While a capture's main video is to come: looks whether the playlist came, the page settled
+  // without one or the bound passed, and again a moment later.
+  void WatchForVideo(std::uint64_t generation);
+  // Tells the capture what came for its main video; nothing is waited for any more.
+  void VideoCame(std::optional<VideoPlaylist> playlist);
+  // A main video the capture waits for that will not come: the failed item, and the capture
+  // goes on without it.
+  void VideoNotFound(const std::string& line, const std::string& reason);
   void CaptureEnded(const CaptureOutcome& outcome);
   // The page ends now with `outcome` (its capture, or why there was none).
   void End(CaptureOutcome outcome);
@@ -180,8 +192,8 @@ class CollectLane final {
   VideoSign videoSign_ = VideoSign::Unknown;
   bool lookScheduled_ = false;
   std::chrono::steady_clock::time_point scriptStart_;  // of the readiness script in flight
-  // The first usable script result of the page, and the last request started after its load
-  // or data answer injected (the page still working).
+  // The first usable script result of the page (when its capture started), and the last
+  // request started after its load or data answer injected (the page still working).
   std::optional<std::chrono::steady_clock::time_point> firstUsable_;
   std::optional<std::chrono::steady_clock::time_point> lastActivity_;
   std::size_t pendingSeen_ = 0;  // the host's pending requests at its last activity event
@@ -191,10 +203,10 @@ class CollectLane final {
   // The wait for a person: its deadline holds for the page's whole wait, also when it is
   // opened again.
   std::optional<std::chrono::steady_clock::time_point> personDeadline_;
-  // What the page's outcome holds before its capture (a main video not found).
-  std::vector<FailedItem> failedBeforeCapture_;
   std::optional<CaptureEngine::Ticket> ticket_;  // the page's capture
-  bool stopped_ = false;                         // the run's stop reached the page
+  // The main video the page's capture waits for, while the lane watches the page for it.
+  std::shared_ptr<PlaylistToCome> videoToCome_;
+  bool stopped_ = false;  // the run's stop reached the page
 };
 
 }  // namespace trawlbox

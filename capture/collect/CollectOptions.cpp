@@ -457,12 +457,12 @@ anything else is ignored):
     if (spec.group == OptionGroup::Collect) AddUsageLines(text, spec);
   }
   text += R"(
-  A page is ready when its product script gives a usable result and, when the main
-  video is asked for, the page has settled: the result names the video, its playlist
-  was seen, or the page has been quiet for 1 s since its load and its data and shows no
-  sign of a video (a video element, or a video its data names) that has not come; at most 10 s
-  after the first usable result (never past --timeout), after which a main video not
-  found counts as a failed item. An address no shop takes is refused at once, without
+  A page is captured when its product script gives a usable result. When the main video
+  is asked for and not known yet, its pictures download meanwhile and the video waits
+  until the page has settled: its playlist was seen, or the page has been quiet for 1 s
+  since its load and its data and shows no sign of a video (a video element, or a video its
+  data names) that has not come; at most 10 s after the first usable result (never past
+  --timeout), after which a main video not found counts as a failed item. An address no shop takes is refused at once, without
   being opened; a page whose load fails (or has not shown its page by --timeout) is
   "not loaded", and nothing of the page shown before it is saved for it. A product or
   comment script that has not answered in 30 s fails its page and the run goes on; a Tmall QR code step that has not answered

@@ -20,6 +20,16 @@
 #    segments) through the proxy into files.
 # Prints each round, the medians and capture / (page + curl) (target: 1.10 or below). The load
 # average is printed first and last: on a shared machine the figures are noisy.
+#
+# Options, in the environment:
+#  - WHOLE_CAPTURE_LATE_PLAYLIST_MS=<ms>: the page names no video in its data; its player (a
+#    video element from the start) asks for the playlist only <ms> after the page's script ran,
+#    as players built from a page's data do. The run waits for that playlist before the main
+#    video; the pictures need not wait. The ideal capture is then near page + max(<ms>,
+#    pictures) + video, not their sum.
+#  - BENCH_BASELINE=<program>: another build of the program (an earlier commit's) captures the
+#    page in the same rounds, before or after this one by turns ("baseline"), so both see the
+#    same load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
@@ -72,6 +82,12 @@ window.rawData = {store: {goodsId: 880001, mallId: 9090, initDataObj: {
 <body><div id="main">基准商品</div></body></html>
 HTML
   printf 'Content-Type: text/html; charset=utf-8\n' > "$extra/$page_host/bench/product.html.headers"
+  # The same product whose player asks for its playlist late.
+  sed -e 's|videoGallery: \[{url: base + "video/video.m3u8"}\]|videoGallery: []|' \
+    -e "s|<body><div id=\"main\">基准商品</div>|<body><div id=\"main\">基准商品</div><video id=\"player\" muted></video>\\
+<script>setTimeout(function () { var p = document.getElementById(\"player\"); p.autoplay = true; p.src = base + \"video/video.m3u8\"; }, ${WHOLE_CAPTURE_LATE_PLAYLIST_MS:-1500});</script>|" \
+    "$extra/$page_host/bench/product.html" > "$extra/$page_host/bench/late.html"
+  cp "$extra/$page_host/bench/product.html.headers" "$extra/$page_host/bench/late.html.headers"
 }
 
 export FIXTURE_PROXY_DELAY_MS=50
@@ -81,6 +97,16 @@ e2e_enter_sandbox "$@"
 e2e_install_program "$program"
 printf '[保存设置]\n保存路径=/nowhere\n' > "$E2E_APP_DIR/config.ini"
 page="https://$page_host/bench/product.html?goods_id=880001"
+late=${WHOLE_CAPTURE_LATE_PLAYLIST_MS:-}
+[[ -z $late ]] || page="https://$page_host/bench/late.html?goods_id=880001"
+baseline=${BENCH_BASELINE:-}
+if [[ -n $baseline ]]; then
+  mkdir -p "$E2E_TMP/baseline"
+  cp "$baseline" "$E2E_TMP/baseline/trawlbox"
+  [[ -d "$(dirname "$baseline")/assets" ]] && cp -r "$(dirname "$baseline")/assets" "$E2E_TMP/baseline/assets"
+  cp "$E2E_APP_DIR/config.ini" "$E2E_TMP/baseline/config.ini"
+  baseline=$E2E_TMP/baseline/trawlbox
+fi
 files="https://$files_host/bench"
 segments=$(grep -c '\.ts$' "$E2E_EXTRA_FIXTURES/$files_host/bench/video/video.m3u8")
 {
@@ -91,12 +117,12 @@ segments=$(grep -c '\.ts$' "$E2E_EXTRA_FIXTURES/$files_host/bench/video/video.m3
   done
 } > "$E2E_TMP/curl.conf"
 
-# to_archive_line <categories>: runs a capture of the page and prints the seconds from the
-# command's start to its archive line (nothing when the page was not captured whole).
+# to_archive_line <categories> [<program>]: runs a capture of the page and prints the seconds
+# from the command's start to its archive line (nothing when the page was not captured whole).
 to_archive_line() {
   local out=$E2E_TMP/out-$RANDOM archive=$E2E_TMP/archive-$RANDOM start end pid
   start=$(date +%s.%N)
-  "$E2E_APP" --collect=product "$page" "--save-location=$out" "--subfolder-rule={id}" \
+  "${2:-$E2E_APP}" --collect=product "$page" "--save-location=$out" "--subfolder-rule={id}" \
     "--categories=$1" "--archive=$archive" > /dev/null 2> "$out.log" &
   pid=$!
   until [[ -s $archive ]] || ! kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
@@ -112,20 +138,36 @@ curl_parallel() {
   (cd "$dir" && curl -s -f --no-progress-meter --parallel --parallel-max 6 -K "$E2E_TMP/curl.conf" 2> /dev/null)
 }
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; 60 pictures, $segments segments, 50 ms per answer"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; 60 pictures, $segments segments, 50 ms per answer${late:+; the player asks for its playlist $late ms late}"
 to_archive_line spec > /dev/null  # the first start compiles the view's rules
-captures=() pages=() curls=()
+captures=() pages=() curls=() baselines=()
 for round in $(seq "$rounds"); do
-  capture=$(to_archive_line main,sku,detail,video,spec)
+  # With a baseline, the two take turns going first.
+  if [[ -n $baseline ]] && ((round % 2 == 0)); then
+    by_baseline=$(to_archive_line main,sku,detail,video,spec "$baseline")
+    capture=$(to_archive_line main,sku,detail,video,spec)
+  else
+    capture=$(to_archive_line main,sku,detail,video,spec)
+    [[ -z $baseline ]] || by_baseline=$(to_archive_line main,sku,detail,video,spec "$baseline")
+  fi
+  if [[ -n $baseline && -z $by_baseline ]]; then
+    echo "round $round: the baseline's capture failed; see $E2E_TMP"
+    continue
+  fi
   bare=$(to_archive_line spec)
   fetch=$(seconds_of curl_parallel)
   [[ -n $capture && -n $bare ]] || { echo "round $round: a capture failed; see $E2E_TMP"; continue; }
   captures+=("$capture") pages+=("$bare") curls+=("$fetch")
-  printf 'round %d: capture %.2f s; page %.2f s + curl %.2f s = %.2f s\n' "$round" "$capture" \
-    "$bare" "$fetch" "$(echo "$bare + $fetch" | bc -l)"
+  [[ -z $baseline ]] || baselines+=("$by_baseline")
+  printf 'round %d: capture %.2f s%s; page %.2f s + curl %.2f s = %.2f s\n' "$round" "$capture" \
+    "$([[ -z $baseline ]] || printf ' (baseline %.2f s)' "$by_baseline")" "$bare" "$fetch" "$(echo "$bare + $fetch" | bc -l)"
 done
 ((${#captures[@]} > 0)) || exit 1
 c=$(median "${captures[@]}") p=$(median "${pages[@]}") f=$(median "${curls[@]}")
 printf 'medians: capture %.2f s; page %.2f s + curl %.2f s = %.2f s; capture / (page + curl) = %.2f (target 1.10 or below)\n' \
   "$c" "$p" "$f" "$(echo "$p + $f" | bc -l)" "$(echo "$c / ($p + $f)" | bc -l)"
+if [[ -n $baseline ]]; then
+  o=$(median "${baselines[@]}")
+  printf 'baseline: capture %.2f s; baseline / this = %.2f\n' "$o" "$(echo "$o / $c" | bc -l)"
+fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,7 +4,8 @@
 # exit status 1; a page whose data answer comes late is still captured; a page that never
 # becomes ready ends at the time-out with a clear line; comments mode writes the comment
 # files; config.ini is never changed; unusable arguments end with status 2 and one line; a
-# player that asks for its playlist after the page's data is waited for; a QR failure is a
+# player that asks for its playlist after the page's data is waited for, while the pictures
+# already download; a QR failure is a
 # failed item, never a box; Ctrl+W in a run's window fails its page without a crash; SIGTERM
 # ends a run whose page's script does not answer.
 # Usage: unattended_collection_test.sh <trawlbox executable>
@@ -96,12 +97,28 @@ collect --collect=product "$later" "--save-location=$out/later" "--subfolder-rul
   --categories=video --timeout=60
 [[ $status -eq 0 ]] || e2e_fail "the later player: exit status $status, expected 0"
 is_clip_mp4 "$out/later/700123456790/主图视频/主图视频.mp4"
+# While such a player has yet to ask, the product's pictures are already downloaded: the
+# download's first picture is answered before the player's playlist is asked for.
+: > "$E2E_TMP/proxy.answers"
+pdd_late="https://mobile.yangkeduo.com/goods.html?goods_id=424243&player=late"
+collect --collect=product "$pdd_late" "--save-location=$out/pdd-late" "--subfolder-rule={id}" \
+  --categories=main,video --timeout=60
+[[ $status -eq 0 ]] || e2e_fail "the late Pinduoduo player: exit status $status, expected 0"
+is_clip_mp4 "$out/pdd-late/424243/主图视频/主图视频.mp4"
+same_file "$pdd/main_magenta.jpg" "$out/pdd-late/424243/主图/主图_2.jpg"
+first_picture=$(awk -F '\t' '$5 ~ /^Trawlbox\// && $2 ~ /\.jpg/ {print NR; exit}' "$E2E_TMP/proxy.answers")
+playlist_asked=$(awk -F '\t' '$2 ~ /main\.m3u8/ {print NR; exit}' "$E2E_TMP/proxy.answers")
+[[ -n $first_picture && -n $playlist_asked && $first_picture -lt $playlist_asked ]] ||
+  e2e_fail "the pictures waited for the playlist (picture: answer ${first_picture:-none}, playlist: answer ${playlist_asked:-none})"
 never="https://detail.tmall.com/item.htm?id=700123456790&answer=2.0&player=never"
 collect --collect=product "$never" "--save-location=$out/never" "--subfolder-rule={id}" \
-  --categories=video "--archive=$E2E_TMP/never.archive" --timeout=60
+  --categories=video "--archive=$E2E_TMP/never.archive" --timeout=60 --write-json
 [[ $status -eq 1 ]] || e2e_fail "the missing player: exit status $status, expected 1"
 has_line "Done: 1 pages: 1 captured (1 with failed items), 0 refused, 0 skipped by the archive, 0 not loaded"
 has_line "  $never: 主视频: none found on the page"
+# The product's record says so too.
+[[ $(jq -r '.state + " " + ([.failedItems[].kind] | join(","))' "$out/never/700123456790/商品信息.json") == "incomplete main-video" ]] ||
+  e2e_fail "the record does not name the missing main video: $(cat "$out/never/700123456790/商品信息.json")"
 ! grep -q -F "$never" "$E2E_TMP/never.archive" 2>/dev/null || e2e_fail "archived without its video"
 
 # 6. A QR code that cannot be written (a folder is in its place): a failed item of the page

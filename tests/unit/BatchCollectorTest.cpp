@@ -47,7 +47,7 @@ std::vector<std::string> FailedMessages(const PageOutcome& outcome) {
 // navigations complete at once and a real capture engine over it; the shop's script gives the
 // product a page shows (product id from `ids_`, else the address's last character; folder
 // <dir>/<id>, or <dir>/<folders_ name>), and a started download takes `downloadMs_` of
-// virtual time.
+// virtual time, after which it waits for a main video still to come, as the worker does.
 class BatchTest : public ::testing::Test {
  protected:
   struct FakeLane {
@@ -58,8 +58,9 @@ class BatchTest : public ::testing::Test {
     int raised = 0;                // times the window was brought to the front
     // The view's response observer and the segment list each product capture found.
     std::unique_ptr<ResponseObserver> observer;
-    std::vector<bool> playlistAtCapture;    // whether each capture had a playlist
+    std::vector<bool> playlistAtCapture;    // whether each capture's main video had a playlist
     std::vector<int> captureTimes;          // when each product capture took the page
+    std::vector<int> videoTimes;            // when each capture's main video was settled
     std::map<std::string, int> scriptsRun;  // per page address
   };
 
@@ -87,13 +88,12 @@ class BatchTest : public ::testing::Test {
                                  std::function<void()> call) { At(now_ + ms, std::move(call)); },
               .videoPlaylist =
                   [this, &lane] {
-                    lane.playlistAtCapture.push_back(lane.observer->Playlist().has_value());
                     lane.captureTimes.push_back(now_);
                     return lane.observer->Playlist();
                   },
               .startWorker =
-                  [this](CaptureJob job, std::function<void(WorkerEnd)> ended) {
-                    return StartWorker(std::move(job), std::move(ended));
+                  [this, &lane](CaptureJob job, std::function<void(WorkerEnd)> ended) {
+                    return StartWorker(lane, std::move(job), std::move(ended));
                   },
               .qrRunner = [this](const std::string&) -> std::shared_ptr<QrScriptRunner> {
                 return qrRunner_;
@@ -218,8 +218,9 @@ class BatchTest : public ::testing::Test {
     timers_.emplace(time + 0.001 * ++order_, std::move(call));
   }
 
-  // A download of two items that takes `downloadMs_`; the stop flag ends it after the first.
-  bool StartWorker(CaptureJob job, std::function<void(WorkerEnd)> ended) {
+  // A download of two items that takes `downloadMs_`, then waits for a main video still to
+  // come; the stop flag ends it after the first.
+  bool StartWorker(FakeLane& lane, CaptureJob job, std::function<void(WorkerEnd)> ended) {
     const std::string folder = job.folder;
     ++workersStarted_;
     ++running_[folder];
@@ -227,7 +228,34 @@ class BatchTest : public ::testing::Test {
     maxRunning_ = std::max(maxRunning_, runningTotal_);
     if (running_[folder] > 1) sameFolderOverlap_ = true;
     const bool fail = failFolders_.contains(folder);
-    At(now_ + downloadMs_, [this, job, folder, fail, ended] {
+    At(now_ + downloadMs_,
+       [this, &lane, job, folder, fail, ended] { FinishWorker(lane, job, folder, fail, ended); });
+    return true;
+  }
+
+  void FinishWorker(FakeLane& lane, const CaptureJob& job, const std::string& folder, bool fail,
+                    const std::function<void(WorkerEnd)>& ended) {
+    {
+      if (job.options.mainVideo && job.playlistToCome && !job.playlistToCome->Arrived() &&
+          !job.stopFlag->load()) {
+        At(now_ + 10, [this, &lane, job, folder, fail, ended] {
+          FinishWorker(lane, job, folder, fail, ended);
+        });
+        return;
+      }
+      if (job.options.mainVideo) {
+        std::optional<VideoPlaylist> came = job.videoPlaylist;
+        if (job.playlistToCome) {
+          const auto arrival = job.playlistToCome->Wait([] { return true; });
+          if (arrival && arrival->playlist) came = arrival->playlist;
+          // A video that did not come is the capture's failed item, as the worker reports it.
+          if (arrival && arrival->missing) job.reports->ItemFailed(*arrival->missing);
+        }
+        lane.playlistAtCapture.push_back(came.has_value());
+        lane.videoTimes.push_back(now_);
+      } else {
+        lane.playlistAtCapture.push_back(job.videoPlaylist.has_value());
+      }
       test::WriteFileBytes(folder + "/元数据.txt", "商品id: " + job.record.Text("itemId"));
       // The QR step is asked for and not waited for, as the worker does; its answer writes
       // the QR picture, which here fails.
@@ -248,8 +276,7 @@ class BatchTest : public ::testing::Test {
       --running_[folder];
       --runningTotal_;
       ended(stopped ? WorkerEnd::Stopped : WorkerEnd::Completed);
-    });
-    return true;
+    }
   }
 
   bool PrintedStarting(const std::string& start) const {
@@ -695,10 +722,12 @@ TEST_P(BatchSettleTest, LatePlaylistIsWaitedForOnlyWhenTheMainVideoIsAsked) {
 
   EXPECT_EQ(exitStatus_, 0);
   EXPECT_EQ(lanes_[0]->playlistAtCapture, std::vector<bool>{GetParam().capturedWithPlaylist});
+  ASSERT_EQ(lanes_[0]->captureTimes.size(), 1u);
+  EXPECT_LT(lanes_[0]->captureTimes[0], 900) << "the pictures do not wait for the playlist";
   if (GetParam().capturedWithPlaylist) {
-    EXPECT_EQ(lanes_[0]->captureTimes[0], 900) << "taken as soon as the playlist came";
-  } else {
-    EXPECT_LT(lanes_[0]->captureTimes[0], 900) << "no wait without the main video";
+    ASSERT_EQ(lanes_[0]->videoTimes.size(), 1u);
+    EXPECT_GE(lanes_[0]->videoTimes[0], 900) << "the main video waited for the playlist";
+    EXPECT_LT(lanes_[0]->videoTimes[0], 900 + 100) << "and took it as soon as it came";
   }
 }
 
@@ -708,13 +737,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchSettleTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A page that shows a sign of a video (its data names one, or it has a video element) is not
-// taken by the quiet rule alone: its player may ask for the playlist late. The playlist that
-// comes is captured; none by the bound is a failed item.
+// taken by the quiet rule alone: its player may ask for the playlist late. The product is
+// captured as soon as its data is known; its main video waits: the playlist that comes is
+// captured, none by the bound is a failed item.
 struct VideoSignCase {
   const char* name;
   bool sign;
   int playlistAt;  // 0: never
-  int capturedAt;
+  int videoAt;     // when the main video is settled
   std::vector<std::string> failed;
 };
 
@@ -733,8 +763,11 @@ TEST_P(BatchVideoSignTest, APageShowingAVideoWaitsForItsPlayer) {
   Run(options);
 
   ASSERT_EQ(lanes_[0]->captureTimes.size(), 1u);
-  EXPECT_GE(lanes_[0]->captureTimes[0], GetParam().capturedAt);
-  EXPECT_LT(lanes_[0]->captureTimes[0], GetParam().capturedAt + 600);
+  EXPECT_LE(lanes_[0]->captureTimes[0], 500) << "taken at the first look after its data came";
+  ASSERT_EQ(lanes_[0]->videoTimes.size(), 1u);
+  EXPECT_GE(lanes_[0]->videoTimes[0], GetParam().videoAt);
+  EXPECT_LT(lanes_[0]->videoTimes[0], GetParam().videoAt + 600);
+  EXPECT_EQ(lanes_[0]->playlistAtCapture, std::vector<bool>{GetParam().playlistAt > 0});
   EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]), GetParam().failed);
   EXPECT_EQ(exitStatus_, GetParam().failed.empty() ? 0 : 1);
 }
@@ -748,6 +781,67 @@ INSTANTIATE_TEST_SUITE_P(
             "NoPlayerByTheBoundIsAFailedItem", true, 0, 10000, {"主视频: none found on the page"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A page whose product is captured while its main video is still to come ends at once when
+// the run stops, its window closes or it goes on to another page: nothing waits for the
+// player any more, and the page ends as each of these says.
+struct VideoWaitEndCase {
+  const char* name;
+  std::function<void(BatchTest&)> act;
+  OutcomeKind kind;
+  std::vector<std::string> failed;
+  int exitStatus;
+};
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const VideoWaitEndCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchVideoWaitEndTest : public BatchTest,
+                              public ::testing::WithParamInterface<VideoWaitEndCase> {
+ public:
+  void StopRun() { collector_->Stop(143); }
+  void CloseWindow() { collector_->LaneGone(0); }
+  void GoElsewhere() { lanes_[0]->browser.SimulateNavigation(kShopB); }
+};
+
+TEST_P(BatchVideoWaitEndTest, EndsWithoutWaitingForThePlayer) {
+  readyAt_[kShopA] = 100;
+  videoSigns_.insert(kShopA);  // a player that never asks for its playlist
+  CollectOptions options;
+  options.addresses = {kShopA};
+  options.categories = std::array<bool, 5>{true, false, false, true, false};
+  At(2000, [this] { GetParam().act(*this); });
+  Run(options);
+
+  ASSERT_EQ(lanes_[0]->captureTimes.size(), 1u);
+  EXPECT_LE(lanes_[0]->captureTimes[0], 500);
+  EXPECT_LT(now_, 2000 + 500) << "nothing waited for the bound";
+  ASSERT_EQ(collector_->Outcomes().size(), 1u);
+  EXPECT_EQ(collector_->Outcomes()[0].capture.kind, GetParam().kind);
+  EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]), GetParam().failed);
+  EXPECT_EQ(exitStatus_, GetParam().exitStatus);
+  EXPECT_FALSE(lanes_[0]->engine->Busy()) << "the view is free again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchVideoWaitEndTest,
+    ::testing::Values(
+        VideoWaitEndCase{"RunStopped",
+                         [](BatchTest& t) { static_cast<BatchVideoWaitEndTest&>(t).StopRun(); },
+                         OutcomeKind::Stopped,
+                         {},
+                         143},
+        VideoWaitEndCase{"WindowClosed",
+                         [](BatchTest& t) { static_cast<BatchVideoWaitEndTest&>(t).CloseWindow(); },
+                         OutcomeKind::Refused,
+                         {},
+                         1},
+        VideoWaitEndCase{"PageWentElsewhere",
+                         [](BatchTest& t) { static_cast<BatchVideoWaitEndTest&>(t).GoElsewhere(); },
+                         OutcomeKind::Completed,
+                         {"主视频: none found on the page"},
+                         1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(BatchTest, PageThatKeepsWorkingIsTakenAfterTheBoundWithoutItsMainVideo) {
   readyAt_[kShopA] = 100;
   At(20, [this] { lanes_[0]->browser.SimulateRequestStarted(); });  // never ends
@@ -758,8 +852,10 @@ TEST_F(BatchTest, PageThatKeepsWorkingIsTakenAfterTheBoundWithoutItsMainVideo) {
 
   EXPECT_EQ(exitStatus_, 1);
   ASSERT_EQ(lanes_[0]->captureTimes.size(), 1u);
-  EXPECT_GE(lanes_[0]->captureTimes[0], 10000) << "10 s after the first usable result";
-  EXPECT_LT(lanes_[0]->captureTimes[0], 11000);
+  EXPECT_LT(lanes_[0]->captureTimes[0], 1000) << "the pictures do not wait for the bound";
+  ASSERT_EQ(lanes_[0]->videoTimes.size(), 1u);
+  EXPECT_GE(lanes_[0]->videoTimes[0], 10000) << "10 s after the first usable result";
+  EXPECT_LT(lanes_[0]->videoTimes[0], 11000);
   EXPECT_EQ(FailedMessages(collector_->Outcomes()[0]),
             std::vector<std::string>{"主视频: none found on the page"});
   EXPECT_TRUE(Printed(std::string(kShopA) +

@@ -538,6 +538,98 @@ TEST_F(DownloadWorkerTest, PlaylistSegmentsAnywhereAreJoinedInOrder) {
                                  "close", kDone}));
 }
 
+// The page's player had not asked for its playlist when the capture started: the pictures
+// are fetched and saved while the main video waits, and the playlist that comes then is the
+// video; a video that did not come is the failed item the page's side names, without a box.
+// Stopped while it waits, the capture ends without a video.
+enum class Then { Comes, Missing, Stopped };
+struct PlaylistToComeCase {
+  const char* name;
+  Then then;  // what the page's side does once the pictures are in place
+  Events events;
+  std::set<std::string> tree;
+};
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const PlaylistToComeCase& c, std::ostream* os) { *os << c.name; }
+
+class DownloadWorkerPlaylistToComeTest : public DownloadWorkerTest,
+                                         public testing::WithParamInterface<PlaylistToComeCase> {};
+
+TEST_P(DownloadWorkerPlaylistToComeTest, PicturesDoNotWaitForThePlaylist) {
+  const std::string playlist = Served("@/data/1/v/main.m3u8?auth_key=0");
+  CaptureJob job;
+  job.stopFlag = log_.stop;
+  job.folder = folder_.Path();
+  job.options.mainPictures = true;
+  job.options.mainVideo = true;
+  job.record =
+      ProductRecord(nlohmann::json::parse(Served(R"({"mainPics":["@/data/10/a","@/data/10/b"]})")));
+  job.totalCount = ComputeTotalCount(job.record, job.options);
+  job.playlistToCome = std::make_shared<PlaylistToCome>();
+  job.reports = reports_;
+  // The page's side: once both pictures are in place, the playlist comes (or the user stops).
+  std::thread page([&, toCome = job.playlistToCome] {
+    for (int i = 0; i < 1000; ++i) {
+      if (std::filesystem::exists(folder_.Path() + "/主图/主图_2.jpg")) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(50ms);  // the worker waits meanwhile
+    if (GetParam().then == Then::Stopped) {
+      log_.stop->store(true);
+      return;
+    }
+    if (GetParam().then == Then::Missing) {
+      toCome->Missing({"main-video", 0, "", "none found on the page", "主视频: none found"});
+      return;
+    }
+    toCome->Arrive(VideoPlaylist{playlist,
+                                 "#EXTM3U\n#EXTINF:2,\n/data/10/s0.ts\n"
+                                 "#EXTINF:2,\n/data/20/s1.ts\n#EXT-X-ENDLIST\n"});
+  });
+  log_.end =
+      RunDownloadWorker(std::move(job), WorkerPorts{progress_, messages_, downloader_, kNoWaits});
+  page.join();
+  if (log_.end == WorkerEnd::Completed) log_.events.push_back(kDone);
+
+  std::vector<std::string> fetched = {Served("@/data/10/a"), Served("@/data/10/b")};
+  if (GetParam().then == Then::Comes) {
+    fetched.push_back(Served("@/data/10/s0.ts"));
+    fetched.push_back(Served("@/data/20/s1.ts"));
+    EXPECT_EQ(File("主图视频/主图视频.mp4"), Data("s0") + Data("s1", 20));
+  }
+  EXPECT_EQ(downloader_.fetched, fetched);
+  EXPECT_EQ(log_.events, GetParam().events);
+  EXPECT_EQ(TreeOf(folder_.Path()), GetParam().tree);
+  const std::vector<FailedItem> failed =
+      GetParam().then == Then::Missing
+          ? std::vector<FailedItem>{{"main-video", 0, "", "none found on the page",
+                                     "主视频: none found"}}
+          : std::vector<FailedItem>{};
+  EXPECT_EQ(reports_->failed, failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadWorkerPlaylistToComeTest,
+    testing::Values(
+        PlaylistToComeCase{"Comes",
+                           Then::Comes,
+                           {"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5",
+                            "progress 5/5", "progress 5/5", "close", kDone},
+                           {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg", "主图视频",
+                            "主图视频/主图视频.mp4"}},
+        PlaylistToComeCase{"Missing",
+                           Then::Missing,
+                           {"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5",
+                            "progress 5/5", "progress 5/5", "close", kDone},
+                           {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg"}},
+        PlaylistToComeCase{
+            "StoppedWhileItWaits",
+            Then::Stopped,
+            {"progress 1/5", "progress 2/5", "progress 3/5", "progress 4/5", "progress 5/5"},
+            {"元数据.txt", "主图", "主图/主图_1.jpg", "主图/主图_2.jpg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DownloadWorkerTest, FilesThatCannotBeWrittenAreFailedItems) {
   ::chmod(folder_.Path().c_str(), 0555);  // a read-only product folder
   Run(R"({"itemId":"1","detailTextes":["颜色: 红"]})", {.spec = true});
