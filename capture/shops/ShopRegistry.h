@@ -13,14 +13,15 @@ namespace trawlbox {
 // The shops the program captures from, one row per shop holding everything the program knows
 // about it: how its page addresses are recognised, its extraction scripts, the data interfaces
 // whose answers become page variables, its login and verification pages, its image hosts and
-// how they serve a picture's original, what an unattended run's view must load for it, its
-// name on the start page and the folders of its end-to-end fixture shop. Adding a shop means
+// how they serve a picture's original, what an unattended run's view must load for it, the
+// currency of its prices, its name on the start page and the folders of its end-to-end
+// fixture shop. Adding a shop means
 // adding its ShopSite value, its row (one block below), its script files under
 // capture/shops/scripts/ ("<key>-<kind>.js", and "<key>-shared.js" for what its scripts
 // share), its fixture folders under tests/e2e/fixtures/ and an end-to-end test of its
 // captures; the classifier, the script table, the response observer, the login-wall matcher,
-// the original-picture lookup, the start page's list and the tests over the registry follow
-// from the row.
+// the original-picture lookup, the shown price's currency, the start page's list and the
+// tests over the registry follow from the row.
 
 // What a script reads from the page. A script's file is named by its shop and kind:
 // "<key>-<kind>.js" with the kind's name of ScriptKindName.
@@ -138,6 +139,11 @@ struct Shop {
   std::span<const ViewNeed> viewNeeds = {};
   // The hosts that serve the shop's pictures, each with its original-picture rule.
   std::span<const ImageHost> imageHosts = {};
+  // The currency (ISO 4217) of a shown price whose text names none: the shop's one currency;
+  // empty for a shop that sells in several.
+  std::string_view currency = {};
+  // The currency a yen sign ("¥", "￥") in a shown price stands for.
+  std::string_view yenSignCurrency = "CNY";
 };
 
 // The rows, one block per shop: every table a row points at sits in its shop's block.
@@ -182,7 +188,8 @@ inline constexpr Shop kTaobao = {
     .exampleAddress = "https://item.taobao.com/item.htm?id=680123456789",
     .walls = kTaobaoWalls,
     .viewNeeds = kTaobaoViewNeeds,
-    .imageHosts = kTaobaoImageHosts};
+    .imageHosts = kTaobaoImageHosts,
+    .currency = "CNY"};
 
 // Tmall.
 inline constexpr AddressRule kTmallAddresses[] = {
@@ -212,7 +219,8 @@ inline constexpr Shop kTmall = {
     .exampleAddress = "https://detail.tmall.com/item.htm?id=700123456789",
     .walls = kTmallWalls,
     .viewNeeds = kTmallViewNeeds,
-    .imageHosts = kTmallImageHosts};
+    .imageHosts = kTmallImageHosts,
+    .currency = "CNY"};
 
 // Weidian.
 inline constexpr AddressRule kWeidianAddresses[] = {
@@ -240,7 +248,8 @@ inline constexpr Shop kWeidian = {
     .fixtureFolders = kWeidianFixtures,
     .exampleAddress = "https://shop1234.weidian.com/item.html?itemID=5123456789",
     .walls = kWeidianWalls,
-    .imageHosts = kWeidianImageHosts};
+    .imageHosts = kWeidianImageHosts,
+    .currency = "CNY"};
 
 // JD.
 inline constexpr AddressRule kJdAddresses[] = {{BeginsWith, FullHost, "item.jd.com", "/"},
@@ -270,7 +279,8 @@ inline constexpr Shop kJd = {.site = ShopSite::JD,
                              .exampleAddress = "https://item.jd.com/100012345678.html",
                              .walls = kJdWalls,
                              .viewNeeds = kJdViewNeeds,
-                             .imageHosts = kJdImageHosts};
+                             .imageHosts = kJdImageHosts,
+                             .currency = "CNY"};
 
 // 1688.
 inline constexpr AddressRule k1688Addresses[] = {
@@ -290,7 +300,8 @@ inline constexpr Shop k1688 = {.site = ShopSite::Site1688,
                                .fixtureFolders = k1688Fixtures,
                                .exampleAddress = "https://detail.1688.com/offer/612345678901.html",
                                .walls = k1688Walls,
-                               .imageHosts = k1688ImageHosts};
+                               .imageHosts = k1688ImageHosts,
+                               .currency = "CNY"};
 
 // AliExpress.
 inline constexpr AddressRule kAliExpressAddresses[] = {
@@ -356,7 +367,8 @@ inline constexpr Shop kAmazon = {.site = ShopSite::Amazon,
                                  .fixtureFolders = kAmazonFixtures,
                                  .exampleAddress = "https://www.amazon.com/dp/B0C1234567",
                                  .walls = kAmazonWalls,
-                                 .imageHosts = kAmazonImageHosts};
+                                 .imageHosts = kAmazonImageHosts,
+                                 .yenSignCurrency = "JPY"};
 
 // Pinduoduo. No "/" after the host: every address beginning with this host name passes.
 inline constexpr AddressRule kPinduoduoAddresses[] = {
@@ -376,7 +388,8 @@ inline constexpr Shop kPinduoduo = {
     .fixtureFolders = kPinduoduoFixtures,
     .exampleAddress = "https://mobile.yangkeduo.com/goods.html?goods_id=9",
     .walls = kPinduoduoWalls,
-    .imageHosts = kPinduoduoImageHosts};
+    .imageHosts = kPinduoduoImageHosts,
+    .currency = "CNY"};
 }  // namespace shop_rows
 
 // The shops in loading order. Address tests are applied shop by shop in this order, and the

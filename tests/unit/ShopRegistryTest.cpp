@@ -44,6 +44,14 @@ TEST_P(ShopRegistryTest, ItsKeyCanNameItsScriptFiles) {
   EXPECT_FALSE(shop.displayName.empty());
 }
 
+// The currencies a row gives shown prices are ISO 4217 codes.
+TEST_P(ShopRegistryTest, ItsPriceCurrenciesAreCodes) {
+  const Shop& shop = GetParam();
+  const std::regex code("[A-Z]{3}");
+  EXPECT_TRUE(shop.currency.empty() || std::regex_match(std::string(shop.currency), code));
+  EXPECT_TRUE(std::regex_match(std::string(shop.yenSignCurrency), code));
+}
+
 // A shop is its row, its script files and its fixture folders: every file and folder the row
 // names is in the source tree.
 TEST_P(ShopRegistryTest, ItsScriptFilesAndFixtureFoldersExist) {
