@@ -190,10 +190,10 @@ CaptureEngine::Ticket CaptureEngine::Start(CaptureRequest request,
     Find(ticket)->holdsView = true;
   }
   Find(ticket)->outcome.shop = site;
-  const int script = product ? ProductScriptId(site) : CommentScriptId(site);
+  const ScriptKind script = product ? ScriptKind::Product : ScriptKind::Comments;
   // The answer is taken from the main loop, not inside the browser's completion.
   ports_.browser.RunScript(
-      scripts_.Text(script),
+      scripts_.Text(site, script),
       [weak = std::weak_ptr(self_), ticket, schedule = ports_.schedule](ScriptResult result) {
         schedule(0, [weak, ticket, result = std::move(result)] {
           const auto self = weak.lock();
@@ -281,7 +281,7 @@ void CaptureEngine::ProductAnswered(Ticket ticket, Capture& capture, const Scrip
   job.totalCount = ComputeTotalCount(*parsed.record, options);
   job.folder = *folder;
   job.record = *parsed.record;
-  job.qrScript = scripts_.Text(QrCodeScriptId());
+  job.qrScript = scripts_.Text(job.site, ScriptKind::QrCode);
   if (ports_.videoPlaylist) job.videoPlaylist = ports_.videoPlaylist();
   job.playlistToCome = capture.request.playlistToCome;
   job.options = options;

@@ -55,7 +55,7 @@ struct CaptureJob {
   std::int32_t totalCount = 0;
   std::string folder;  // the product folder: save location + "/" + folder name
   ProductRecord record;
-  std::string qrScript;  // the text of the Tmall QR script
+  std::string qrScript;  // the text of the shop's QR code script; empty when it has none
   // The playlist the page's player fetched, for a main video the page does not name.
   std::optional<VideoPlaylist> videoPlaylist;
   // When set, the player had not asked for its playlist yet when the capture started: the main

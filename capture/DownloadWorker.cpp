@@ -291,7 +291,7 @@ class WorkerRun {
       }
       if (written) Saved(qrPath, "qrcode", 0, "");
     }
-    if (ScriptId(job_.site, ScriptKind::QrCode) != 0) {
+    if (FindScript(job_.site, ScriptKind::QrCode) != nullptr) {
       Pause(ports_.timing.tmallQrDelay);
       if (job_.qrRunner) {
         // Not waited for: the answer arrives later on the UI thread and is handled there.

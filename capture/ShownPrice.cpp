@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "capture/shops/ShopRegistry.h"
+
 namespace trawlbox {
 namespace {
 
@@ -24,29 +26,16 @@ constexpr std::array<CurrencyMark, 22> kCurrencyMarks = {{
 // Marks between two numbers that make them a range.
 constexpr std::array<std::string_view, 7> kRangeMarks = {"-", "~", "～", "–", "—", "至", "to"};
 
-// The shops that price in yuan only.
-bool SellsInYuan(ShopSite site) {
-  switch (site) {
-    case ShopSite::Taobao:
-    case ShopSite::Tmall:
-    case ShopSite::JD:
-    case ShopSite::Weidian:
-    case ShopSite::Site1688:
-    case ShopSite::Pinduoduo:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string CurrencyOf(std::string_view text, ShopSite site) {
+  const Shop* shop = FindShop(site);
   for (const CurrencyMark& mark : kCurrencyMarks) {
     if (text.find(mark.mark) == std::string_view::npos) continue;
-    // The yen sign on Amazon is Japan's.
-    if ((mark.mark == "¥" || mark.mark == "￥") && site == ShopSite::Amazon) return "JPY";
+    if ((mark.mark == "¥" || mark.mark == "￥") && shop != nullptr) {
+      return std::string(shop->yenSignCurrency);
+    }
     return std::string(mark.code);
   }
-  return SellsInYuan(site) ? "CNY" : "";
+  return shop != nullptr ? std::string(shop->currency) : "";
 }
 
 // The number that starts at `at` (a digit); `end` is set after it.

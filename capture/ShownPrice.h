@@ -29,9 +29,9 @@ struct ShownPrice {
 //    end;
 //  - the currency comes from a sign or code in the text ("¥", "￥", "元", "RMB", "CNY": CNY;
 //    "US $", "US$", "USD", "$": USD; "HK$", "HKD": HKD; "€", "EUR": EUR; "£", "GBP": GBP;
-//    "₩", "KRW"; "JPY"; "C$", "CAD"; "A$", "AUD"); a text without one has the currency of the
-//    shop when the shop sells in yuan only (Taobao, Tmall, JD, Weidian, 1688, Pinduoduo), and
-//    none on the international shops.
+//    "₩", "KRW"; "JPY"; "C$", "CAD"; "A$", "AUD"), a yen sign standing for the currency the
+//    shop's row gives it (Amazon's is Japan's); a text without one has the shop's one
+//    currency when its row names one (the shops that sell in yuan only), else none.
 // A text without a number has no amount. Pure.
 ShownPrice ParseShownPrice(std::string_view text, ShopSite site);
 

@@ -1,24 +1,33 @@
-# Turns every <id>-<shop>-<kind>.js of SCRIPT_DIR into an entry of a table compiled into the
-# program, keyed by the number the file name begins with, so the extraction scripts travel
-# inside the executable and nothing is read at run time. Each entry's text is prelude.js, then
-# <shop>-shared.js when the shop has one, then the script itself: what the program runs in the
-# page, as one evaluation, and what the tests run.
+# Turns every <shop>-<kind>.js of SCRIPT_DIR into an entry of a table compiled into the
+# program, keyed by the shop's key and the script's kind (product, qrcode, comments), so the
+# extraction scripts travel inside the executable and nothing is read at run time. Each
+# entry's text is prelude.js, then <shop>-shared.js when the shop has one, then the script
+# itself: what the program runs in the page, as one evaluation, and what the tests run.
 file(GLOB scripts ${SCRIPT_DIR}/*.js)
 list(SORT scripts)
 file(READ ${SCRIPT_DIR}/prelude.js prelude_hex HEX)
 set(arrays "")
 set(entries "")
 set(used_shops "")
+set(count 0)
 foreach(path IN LISTS scripts)
   get_filename_component(name ${path} NAME)
   if(name STREQUAL "prelude.js" OR name MATCHES "^[a-z0-9]+-shared\\.js$")
     continue()
   endif()
-  if(NOT name MATCHES "^([0-9]+)-([a-z0-9]+)-[a-z]+\\.js$")
-    message(FATAL_ERROR "${name}: extraction scripts are named <id>-<shop>-<kind>.js")
+  if(NOT name MATCHES "^([a-z0-9]+)-(product|qrcode|comments)\\.js$")
+    message(FATAL_ERROR "${name}: extraction scripts are named <shop>-<kind>.js, the kind "
+                        "product, qrcode or comments (and <shop>-shared.js for what they share)")
   endif()
-  set(id ${CMAKE_MATCH_1})
-  set(shop ${CMAKE_MATCH_2})
+  set(shop ${CMAKE_MATCH_1})
+  set(kind_name ${CMAKE_MATCH_2})
+  if(kind_name STREQUAL "product")
+    set(kind "ScriptKind::Product")
+  elseif(kind_name STREQUAL "qrcode")
+    set(kind "ScriptKind::QrCode")
+  else()
+    set(kind "ScriptKind::Comments")
+  endif()
   list(APPEND used_shops ${shop})
   set(hex "${prelude_hex}")
   if(EXISTS ${SCRIPT_DIR}/${shop}-shared.js)
@@ -29,9 +38,10 @@ foreach(path IN LISTS scripts)
   string(APPEND hex "${script_hex}")
   # Every byte as a hexadecimal escape of a string literal: any byte, UTF-8 text included.
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" bytes "${hex}")
-  string(APPEND arrays "const char kScript${id}[] = \"${bytes}\";\n")
+  string(APPEND arrays "// ${name}\nconst char kScript${count}[] = \"${bytes}\";\n")
   string(APPEND entries
-    "    {${id}, \"${name}\", std::string_view(kScript${id}, sizeof(kScript${id}) - 1)},\n")
+    "    {\"${shop}\", ${kind}, \"${name}\", std::string_view(kScript${count}, sizeof(kScript${count}) - 1)},\n")
+  math(EXPR count "${count} + 1")
 endforeach()
 # A shared file of a shop that has no script would silently go unused.
 foreach(path IN LISTS scripts)
@@ -51,21 +61,10 @@ namespace trawlbox {
 namespace {
 ${arrays}
 const EmbeddedScript kScripts[] = {
-${entries}    {0, {}, std::string_view()},
-};
+${entries}};
 }  // namespace
 
-const EmbeddedScript* FindEmbeddedScriptEntry(int id) {
-  for (const EmbeddedScript& script : kScripts) {
-    if (script.id == id && script.id != 0) return &script;
-  }
-  return nullptr;
-}
-
-std::string_view FindEmbeddedScript(int id) {
-  const EmbeddedScript* script = FindEmbeddedScriptEntry(id);
-  return script ? script->text : std::string_view();
-}
+std::span<const EmbeddedScript> EmbeddedScripts() { return kScripts; }
 }  // namespace trawlbox
 ")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

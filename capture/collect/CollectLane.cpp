@@ -417,11 +417,11 @@ void CollectLane::Check(std::uint64_t generation) {
     Capture(generation);  // the engine says why the page is refused
     return;
   }
-  const int script =
-      run_.Options().kind == CollectKind::Product ? ProductScriptId(site) : CommentScriptId(site);
+  const ScriptKind script =
+      run_.Options().kind == CollectKind::Product ? ScriptKind::Product : ScriptKind::Comments;
   look_ = Look::Running;
   scriptStart_ = run_.Now();
-  ports_.browser.RunScript(run_.Scripts().Text(script),
+  ports_.browser.RunScript(run_.Scripts().Text(site, script),
                            [weak = std::weak_ptr(self_), generation](ScriptResult result) {
                              const auto found = weak.lock();
                              if (found && *found) (*found)->Answered(generation, result);
@@ -435,7 +435,7 @@ void CollectLane::LookAtDataWall(std::uint64_t generation) {
   if (site == ShopSite::Unsupported) return;
   look_ = Look::Running;
   scriptStart_ = run_.Now();
-  ports_.browser.RunScript(run_.Scripts().Text(ProductScriptId(site)),
+  ports_.browser.RunScript(run_.Scripts().Text(site, ScriptKind::Product),
                            [weak = std::weak_ptr(self_), generation](ScriptResult result) {
                              const auto found = weak.lock();
                              if (found && *found) (*found)->Answered(generation, result);

@@ -2,10 +2,12 @@
 #include "capture/shops/OriginalPictureAddress.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "base/AddressResolution.h"
 #include "base/TextUnits.h"
+#include "capture/shops/ShopRegistry.h"
 
 namespace trawlbox {
 namespace {
@@ -172,24 +174,31 @@ std::string WithoutQuery(std::string_view address) {
 
 }  // namespace original_picture
 
-std::string OriginalPictureAddress(std::string_view address) {
+namespace {
+
+// The rule of the image host the address is on; null when it is on none.
+OriginalPictureRule RuleOf(std::string_view address) {
   const std::string host = AddressHost(address);
-  for (const OriginalPictureRule& rule : kOriginalPictureRules) {
-    if (host == rule.domain || host.ends_with("." + std::string(rule.domain))) {
-      return rule.original(address);
+  for (const Shop& shop : kShops) {
+    for (const ImageHost& imageHost : shop.imageHosts) {
+      if (host == imageHost.domain || host.ends_with("." + std::string(imageHost.domain))) {
+        return imageHost.original;
+      }
     }
   }
-  return std::string(address);
+  return nullptr;
+}
+
+}  // namespace
+
+std::string OriginalPictureAddress(std::string_view address) {
+  const OriginalPictureRule rule = RuleOf(address);
+  return rule != nullptr ? rule(address) : std::string(address);
 }
 
 bool IsOriginalPictureAddress(std::string_view address) {
-  const std::string host = AddressHost(address);
-  for (const OriginalPictureRule& rule : kOriginalPictureRules) {
-    if (host == rule.domain || host.ends_with("." + std::string(rule.domain))) {
-      return rule.original(address) == address;
-    }
-  }
-  return false;
+  const OriginalPictureRule rule = RuleOf(address);
+  return rule != nullptr && rule(address) == address;
 }
 
 std::vector<std::string> PictureAddresses(const std::string& pageAddress, bool originals) {

@@ -1,7 +1,6 @@
 // The rules that turn a shown picture's address into its full-size original's.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +9,9 @@ namespace trawlbox {
 
 // The full-size originals of the pictures a page shows. A shop's page names a preview of each
 // picture (a size, quality or format made by the image host); the image host serves the
-// original under an address that a fixed rule makes from the preview's. One rule per image
-// host; each is a pure function from an address on that host to its original's address
-// (the address unchanged when it names no preview the rule knows).
+// original under an address that a fixed rule makes from the preview's. The shops' rows name
+// their image hosts and the rule of each; each rule is a pure function from an address on that host
+// to its original's address (the address unchanged when it names no preview the rule knows).
 namespace original_picture {
 
 // alicdn.com and aliexpress-media.com (Taobao, Tmall, 1688, AliExpress, Alibaba): a size,
@@ -32,25 +31,13 @@ std::string WithoutQuery(std::string_view address);
 
 }  // namespace original_picture
 
-// An image host (the domain and every host below it) and its rule.
-struct OriginalPictureRule {
-  std::string_view domain;
-  std::string (*original)(std::string_view address);
-};
+// A rule: the original's address for an address on its image host. The shops' rows
+// (capture/shops/ShopRegistry.h) give each of their image hosts its rule.
+using OriginalPictureRule = std::string (*)(std::string_view address);
 
-inline constexpr std::array<OriginalPictureRule, 8> kOriginalPictureRules = {{
-    {"alicdn.com", original_picture::Alicdn},
-    {"aliexpress-media.com", original_picture::Alicdn},
-    {"360buyimg.com", original_picture::Jd},
-    {"media-amazon.com", original_picture::Amazon},
-    {"images-amazon.com", original_picture::Amazon},
-    {"ssl-images-amazon.com", original_picture::Amazon},
-    {"pddpic.com", original_picture::WithoutQuery},
-    {"geilicdn.com", original_picture::WithoutQuery},
-}};
-
-// The original picture's address for a picture address: the rule of its image host, or the
-// address unchanged when no image host's rule applies. Pure.
+// The original picture's address for a picture address: the rule of its image host (the
+// first shop row naming a domain the host is or lies below), or the address unchanged when no
+// image host's rule applies. Pure.
 std::string OriginalPictureAddress(std::string_view address);
 
 // True when an image host's rule applies to the address and it names the full-size original

@@ -6,15 +6,22 @@
 namespace trawlbox {
 
 ScriptTable::ScriptTable() {
-  for (std::size_t i = 0; i < kScriptIds.size(); ++i) {
-    texts_[i] = std::string(FindEmbeddedScript(kScriptIds[i]));
+  std::size_t next = 0;
+  for (const Shop& shop : kShops) {
+    for (const ShopScript& script : shop.scripts) {
+      texts_[next++] = std::string(EmbeddedScriptText(shop.site, script.kind));
+    }
   }
 }
 
-const std::string& ScriptTable::Text(int id) const {
+const std::string& ScriptTable::Text(ShopSite site, ScriptKind kind) const {
   static const std::string kNone;
-  for (std::size_t i = 0; i < kScriptIds.size(); ++i) {
-    if (kScriptIds[i] == id) return texts_[i];
+  std::size_t next = 0;
+  for (const Shop& shop : kShops) {
+    for (const ShopScript& script : shop.scripts) {
+      if (shop.site == site && script.kind == kind) return texts_[next];
+      ++next;
+    }
   }
   return kNone;
 }

@@ -4,29 +4,6 @@
 namespace trawlbox {
 namespace {
 
-constexpr std::string_view KindName(ScriptKind kind) {
-  switch (kind) {
-    case ScriptKind::Product:
-      return "product";
-    case ScriptKind::QrCode:
-      return "qrcode";
-    case ScriptKind::Comments:
-      return "comments";
-  }
-  return "";
-}
-
-// Script ids are unique over the whole registry: the embedder keys scripts by them.
-constexpr bool ScriptIdsAreUnique() {
-  for (std::size_t i = 0; i < kScriptIds.size(); ++i) {
-    for (std::size_t j = i + 1; j < kScriptIds.size(); ++j) {
-      if (kScriptIds[i] == kScriptIds[j]) return false;
-    }
-  }
-  return true;
-}
-static_assert(ScriptIdsAreUnique(), "two scripts of the registry share an id");
-
 // Each address test must keep the structure its shape requires.
 constexpr bool RuleIsWellFormed(const AddressRule& rule) {
   if (rule.host.empty()) return false;
@@ -52,30 +29,21 @@ constexpr bool AllRulesWellFormed() {
 }
 static_assert(AllRulesWellFormed(), "an address test does not have the shape it declares");
 
-// Every shop has exactly one product and one comment script.
-constexpr bool EveryShopHasBothScripts() {
+// Every shop has exactly one product and one comment script, and no kind twice.
+constexpr bool EveryShopHasItsScripts() {
   for (const Shop& shop : kShops) {
-    int products = 0;
-    int comments = 0;
-    for (const ShopScript& script : shop.scripts) {
-      products += script.kind == ScriptKind::Product;
-      comments += script.kind == ScriptKind::Comments;
+    int counts[3] = {};
+    for (const ShopScript& script : shop.scripts) ++counts[static_cast<int>(script.kind)];
+    if (counts[static_cast<int>(ScriptKind::Product)] != 1 ||
+        counts[static_cast<int>(ScriptKind::Comments)] != 1 ||
+        counts[static_cast<int>(ScriptKind::QrCode)] > 1) {
+      return false;
     }
-    if (products != 1 || comments != 1) return false;
   }
   return true;
 }
-static_assert(EveryShopHasBothScripts(), "a shop lacks its product or comment script");
-
-// The download worker is handed one QR code script.
-constexpr bool OneQrCodeScript() {
-  int count = 0;
-  for (const Shop& shop : kShops) {
-    for (const ShopScript& script : shop.scripts) count += script.kind == ScriptKind::QrCode;
-  }
-  return count == 1;
-}
-static_assert(OneQrCodeScript(), "the worker is handed exactly one QR code script");
+static_assert(EveryShopHasItsScripts(),
+              "a shop lacks its product or comment script, or has a kind twice");
 
 // Every shop names where it asks a person to log in or pass a check, in a form the matcher
 // understands.
@@ -104,27 +72,17 @@ const Shop* FindShop(ShopSite site) {
   return nullptr;
 }
 
-int ScriptId(ShopSite site, ScriptKind kind) {
+const ShopScript* FindScript(ShopSite site, ScriptKind kind) {
   const Shop* shop = FindShop(site);
-  if (shop == nullptr) return 0;
+  if (shop == nullptr) return nullptr;
   for (const ShopScript& script : shop->scripts) {
-    if (script.kind == kind) return script.id;
+    if (script.kind == kind) return &script;
   }
-  return 0;
-}
-
-int QrCodeScriptId() {
-  for (const Shop& shop : kShops) {
-    for (const ShopScript& script : shop.scripts) {
-      if (script.kind == ScriptKind::QrCode) return script.id;
-    }
-  }
-  return 0;
+  return nullptr;
 }
 
 std::string ScriptFileName(const Shop& shop, const ShopScript& script) {
-  return std::to_string(script.id) + "-" + std::string(shop.key) + "-" +
-         std::string(KindName(script.kind)) + ".js";
+  return std::string(shop.key) + "-" + std::string(ScriptKindName(script.kind)) + ".js";
 }
 
 }  // namespace trawlbox

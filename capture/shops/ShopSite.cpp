@@ -32,8 +32,4 @@ ShopSite ClassifyAddress(std::string_view address) {
   return ShopSite::Unsupported;
 }
 
-int ProductScriptId(ShopSite site) { return ScriptId(site, ScriptKind::Product); }
-
-int CommentScriptId(ShopSite site) { return ScriptId(site, ScriptKind::Comments); }
-
 }  // namespace trawlbox

@@ -25,8 +25,4 @@ enum class ShopSite : std::int32_t {
 // without parsing it. Pure; callable from any thread.
 ShopSite ClassifyAddress(std::string_view address);
 
-// The product and comment script ids of a shop (capture/shops/ShopRegistry.h); 0 for Unsupported.
-int ProductScriptId(ShopSite site);
-int CommentScriptId(ShopSite site);
-
 }  // namespace trawlbox

@@ -22,9 +22,6 @@ using testing::LoopbackSite;
 using testing::NavigateAndWait;
 using testing::RunScriptAndWait;
 
-const int kWeidianProductScript = ScriptId(ShopSite::Weidian, ScriptKind::Product);
-const int kWeidianCommentScript = ScriptId(ShopSite::Weidian, ScriptKind::Comments);
-
 // A Weidian page whose second comment and whose title are cut after the first half of an
 // emoji by the page's own script, as the shop cuts them to a fixed length.
 constexpr const char* kPage = R"(<!doctype html><meta charset="utf-8"><title>weidian</title>
@@ -47,9 +44,9 @@ class CutEmojiTest : public ::testing::Test {
     ASSERT_TRUE(NavigateAndWait(host_, site_.Address("/item.html")));
   }
 
-  ScriptResult Run(int scriptId) {
+  ScriptResult Run(ScriptKind kind) {
     const std::optional<ScriptResult> result =
-        RunScriptAndWait(host_, std::string(FindEmbeddedScript(scriptId)));
+        RunScriptAndWait(host_, std::string(EmbeddedScriptText(ShopSite::Weidian, kind)));
     EXPECT_TRUE(result);
     return result.value_or(ScriptResult{});
   }
@@ -60,7 +57,7 @@ class CutEmojiTest : public ::testing::Test {
 };
 
 TEST_F(CutEmojiTest, TheCommentFileHasTheReplacementCharacterWhereTheEmojiWasCut) {
-  const ScriptResult result = Run(kWeidianCommentScript);
+  const ScriptResult result = Run(ScriptKind::Comments);
   ASSERT_EQ(result.errorCode, 0u);
   test::TempDir saveLocation;
   const CaptureOutcome outcome = SaveCommentPage(result, SaveSettings{saveLocation.Path(), ""});
@@ -74,7 +71,7 @@ TEST_F(CutEmojiTest, TheCommentFileHasTheReplacementCharacterWhereTheEmojiWasCut
 }
 
 TEST_F(CutEmojiTest, TheProductTitleHasTheReplacementCharacterWhereTheEmojiWasCut) {
-  const ParsedProduct parsed = ParseProductResult(Run(kWeidianProductScript));
+  const ParsedProduct parsed = ParseProductResult(Run(ScriptKind::Product));
   ASSERT_TRUE(parsed.record) << parsed.refusal.text;
   EXPECT_EQ(parsed.record->Text(product_field::kTitle), "手工皂🧼\xEF\xBF\xBD");
   EXPECT_EQ(parsed.record->Text(product_field::kItemId), "5123456789");

@@ -124,7 +124,7 @@ TEST_P(ExtractionScriptTest, GivesTheExpectedResult) {
                              ReplaceAll(page, "@OTHER_ORIGIN@", otherOrigin_.Origin())});
   ASSERT_TRUE(NavigateAndWait(host_, site_.Address("/page.html")));
 
-  const std::string_view script = FindEmbeddedScript(ScriptId(c.site, c.kind));
+  const std::string_view script = EmbeddedScriptText(c.site, c.kind);
   ASSERT_FALSE(script.empty()) << c.name;
   const std::optional<ScriptResult> result = RunScriptAndWait(host_, std::string(script));
   ASSERT_TRUE(result);

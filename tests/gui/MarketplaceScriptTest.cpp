@@ -333,7 +333,7 @@ TEST_P(MarketplaceScriptTest, GivesTheExpectedMembers) {
   site_.Serve("/page.html", {"text/html; charset=utf-8", page});
   ASSERT_TRUE(NavigateAndWait(*host_, site_.Address("/page.html")));
 
-  const std::string_view script = FindEmbeddedScript(ScriptId(c.site, c.kind));
+  const std::string_view script = EmbeddedScriptText(c.site, c.kind);
   ASSERT_FALSE(script.empty()) << c.name;
   const std::optional<ScriptResult> result = RunScriptAndWait(*host_, std::string(script));
   ASSERT_TRUE(result.has_value());

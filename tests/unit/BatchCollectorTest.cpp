@@ -138,14 +138,14 @@ class BatchTest : public ::testing::Test {
         }
         if (!isReady) return ScriptResult{0, "", "null"};
         if (dataWalls_.contains(address) && !loggedIn_ &&
-            script == scripts_.Text(ProductScriptId(ClassifyAddress(address)))) {
+            script == scripts_.Text(ClassifyAddress(address), ScriptKind::Product)) {
           return ScriptResult{0, "", R"({"loginWall":"needLogin"})"};
         }
         if (noProductData_.contains(address)) {
           return ScriptResult{0, "",
                               nlohmann::json{{"noProductData", noProductData_[address]}}.dump()};
         }
-        if (script == scripts_.Text(CommentScriptId(ClassifyAddress(address)))) {
+        if (script == scripts_.Text(ClassifyAddress(address), ScriptKind::Comments)) {
           return ScriptResult{0, "", R"({"pageNo":"1","comments":["好"]})"};
         }
         const std::string id =

@@ -130,7 +130,7 @@ TEST_F(EngineTest, ProductCaptureDownloadsAndEndsCompletedOnceWithItsFailedItems
   request.options.subfolderRule = "{id}_{title}";
   Start(request);
   ASSERT_EQ(browser_.scripts,
-            std::vector<std::string>{scripts_.Text(ProductScriptId(ShopSite::Taobao))});
+            std::vector<std::string>{scripts_.Text(ShopSite::Taobao, ScriptKind::Product)});
   EXPECT_TRUE(engine_->Busy());
   Pass();
 
@@ -512,17 +512,18 @@ TEST_F(EngineTest, AnEngineGoneBeforeTheAnswerLeavesNothingBehind) {
   EXPECT_TRUE(events_->ended.empty());
 }
 
-TEST(ScriptTableTest, LoadsTheEmbeddedScriptsByIdAndIsEmptyForOthers) {
+TEST(ScriptTableTest, LoadsTheEmbeddedScriptsByShopAndKindAndIsEmptyForOthers) {
   const ScriptTable scripts;
   for (const Shop& shop : kShops) {
     for (const ShopScript& script : shop.scripts) {
-      EXPECT_EQ(scripts.Text(script.id), FindEmbeddedScript(script.id)) << script.id;
-      EXPECT_NE(scripts.Text(script.id).find(std::string(script.function) + "();"),
-                std::string::npos)
-          << script.id;
+      const std::string& text = scripts.Text(shop.site, script.kind);
+      EXPECT_EQ(text, EmbeddedScriptText(shop.site, script.kind)) << ScriptFileName(shop, script);
+      EXPECT_NE(text.find(std::string(script.function) + "();"), std::string::npos)
+          << ScriptFileName(shop, script);
     }
   }
-  EXPECT_EQ(scripts.Text(9999), "");
+  EXPECT_EQ(scripts.Text(ShopSite::Taobao, ScriptKind::QrCode), "");
+  EXPECT_EQ(scripts.Text(ShopSite::Unsupported, ScriptKind::Product), "");
 }
 
 }  // namespace

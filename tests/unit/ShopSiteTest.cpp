@@ -66,14 +66,17 @@ TEST_P(ClassifyAddressTest, GivesTheShopOfTheFirstPassingTest) {
 INSTANTIATE_TEST_SUITE_P(Addresses, ClassifyAddressTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ShopScriptsTest, EverySupportedShopHasTwoDistinctScripts) {
+TEST(ShopScriptsTest, EverySupportedShopHasItsProductAndCommentScripts) {
   for (const Shop& shop : kShops) {
-    EXPECT_NE(ProductScriptId(shop.site), 0) << shop.key;
-    EXPECT_NE(CommentScriptId(shop.site), 0) << shop.key;
-    EXPECT_NE(ProductScriptId(shop.site), CommentScriptId(shop.site)) << shop.key;
+    const ShopScript* product = FindScript(shop.site, ScriptKind::Product);
+    const ShopScript* comments = FindScript(shop.site, ScriptKind::Comments);
+    ASSERT_NE(product, nullptr) << shop.key;
+    ASSERT_NE(comments, nullptr) << shop.key;
+    EXPECT_EQ(product->kind, ScriptKind::Product) << shop.key;
+    EXPECT_EQ(comments->kind, ScriptKind::Comments) << shop.key;
   }
-  EXPECT_EQ(ProductScriptId(ShopSite::Unsupported), 0);
-  EXPECT_EQ(CommentScriptId(ShopSite::Unsupported), 0);
+  EXPECT_EQ(FindScript(ShopSite::Unsupported, ScriptKind::Product), nullptr);
+  EXPECT_EQ(FindScript(ShopSite::Unsupported, ScriptKind::Comments), nullptr);
 }
 
 }  // namespace

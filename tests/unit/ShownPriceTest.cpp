@@ -42,6 +42,8 @@ const PriceCase kPrices[] = {
     {"NoSignAbroad", "12.5", ShopSite::Alibaba, 12.5, kNone, ""},
     {"NoNumber", "价格面议", ShopSite::Taobao, kNone, kNone, "CNY"},
     {"Empty", "", ShopSite::Amazon, kNone, kNone, ""},
+    {"YenSignOnAmazonIsJapans", "￥1,280", ShopSite::Amazon, 1280, kNone, "JPY"},
+    {"YenSignAbroadElseIsYuan", "¥12", ShopSite::AliExpress, 12, kNone, "CNY"},
 };
 
 // Test names and failure reports show the case by its name.

@@ -32,7 +32,7 @@ TEST(ViewContentRulesTest, ANeedHoldsOnItsShopsPagesOnly) {
   static constexpr ViewNeed kNeeds[] = {
       {ViewResource::Picture, "shop.example", true},
       {ViewResource::StyleSheet, "other.example", false, "/desc/"}};
-  static constexpr ShopScript kScripts[] = {{1, ScriptKind::Product, "f"}};
+  static constexpr ShopScript kScripts[] = {{ScriptKind::Product, "f"}};
   const Shop shops[] = {{.site = ShopSite::Taobao,
                          .key = "x",
                          .displayName = "x",
