@@ -1,12 +1,14 @@
 // Every shop's results table run through the real engine: tests/shops/<shop>/results.json
 // lists the shop's cases, each a page (<case>.html beside the table), optionally with the
 // answers of the shop's data interfaces that the page receives (<case>.answers.json: page
-// variable -> answer), the result the shop's script gives for it, and what a capture of the
-// page by the capture engine ends with and leaves in the save location. A case runs in the
-// real WebKitGTK view from a loopback site: the script alone first (its result, and what the
-// page records some time later), then the page loaded again and captured by the engine with
-// every category and the JSON record, its downloads fetched by libcurl from the loopback
-// site. The tests are named "ShopResults.<Shop>/<case>". Runs under Xvfb.
+// variable -> the interface's answer; for the comment list request, the request's "data"
+// parameter), served from the loopback site in the interface's place and injected by the
+// real response observer (an answer given as a text is served as it is); the result the shop's
+// script gives for it, and what a capture of the page by the capture engine ends with and leaves in
+// the save location. A case runs in the real WebKitGTK view from a loopback site: the script alone
+// first (its result, and what the page records some time later), then the page loaded again and
+// captured by the engine with every category and the JSON record, its downloads fetched by libcurl
+// from the loopback site. The tests are named "ShopResults.<Shop>/<case>". Runs under Xvfb.
 //
 // A table case's members:
 //   name     the case, and its page's file name without ".html"
@@ -235,7 +237,7 @@ void ShopResultsTest::LoadPage() {
   if (fs::exists(CaseFile(".answers.json")))
     answers = Table::parse(ReadFile(CaseFile(".answers.json")));
   InterfaceOrigins origins;
-  std::vector<std::string> requests;
+  std::vector<std::string> fetches;  // scripts that make the page ask for the answers
   for (const auto& [variable, answer] : answers.items()) {
     const DataInterface* found = nullptr;
     for (const DataInterface& data : shop().interfaces) {
@@ -245,30 +247,28 @@ void ShopResultsTest::LoadPage() {
     origins[std::string(found->origin)] = site_.Origin();
     const std::string path(found->path);
     const std::string servedPath = path.substr(0, path.find('?'));
+    const std::string address = nlohmann::json(site_.Origin() + path).dump();
     if (found->handling == AnswerHandling::CommentListRequest) {
-      // The request itself carries what the page variable becomes.
-      requests.push_back(site_.Origin() + path + "?data=" + answer.dump());
+      // The request itself carries what the page variable becomes, as its "data" parameter.
+      fetches.push_back("fetch(" + address + " + (" + address + ".includes('?') ? '&' : '?') + " +
+                        "'data=' + encodeURIComponent(" + nlohmann::json(answer.dump()).dump() +
+                        "))");
       site_.Serve(servedPath, {"application/json", "{}"});
     } else {
-      requests.push_back(site_.Origin() + path);
+      fetches.push_back("fetch(" + address + ")");
       site_.Serve(servedPath, {"application/json",
                                answer.is_string() ? answer.get<std::string>() : answer.dump()});
     }
   }
   observer_.reset();
-  if (!requests.empty()) {
+  if (!fetches.empty()) {
     observer_ = std::make_unique<ResponseObserver>(
         host_, [](const ScriptResult& r) { ADD_FAILURE() << "injection failed: " << r.json; },
         origins);
   }
   ASSERT_TRUE(NavigateAndWait(host_, site_.Address("/page.html")));
-  if (requests.empty()) return;
-  int injected = 0;
-  observer_->SetAnswerInjectedHandler([&injected] { ++injected; });
-  for (const std::string& request : requests) {
-    const std::string fetch = "fetch(" + nlohmann::json(request).dump() + "); 0";
-    ASSERT_TRUE(RunScriptAndWait(host_, fetch));
-  }
+  if (fetches.empty()) return;
+  for (const std::string& fetch : fetches) ASSERT_TRUE(RunScriptAndWait(host_, fetch + "; 0"));
   std::string check = "true";
   for (const auto& [variable, answer] : answers.items()) {
     check += " && typeof " + variable + " !== 'undefined'";
