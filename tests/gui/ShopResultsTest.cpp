@@ -188,6 +188,12 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
   return files;
 }
 
+std::string Lines(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
+
 struct ResultCase {
   const Shop* shop;
   Table spec;
@@ -334,6 +340,9 @@ void ShopResultsTest::CheckCapture() {
 
   const ScriptTable scripts;
   std::vector<std::thread> workers;
+  // Workers still running: their downloads are answered from this thread's main loop, so it
+  // turns while they are waited for.
+  auto running = std::make_shared<std::atomic<int>>(0);
   const std::string origin = site_.Origin();
   CaptureEngine engine(
       CaptureEnginePorts{
@@ -341,8 +350,10 @@ void ShopResultsTest::CheckCapture() {
           .schedule = &RunOnMainLoopAfter,
           .videoPlaylist = nullptr,
           .startWorker =
-              [&workers, origin](CaptureJob job, std::function<void(WorkerEnd)> ended) {
-                workers.emplace_back([job = std::move(job), ended = std::move(ended), origin] {
+              [&workers, running, origin](CaptureJob job, std::function<void(WorkerEnd)> ended) {
+                ++*running;
+                workers.emplace_back([job = std::move(job), ended = std::move(ended), running,
+                                      origin] {
                   QuietProgress progress;
                   QuietMessages messages;
                   LoopbackDownloader downloader(origin);
@@ -352,6 +363,7 @@ void ShopResultsTest::CheckCapture() {
                                        .downloader = downloader,
                                        .timing = {.tmallQrDelay = std::chrono::milliseconds(100)}});
                   ended(end);
+                  --*running;
                 });
                 return true;
               },
@@ -375,8 +387,16 @@ void ShopResultsTest::CheckCapture() {
   auto events = std::make_shared<KeptEnd>();
   engine.Start(request, events);
   const bool ended = RunUntil([&] { return events->ended.has_value(); }, std::chrono::seconds(60));
-  for (std::thread& worker : workers) worker.join();
+  const bool workersDone = RunUntil([&] { return *running == 0; }, std::chrono::seconds(60));
+  for (std::thread& worker : workers) {
+    if (workersDone) {
+      worker.join();
+    } else {
+      worker.detach();  // it holds nothing of the test's
+    }
+  }
   ASSERT_TRUE(ended) << "the capture did not end";
+  ASSERT_TRUE(workersDone) << "the download worker did not end";
 
   const std::string outcome = OutcomeText(*events->ended);
   const std::vector<std::string> files = FilesUnder(saveLocation_);
@@ -393,7 +413,8 @@ void ShopResultsTest::CheckCapture() {
     return;
   }
   EXPECT_EQ(outcome, case_.spec.value("outcome", std::string("<none in the table>")));
-  EXPECT_EQ(files, case_.spec.value("files", std::vector<std::string>{}));
+  // One file a line: a difference shows as lines of names.
+  EXPECT_EQ(Lines(files), Lines(case_.spec.value("files", std::vector<std::string>{})));
 }
 
 void ShopResultsTest::TestBody() {
