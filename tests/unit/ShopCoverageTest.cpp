@@ -1,6 +1,7 @@
 // Every shop of the registry has its results table (tests/shops/<key>/results.json, run by the
-// window test ShopResults) with at least one product case whose page is there, and its own
-// end-to-end test of its captures (tests/e2e/<key>_capture_test.sh).
+// window test ShopResults) with a page for each case and at least one product case that the
+// engine captures to its end, and its own end-to-end test of its captures
+// (tests/e2e/<key>_capture_test.sh).
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-TEST(ShopCoverageTest, EveryShopHasAResultsTableWithAProductCase) {
+TEST(ShopCoverageTest, EveryShopHasAResultsTableWithACompletedProductCase) {
   for (const Shop& shop : kShops) {
     const fs::path folder = kSource / "tests" / "shops" / std::string(shop.key);
     const fs::path table = folder / "results.json";
@@ -40,9 +41,12 @@ TEST(ShopCoverageTest, EveryShopHasAResultsTableWithAProductCase) {
       const std::string name = entry.value("name", std::string());
       EXPECT_TRUE(fs::is_regular_file(folder / (name + ".html")))
           << shop.key << ": case \"" << name << "\" has no page " << name << ".html";
-      if (entry.value("kind", std::string()) == "product") ++products;
+      if (entry.value("kind", std::string()) == "product" &&
+          entry.value("outcome", std::string()) == "completed") {
+        ++products;
+      }
     }
-    EXPECT_GT(products, 0) << shop.key << ": the results table has no product case";
+    EXPECT_GT(products, 0) << shop.key << ": the results table has no completed product capture";
   }
 }
 
