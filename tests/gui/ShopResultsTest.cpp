@@ -21,6 +21,8 @@
 //   later    {"script": ..., "result": ...}: a script whose result becomes this soon after
 //   outcome  how the engine's capture ends: "completed", "refused no-product-data", ...
 //   files    the files the capture leaves, relative to the save location, sorted
+// In a page, "{origin}" stands for the loopback site ("http://127.0.0.1:<port>", which serves
+// "/qr.png") and "@OTHER_ORIGIN@" for a second one of another origin.
 // QR code cases run the script alone: the engine runs it only inside a product capture.
 // TRAWLBOX_UPDATE_RESULTS=1 writes what the engine gave into "outcome" and "files" of the
 // tables (review the difference before keeping it).
