@@ -4,6 +4,7 @@
 # pictures (one per spec value) from the image host, the description picture, the metadata
 # and the parameter line with its values joined by a blank. A second product's data arrives
 # only with a data answer that the server sends late; it is waited for and captured the same.
+# Last its comment page.
 # Usage: pinduoduo_capture_test.sh <trawlbox executable>
 source "$(dirname "$0")/lib/harness.sh"
 source "$(dirname "$0")/lib/shop_capture.sh"
@@ -46,4 +47,13 @@ done
 has_line "$whole: saved in $out/424242_保温杯 316不锈钢"
 has_line "$late: saved in $out/424243_保温杯 316不锈钢"
 has_line "Done: 2 pages: 2 captured (0 with failed items), 0 refused, 0 skipped by the archive, 0 not loaded"
+
+# The comment page: each cell without its reply and date lines; a page without the goods'
+# data is named by the goods id.
+collect --collect=comments "https://mobile.yangkeduo.com/goods_comments.html?goods_id=424242" \
+  "--save-location=$out" "--subfolder-rule={id}" --timeout=30
+[[ $status -eq 0 ]] || e2e_fail "comments run ended with $status"
+check_comments "$out/424242/评论/评论.txt" \
+  '第1条评论：\n王**\n杯子保温效果很好\xc2\xa0一整天都是热的 😀\n\n第2条评论：\n匿名用户\n盖子有点紧\n\n第3条评论：\n\n\n'
+
 e2e_log "PASS"

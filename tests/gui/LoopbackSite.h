@@ -7,6 +7,7 @@
 #include <libsoup/soup.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ class LoopbackSite {
   }
 
   void Serve(const std::string& path, Page page) { pages_[path] = std::move(page); }
+  // What every path not served otherwise answers (by default a 404).
+  void ServeOthers(Page page) { others_ = std::move(page); }
   // Requests seen for a path.
   int Requests(const std::string& path) const {
     const auto found = requests_.find(path);
@@ -47,23 +50,26 @@ class LoopbackSite {
     auto* site = static_cast<LoopbackSite*>(data);
     ++site->requests_[path];
     const auto found = site->pages_.find(path);
-    if (found == site->pages_.end()) {
+    const Page* page = found != site->pages_.end() ? &found->second
+                       : site->others_             ? &*site->others_
+                                                   : nullptr;
+    if (page == nullptr) {
       soup_server_message_set_status(message, 404, nullptr);
       soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "not found", 9);
       return;
     }
-    const Page& page = found->second;
-    soup_server_message_set_status(message, page.status, nullptr);
+    soup_server_message_set_status(message, page->status, nullptr);
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
     soup_message_headers_append(headers, "Cache-Control", "no-store");
-    for (const auto& [name, value] : page.headers) {
+    for (const auto& [name, value] : page->headers) {
       soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    soup_server_message_set_response(message, page.contentType.c_str(), SOUP_MEMORY_COPY,
-                                     page.body.data(), page.body.size());
+    soup_server_message_set_response(message, page->contentType.c_str(), SOUP_MEMORY_COPY,
+                                     page->body.data(), page->body.size());
   }
 
   std::map<std::string, Page> pages_;
+  std::optional<Page> others_;
   std::map<std::string, int> requests_;
   // Declared last, so it stops serving before the pages go.
   LoopbackServer server_{&LoopbackSite::Handle, this};

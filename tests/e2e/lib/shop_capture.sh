@@ -98,3 +98,36 @@ PY
   awk -v s="$seconds" 'BEGIN { exit !(s >= 1.8 && s <= 2.3) }' ||
     e2e_fail "$file lasts $seconds s, not the clip's 2 s (a lower variant?)"
 }
+
+# The product folder and comment file checks of the marketplace shops' tests; they read the
+# served files from $E2E_FIXTURES.
+
+# check_folder <folder> <expected file list>: the folder holds exactly these files; each line
+# of the list is "<path in the folder>|<fixture file it must equal>".
+check_folder() {
+  local folder=$1 path source
+  [[ -d "$folder" ]] || e2e_fail "no product folder $folder"
+  while IFS='|' read -r path source; do
+    [[ -z "$path" ]] && continue
+    cmp -s "$E2E_FIXTURES/$source" "$folder/$path" || e2e_fail "$folder/$path is not the served $source"
+  done <<< "$2"
+  local expected actual
+  expected=$( (echo 元数据.txt; echo 规格参数.txt; awk -F'|' 'NF {print $1}' <<< "$2") | sort)
+  actual=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+  [[ "$actual" == "$expected" ]] || e2e_fail "files of $folder: $actual"
+}
+
+# check_text <file> <expected content>: the file holds exactly the text and a final line feed
+# (none when the text is empty).
+check_text() {
+  local expected=$2
+  [[ -n "$expected" ]] && expected+=$'\n'
+  [[ -f "$1" ]] || e2e_fail "no $1"
+  cmp -s <(printf '%s' "$expected") "$1" || e2e_fail "$1 differs: $(cat "$1")"
+}
+
+# check_comments <file> <expected bytes, as printf format>
+check_comments() {
+  [[ -f "$1" ]] || e2e_fail "no $1"
+  cmp -s <(printf "$2") "$1" || e2e_fail "$1 differs: $(od -c "$1" | head -40)"
+}
