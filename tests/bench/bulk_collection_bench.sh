@@ -23,8 +23,8 @@
 # pictures), and from their sum the most pages per minute the machine's cores allow, start-up
 # included (to set against the wall-clock figure). The ready list runs twice per --jobs: with
 # the view as it loads pages unattended, and with --view-everything (the view as it loaded
-# every page before it left out what a capture does not read), side by side, with the ratios of CPU per page and
-# of the speed-up of --jobs=4 over --jobs=1. The --view-everything runs are left out with
+# every page before it left out what a capture does not read), side by side, with the ratios of
+# CPU per page and of the speed-up of --jobs=4 over --jobs=1. The --view-everything runs are left out with
 # BENCH_LEAN_ONLY=1. With BENCH_BASELINE=<another trawlbox executable> (an earlier build), the
 # ready list runs with that program too, in the same run, for before/after figures.
 set -euo pipefail
