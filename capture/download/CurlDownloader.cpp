@@ -121,6 +121,47 @@ struct CurlDownloader::Handles {
   std::vector<EasyPtr> spare;  // handles of ended transfers, reset and used again
 };
 
+// Multi handles of downloaders that have ended, with the connections they keep open (and
+// their TLS sessions), for the next downloader of the process. Every capture has a downloader
+// of its own, on its own thread; without these, each capture connected anew to hosts the one
+// before had just fetched from: a TCP connection, a proxy tunnel and a full TLS handshake per
+// connection and page, for the program and for the server alike. A multi handle is used by
+// one downloader (one thread) at a time; the lock hands it over. At most kKeptHandles are
+// kept: as many as downloaders ended at once, which is about the captures that run at once.
+namespace {
+constexpr std::size_t kKeptHandles = 8;
+std::mutex keptHandlesLock;
+}  // namespace
+
+std::vector<std::unique_ptr<CurlDownloader::Handles>>& CurlDownloader::KeptHandles() {
+  // Never destroyed: a worker thread may still end after the program's static objects went.
+  static auto* const kept = new std::vector<std::unique_ptr<Handles>>();
+  return *kept;
+}
+
+std::unique_ptr<CurlDownloader::Handles> CurlDownloader::TakeKeptHandles() {
+  const std::lock_guard lock(keptHandlesLock);
+  auto& kept = KeptHandles();
+  if (kept.empty()) return nullptr;
+  std::unique_ptr<Handles> handles = std::move(kept.back());
+  kept.pop_back();
+  return handles;
+}
+
+void CurlDownloader::KeepHandles(std::unique_ptr<Handles> handles) {
+  if (!handles || !handles->multi) return;
+  {
+    const std::lock_guard lock(keptHandlesLock);
+    auto& kept = KeptHandles();
+    if (kept.size() < kKeptHandles) {
+      kept.push_back(std::move(handles));
+      return;
+    }
+  }
+  // Easy handles go before the multi handle that held their connections.
+  handles->spare.clear();
+}
+
 // One Fetch: the transfers' states and the loop that drives them.
 class CurlDownloader::Run {
  public:
@@ -530,13 +571,14 @@ std::string TransferHostKey(const std::string& address) {
 
 CurlDownloader::CurlDownloader(DownloadLimits limits,
                                std::shared_ptr<const std::atomic<bool>> stopFlag)
-    : handles_(std::make_unique<Handles>()),
-      limits_(std::move(limits)),
-      stopFlag_(std::move(stopFlag)) {
+    : handles_(TakeKeptHandles()), limits_(std::move(limits)), stopFlag_(std::move(stopFlag)) {
   InitCurlOnce();
   limits_.maxTransfers = std::max(1, limits_.maxTransfers);
   limits_.maxTransfersPerHost = std::clamp(limits_.maxTransfersPerHost, 1, limits_.maxTransfers);
-  handles_->multi.reset(curl_multi_init());
+  if (!handles_) {
+    handles_ = std::make_unique<Handles>();
+    handles_->multi.reset(curl_multi_init());
+  }
   if (CURLM* multi = handles_->multi.get()) {
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
     // The transfers per host are counted by Run (HostAllows), which lets the first open
@@ -549,8 +591,9 @@ CurlDownloader::CurlDownloader(DownloadLimits limits,
 }
 
 CurlDownloader::~CurlDownloader() {
-  // Easy handles go before the multi handle that held their connections.
-  if (handles_) handles_->spare.clear();
+  // Every Fetch has taken its transfers out of the multi handle when it returned: what is
+  // left is idle connections, kept for the next downloader.
+  KeepHandles(std::move(handles_));
 }
 
 void CurlDownloader::Fetch(std::span<const Transfer> transfers, const Finished& finished) {

@@ -50,13 +50,14 @@ struct DownloadLimits {
 
 // The worker's HTTP client on libcurl's multi interface. Transfers of one Fetch run at once up
 // to the limits, multiplexed over HTTP/2 where a server offers it; connections are kept
-// between transfers and between calls for the object's life. A transfer starts only while it
-// is fewer than maxTransfers places behind the first one still running, so what waits to be
-// stored stays bounded. At most maxTransfersPerHost run to one host, except that the first
-// transfer not yet ended (a further attempt of it too) may always start: the ones behind it
-// may be paused, waiting for it, with their connections held. Only http and https addresses
-// are fetched, also across redirects; a status of 400 or more is a failure. Proxies come from
-// the environment (http_proxy, https_proxy, no_proxy), as libcurl does. A transfer that waits
+// between transfers and between calls, and when the object ends they are kept (a few
+// downloaders' worth) for the next downloader of the process, on whichever thread. A transfer
+// starts only while it is fewer than maxTransfers places behind the first one still running,
+// so what waits to be stored stays bounded. At most maxTransfersPerHost run to one host, except
+// that the first transfer not yet ended (a further attempt of it too) may always start: the ones
+// behind it may be paused, waiting for it, with their connections held. Only http and https
+// addresses are fetched, also across redirects; a status of 400 or more is a failure. Proxies come
+// from the environment (http_proxy, https_proxy, no_proxy), as libcurl does. A transfer that waits
 // before a further attempt does not hold the others. Once `stopFlag` is set, Fetch abandons
 // its transfers (also those waiting for a further attempt) and returns within about a second.
 // Not thread-safe: one object per worker thread.
@@ -74,6 +75,9 @@ class CurlDownloader final : public Downloader {
  private:
   struct Handles;
   class Run;
+  static std::unique_ptr<Handles> TakeKeptHandles();
+  static void KeepHandles(std::unique_ptr<Handles> handles);
+  static std::vector<std::unique_ptr<Handles>>& KeptHandles();
   bool Stopped() const { return stopFlag_ && stopFlag_->load(); }
 
   std::unique_ptr<Handles> handles_;

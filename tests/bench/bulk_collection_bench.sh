@@ -19,10 +19,12 @@
 #
 # Each run also prints the CPU seconds per page of the program and its web processes (a CPU
 # accounting group of their own where the user may make one, else /proc polled every 0.2 s)
-# and, apart, of the display server. The ready list runs twice per --jobs: with the view as it
-# loads pages unattended, and with --view-everything (the view as it loaded every page before
-# it left out what a capture does not read), side by side, with the ratios of CPU per page and
-# of the speed-up of --jobs=4 over --jobs=1. The --view-everything runs are left out with
+# and, apart, of the display server and of the fixture proxy (which serves the pages and
+# pictures), and from their sum the most pages per minute the machine's cores allow, start-up
+# included (to set against the wall-clock figure). The ready list runs twice per --jobs: with
+# the view as it loads pages unattended, and with --view-everything (the view as it loaded
+# every page before it left out what a capture does not read), side by side, with the ratios of
+# CPU per page and of the speed-up of --jobs=4 over --jobs=1. The --view-everything runs are left out with
 # BENCH_LEAN_ONLY=1. With BENCH_BASELINE=<another trawlbox executable> (an earlier build), the
 # ready list runs with that program too, in the same run, for before/after figures.
 set -euo pipefail
@@ -65,10 +67,11 @@ run() {
     baseline) app=$baseline label="$1 (baseline)" ;;
   esac
   local out=$E2E_TMP/out-$1-$2 log=$E2E_TMP/$1-$2${3:+-$3}.log
-  local peak=0 pss=0 pid start end at20=0 at200=0 opened x_before x_after cpu
+  local peak=0 pss=0 pid start end at20=0 at200=0 opened x_before x_after p_before p_after cpu
   rm -rf "$out" && mkdir -p "$out"
   cpu_tree_start "$list-$jobs-${3:-lean}"
   x_before=$(process_cpu_seconds "$E2E_XVFB_PID")
+  p_before=$(process_cpu_seconds "$E2E_PROXY_PID")
   start=$(date +%s.%N)
   cpu_tree_exec "$app" --collect=product "--from=$E2E_TMP/$list.txt" "--save-location=$out" \
     "--subfolder-rule={id}" --categories=main,sku,detail,video,spec "--jobs=$jobs" "${mode[@]}" \
@@ -89,15 +92,22 @@ run() {
   end=$(date +%s.%N)
   cpu=$(cpu_tree_seconds)
   x_after=$(process_cpu_seconds "$E2E_XVFB_PID")
-  local pages summary
+  p_after=$(process_cpu_seconds "$E2E_PROXY_PID")
+  local pages summary all
   pages=$(wc -l < "$E2E_TMP/$list.txt")
   summary=$(grep -E '^[0-9]+ pages captured in ' "$log" | tail -n1)
   run_ppm=$(echo "$summary" | sed -E 's/.*: ([0-9.]+) pages per minute.*/\1/')
   run_cpu=$(echo "$cpu / $pages" | bc -l)
   printf '%-5s --jobs=%s: %s; wall clock %.1f pages per minute; peak memory %d MB\n' \
     "$label" "$jobs" "$summary" "$(echo "$pages * 60 / ($end - $start)" | bc -l)" $((peak / 1024))
-  printf '  CPU per page: %.3f s (program and web processes), %.3f s (display server)\n' \
-    "$run_cpu" "$(echo "($x_after - $x_before) / $pages" | bc -l)"
+  all=$(echo "$run_cpu + ($x_after - $x_before + $p_after - $p_before) / $pages" | bc -l)
+  printf '  CPU per page: %.3f s (program and web processes), %.3f s (display server), %.3f s (fixture proxy)\n' \
+    "$run_cpu" "$(echo "($x_after - $x_before) / $pages" | bc -l)" \
+    "$(echo "($p_after - $p_before) / $pages" | bc -l)"
+  # Everything the run made busy shares the machine's cores: with its start-up counted in, no
+  # number of jobs goes faster than this.
+  printf '  all of it %.3f s per page: at most %.0f pages per minute by the wall clock on %d cores\n' \
+    "$all" "$(echo "60 * $(nproc) / $all" | bc -l)" "$(nproc)"
   if [[ -n $long ]]; then
     printf '  memory at page 20: %d MB, at page 200: %d MB, growth %d MB\n' \
       $((at20 / 1024)) $((at200 / 1024)) $(((at200 - at20) / 1024))

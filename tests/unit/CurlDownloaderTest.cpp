@@ -1,17 +1,21 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "capture/download/CurlDownloader.h"
 #include "tests/unit/FixtureHttpServer.h"
@@ -213,6 +217,90 @@ bool Accepts(int port) {
       ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(sock);
   return connected;
+}
+
+// A loopback HTTP/1.1 server that keeps its connections open and counts them: every request
+// gets "hello".
+class CountingServer {
+ public:
+  CountingServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 16);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~CountingServer() {
+    done_ = true;
+    thread_.join();
+    for (const pollfd& p : polled_) ::close(p.fd);
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int Connections() const { return connections_; }
+
+ private:
+  void Serve() {
+    polled_.push_back(pollfd{listener_, POLLIN, 0});
+    std::map<int, std::string> received;
+    while (!done_) {
+      if (::poll(polled_.data(), polled_.size(), 50) <= 0) continue;
+      for (std::size_t i = 0; i < polled_.size(); ++i) {
+        if ((polled_[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (polled_[i].fd == listener_) {
+          const int connection = ::accept(listener_, nullptr, nullptr);
+          if (connection < 0) continue;
+          ++connections_;
+          polled_.push_back(pollfd{connection, POLLIN, 0});
+          continue;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(polled_[i].fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          ::close(polled_[i].fd);
+          polled_.erase(polled_.begin() + static_cast<std::ptrdiff_t>(i--));
+          continue;
+        }
+        std::string& request = received[polled_[i].fd];
+        request.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = request.find("\r\n\r\n")) != std::string::npos;) {
+          request.erase(0, end + 4);
+          const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+          (void)!::write(polled_[i].fd, answer.data(), answer.size());
+        }
+      }
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::vector<pollfd> polled_;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Each capture's downloader lives on a thread of its own: the next one, on another thread,
+// goes on over the connection the one before left open instead of connecting again.
+TEST(CurlDownloaderKeptConnectionsTest, NextDownloaderOnAnotherThreadUsesTheOpenConnection) {
+  CountingServer server;
+  TempDir folder;
+  for (const char* name : {"主图_1.jpg", "主图_2.jpg"}) {
+    bool stored = false;
+    std::thread([&] {
+      CurlDownloader downloader{QuickLimits()};
+      stored = downloader.Download(server.Url("/picture"), folder / name);
+    }).join();
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(ReadFileBytes(folder / name), "hello");
+  }
+  EXPECT_EQ(server.Connections(), 1);
 }
 
 // The transfers share one trust store, read once: a server whose certificate no authority of
