@@ -43,11 +43,8 @@ struct OptionTarget {
   OptionField field = nullptr;
 };
 
-// Reads an option's value into the field's type; returns why it cannot, empty when it can.
-template <typename T>
-using OptionReader = std::string (*)(std::string_view value, T& read);
-
-// Sets the field `Member` to the value `Read` reads.
+// Sets the field `Member` to the value `Read` reads: `Read(value, read)` reads the option's
+// value into `read`, of the field's type, and returns why it cannot, empty when it can.
 template <auto Member, auto Read>
 std::string SetField(std::string_view value, ParseState& state) {
   auto read = state.options.*Member;
