@@ -11,10 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "capture/CaptureFolder.h"
 #include "capture/CaptureOutcome.h"
+#include "capture/collect/CollectOptionTable.h"
 
 namespace trawlbox {
 namespace {
@@ -55,32 +58,6 @@ void AddAddressLines(std::string_view text, std::vector<std::string>& addresses)
   }
 }
 
-// What the options of one command line set besides CollectOptions.
-struct ParseState {
-  CollectOptions options;
-  std::optional<std::string> kind;
-  std::vector<std::string> files;
-  bool help = false;
-  bool version = false;
-};
-
-// Where an option belongs: read by the window's own parser (listed here for the usage
-// only), by both modes, or by unattended runs.
-enum class OptionGroup { Window, Both, Collect };
-
-// One option of the program: the one place of its name, its value, its meaning and its
-// effect. `apply` reads the value into the state and returns why it cannot, empty when it
-// can; the window's options have none (their parser is StartupOptions').
-struct OptionSpec {
-  std::string_view name;       // without its dashes
-  std::string_view shortName;  // a one-letter form with one dash, or empty
-  // The value's name in the usage ("N"; alternatives split by "|"); empty: it takes none.
-  std::string_view value;
-  OptionGroup group;
-  std::string_view help;  // lines of at most 58 characters
-  std::string (*apply)(std::string_view value, ParseState& state);
-};
-
 std::optional<int> WholeNumber(std::string_view value) {
   int number = 0;
   const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
@@ -88,209 +65,290 @@ std::optional<int> WholeNumber(std::string_view value) {
   return number;
 }
 
+std::string ReadText(std::string_view value, std::optional<std::string>& read) {
+  read = std::string(value);
+  return std::string();
+}
+
+// --collect's value: the kind of the run. A value that is no kind is reported after every
+// other unusable option.
+std::string ApplyCollect(std::string_view value, ParseState& state) {
+  state.collect = true;
+  state.kindError.clear();
+  if (value == "product") {
+    state.options.kind = CollectKind::Product;
+  } else if (value == "comments") {
+    state.options.kind = CollectKind::Comments;
+  } else {
+    state.kindError = "--collect takes product or comments";
+  }
+  return std::string();
+}
+
+// --from: its lists' addresses follow the arguments' once every option is read.
+std::string ApplyFrom(std::string_view value, ParseState& state) {
+  state.files.emplace_back(value);
+  return std::string();
+}
+
 constexpr OptionSpec kOptions[] = {
-    {"initialUri", "", "ADDRESS", OptionGroup::Window,
-     "open ADDRESS first (\"none\": open nothing; default: start page)", nullptr},
-    {"noinitialnavigation", "", "", OptionGroup::Window, "open nothing at first", nullptr},
-    {"userdatafolder", "", "DIR", OptionGroup::Window, "keep the browser's data and cache in DIR",
-     nullptr},
-    {"appid", "", "ID", OptionGroup::Window, "the desktop's application id", nullptr},
-    {"creationmode", "", "MODE", OptionGroup::Window,
-     "windowed (default), visualdcomp, targetdcomp, visualwincomp", nullptr},
-    {"dpiunaware", "", "", OptionGroup::Window,
-     "also --dpisystemaware, --dpipermonitoraware,\n"
-     "--dpipermonitorawarev2: accepted for compatibility; the\n"
-     "desktop scales the window",
-     nullptr},
-    {"help", "h", "", OptionGroup::Both, "print this text and end",
-     [](std::string_view, ParseState& state) {
+    {.name = "initialUri",
+     .value = "ADDRESS",
+     .group = OptionGroup::Window,
+     .unset = {.source = "start page"},
+     .help = "open ADDRESS first (\"none\": open nothing; default: start page)"},
+    {.name = "noinitialnavigation", .group = OptionGroup::Window, .help = "open nothing at first"},
+    {.name = "userdatafolder",
+     .value = "DIR",
+     .group = OptionGroup::Window,
+     .help = "keep the browser's data and cache in DIR"},
+    {.name = "appid",
+     .value = "ID",
+     .group = OptionGroup::Window,
+     .help = "the desktop's application id"},
+    {.name = "creationmode",
+     .value = "MODE",
+     .group = OptionGroup::Window,
+     .unset = {.source = "windowed"},
+     .help = "windowed (default), visualdcomp, targetdcomp, visualwincomp"},
+    {.name = "dpiunaware",
+     .group = OptionGroup::Window,
+     .help = "also --dpisystemaware, --dpipermonitoraware,\n"
+             "--dpipermonitorawarev2: accepted for compatibility; the\n"
+             "desktop scales the window"},
+    {.name = "help",
+     .shortName = "h",
+     .group = OptionGroup::Both,
+     .target = {[](std::string_view, ParseState& state) {
        state.help = true;
        return std::string();
      }},
-    {"version", "", "", OptionGroup::Both, "print the program's version and end",
-     [](std::string_view, ParseState& state) {
+     .help = "print this text and end"},
+    {.name = "version",
+     .group = OptionGroup::Both,
+     .target = {[](std::string_view, ParseState& state) {
        state.version = true;
        return std::string();
      }},
-    {"collect", "", "product|comments", OptionGroup::Collect,
-     "save each page's product into its folder (like\n"
-     "\"采集商品信息\"), or each page's shown comments (like\n"
-     "\"采集评论\")",
-     [](std::string_view value, ParseState& state) {
-       state.kind = std::string(value);
-       return std::string();
-     }},
-    {"from", "", "FILE", OptionGroup::Collect,
-     "more pages, one address per line (\"-\": read them from\n"
-     "standard input); blank lines and lines starting with \"#\"\n"
-     "are skipped. The pages given as arguments come first",
-     [](std::string_view value, ParseState& state) {
-       state.files.emplace_back(value);
-       return std::string();
-     }},
-    {"save-location", "", "DIR", OptionGroup::Collect,
-     "save here instead of config.ini's save location; DIR is\n"
-     "made with its parents and must be writable",
-     [](std::string_view value, ParseState& state) {
-       state.options.saveLocation = std::string(value);
-       return std::string();
-     }},
-    {"subfolder-rule", "", "RULE", OptionGroup::Collect,
-     "one subfolder per product named by RULE ({id}, {title},\n"
-     "{shopName}); an empty RULE saves into DIR itself\n"
-     "(default: config.ini's rule, else {id}). A list of several\n"
-     "products needs a RULE with {id} or {title}",
-     [](std::string_view value, ParseState& state) {
-       state.options.subfolderRule = std::string(value);
-       return std::string();
-     }},
-    {"categories", "", "LIST", OptionGroup::Collect,
-     "what to save, of main,sku,detail,video,spec (default:\n"
-     "config.ini's check boxes; a box it does not have is on)",
-     [](std::string_view value, ParseState& state) {
-       state.options.categories = ParseCategories(value);
-       return state.options.categories
-                  ? std::string()
-                  : "--categories takes a comma-separated list of main, sku, detail, video, spec";
-     }},
-    {"originals", "", "", OptionGroup::Collect,
-     "save every picture at full size: its image host's\n"
-     "original first, the page's picture when the original\n"
-     "cannot be fetched (like \"下载原图\"; default: config.ini)",
-     [](std::string_view, ParseState& state) {
-       state.options.originals = true;
-       return std::string();
-     }},
-    {"write-json", "", "", OptionGroup::Collect,
-     "write each product's record as JSON, 商品信息.json in its\n"
-     "folder (a comment page's beside its text file; like\n"
-     "\"保存JSON\"; default: config.ini); the keys are described\n"
-     "by schema/product-record.schema.json",
-     [](std::string_view, ParseState& state) {
-       state.options.writeJson = true;
-       return std::string();
-     }},
-    {"view-everything", "", "", OptionGroup::Collect,
-     "let the run's windows load every resource of their pages,\n"
-     "as the window does (default: only what a capture reads:\n"
-     "the document, its scripts, data answers and playlists)",
-     [](std::string_view, ParseState& state) {
-       state.options.viewEverything = true;
-       return std::string();
-     }},
-    {"timeout", "", "SECONDS", OptionGroup::Collect,
-     "how long to wait for each page to be ready (default 60)",
-     [](std::string_view value, ParseState& state) {
-       const auto seconds = WholeNumber(value);
-       if (!seconds || *seconds <= 0) {
-         return std::string("--timeout takes a whole number of seconds greater than 0");
-       }
-       state.options.timeoutSeconds = *seconds;
-       return std::string();
-     }},
-    {"jobs", "j", "N", OptionGroup::Collect,
-     "capture up to N pages at the same time (1 to 16, default\n"
-     "1), each in a window of its own with the same browser\n"
-     "profile; a page whose folder an earlier page of the run\n"
-     "wrote is refused (a RULE with {id} tells products apart)",
-     [](std::string_view value, ParseState& state) {
-       const auto jobs = WholeNumber(value);
-       if (!jobs || *jobs < 1 || *jobs > kMaxJobs) {
-         return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs);
-       }
-       state.options.jobs = *jobs;
-       return std::string();
-     }},
-    {"archive", "", "FILE", OptionGroup::Collect,
-     "skip the pages FILE names, and add a line for every page\n"
-     "captured without a failed item (\"<shop> <product id>\n"
-     "<address>\", or the address for comments); a run stopped\n"
-     "at any moment and started again with the same list and\n"
-     "FILE captures only what is missing",
-     [](std::string_view value, ParseState& state) {
-       if (value.empty()) return std::string("--archive takes a file name");
-       state.options.archivePath = std::string(value);
-       return std::string();
-     }},
-    {"report", "", "FILE", OptionGroup::Collect,
-     "add one JSON object per page to FILE as each page ends\n"
-     "(JSON Lines): address, shop, productId, title, folder,\n"
-     "filesWritten, failedItems, refusal, code, startedAt,\n"
-     "endedAt (RFC 3339), seconds, skipped, captured",
-     [](std::string_view value, ParseState& state) {
-       if (value.empty()) return std::string("--report takes a file name");
-       state.options.reportPath = std::string(value);
-       return std::string();
-     }},
-    {"shard", "", "K/N", OptionGroup::Collect,
-     "capture only part K of N of the list (0 <= K < N): the\n"
-     "pages whose address, normalised (scheme and host in lower\n"
-     "case, default port and \"#...\" left out), has an FNV-1a\n"
-     "64-bit hash that leaves K when divided by N. The part does\n"
-     "not depend on the list's order, so N runs given the same\n"
-     "list and K = 0 to N-1, each with its own --archive and\n"
-     "--report, capture it once between them and their reports\n"
-     "concatenate into one",
-     [](std::string_view value, ParseState& state) {
-       state.options.shard = ParseShard(value);
-       if (state.options.shard) return std::string();
-       return "--shard takes K/N, whole numbers with 0 <= K < N (N at most " +
-              std::to_string(kMaxShardCount) + ")";
-     }},
-    {"delay", "", "SECONDS|MIN-MAX", OptionGroup::Collect,
-     "wait SECONDS, or a random time from MIN to MAX seconds\n"
-     "(decimals allowed), before each page a window opens, as\n"
-     "shops that see too many pages too fast ask for (default\n"
-     "0; -v says each wait). Pictures and videos answered with\n"
-     "HTTP 429 or 503 and a Retry-After are always tried again\n"
-     "once after the wait it asks for (at most 120 s)",
-     [](std::string_view value, ParseState& state) {
-       const auto delay = ParsePageDelay(value);
-       if (delay) {
-         state.options.delay = *delay;
-         return std::string();
-       }
-       return "--delay takes SECONDS or MIN-MAX, decimal numbers from 0 to " +
-              std::to_string(static_cast<int>(kMaxPageDelaySeconds)) + " with MIN <= MAX";
-     }},
-    {"wait-for-person", "", "SECONDS", OptionGroup::Collect,
-     "when a page lands on a shop's login or verification page\n"
-     "(the shops' rows list them), no window opens a new page,\n"
-     "the page's window is raised and a line asks to log in or\n"
-     "pass the check there; once the window leaves that page,\n"
-     "its page is opened again (the login stays in the shared\n"
-     "browser profile) and the run goes on. SECONDS bounds the\n"
-     "wait of each page (default 600); after it, or at once\n"
-     "with 0 (for runs nobody watches), the page fails with the\n"
-     "reason and the run goes on",
-     [](std::string_view value, ParseState& state) {
-       const auto seconds = WholeNumber(value);
-       if (!seconds || *seconds < 0 || *seconds > kMaxWaitForPersonSeconds) {
-         return "--wait-for-person takes a whole number of seconds from 0 to " +
-                std::to_string(kMaxWaitForPersonSeconds);
-       }
-       state.options.waitForPersonSeconds = *seconds;
-       return std::string();
-     }},
-    {"quiet", "q", "", OptionGroup::Collect, "print errors and the summary only",
-     [](std::string_view, ParseState& state) {
-       state.options.verbosity = Verbosity::Quiet;
-       return std::string();
-     }},
-    {"verbose", "v", "", OptionGroup::Collect,
-     "print every step, item and pause, every message the window\n"
-     "would have shown (\"<address>: [提示] 商品信息采集完毕\") and\n"
-     "the browser engine's own warnings",
-     [](std::string_view, ParseState& state) {
-       state.options.verbosity = Verbosity::Verbose;
-       return std::string();
-     }},
+     .help = "print the program's version and end"},
+    {.name = "collect",
+     .value = "product|comments",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "the window opens"},
+     .target = {&ApplyCollect, &FieldOf<&CollectOptions::kind>},
+     .help = "save each page's product into its folder (like\n"
+             "\"采集商品信息\"), or each page's shown comments (like\n"
+             "\"采集评论\")"},
+    {.name = "from",
+     .value = "FILE",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "the arguments only"},
+     .target = {&ApplyFrom, &FieldOf<&CollectOptions::addresses>},
+     .help = "more pages, one address per line (\"-\": read them from\n"
+             "standard input); blank lines and lines starting with \"#\"\n"
+             "are skipped. The pages given as arguments come first"},
+    {.name = "save-location",
+     .value = "DIR",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "config.ini"},
+     .target = Sets<&CollectOptions::saveLocation, &ReadText>(),
+     .help = "save here instead of config.ini's save location; DIR is\n"
+             "made with its parents and must be writable"},
+    {.name = "subfolder-rule",
+     .value = "RULE",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "config.ini, else {id}"},
+     .target = Sets<&CollectOptions::subfolderRule, &ReadText>(),
+     .help = "one subfolder per product named by RULE ({id}, {title},\n"
+             "{shopName}); an empty RULE saves into DIR itself\n"
+             "(default: config.ini's rule, else {id}). A list of several\n"
+             "products needs a RULE with {id} or {title}"},
+    {.name = "categories",
+     .value = "LIST",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "config.ini, else all"},
+     .target = Sets<&CollectOptions::categories,
+                    [](std::string_view value, std::optional<std::array<bool, 5>>& read) {
+                      read = ParseCategories(value);
+                      return read ? std::string()
+                                  : "--categories takes a comma-separated list of main, sku, "
+                                    "detail, video, spec";
+                    }>(),
+     .help = "what to save, of main,sku,detail,video,spec (default:\n"
+             "config.ini's check boxes; a box it does not have is on)"},
+    {.name = "originals",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "config.ini"},
+     .target = SetsTo<&CollectOptions::originals, true>(),
+     .help = "save every picture at full size: its image host's\n"
+             "original first, the page's picture when the original\n"
+             "cannot be fetched (like \"下载原图\"; default: config.ini)"},
+    {.name = "write-json",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "config.ini"},
+     .target = SetsTo<&CollectOptions::writeJson, true>(),
+     .help = "write each product's record as JSON, 商品信息.json in its\n"
+             "folder (a comment page's beside its text file; like\n"
+             "\"保存JSON\"; default: config.ini); the keys are described\n"
+             "by schema/product-record.schema.json"},
+    {.name = "view-everything",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "what a capture reads"},
+     .target = SetsTo<&CollectOptions::viewEverything, true>(),
+     .help = "let the run's windows load every resource of their pages,\n"
+             "as the window does (default: only what a capture reads:\n"
+             "the document, its scripts, data answers and playlists)"},
+    {.name = "timeout",
+     .value = "SECONDS",
+     .group = OptionGroup::Collect,
+     .unset = {.value = "60"},
+     .target = Sets<&CollectOptions::timeoutSeconds,
+                    [](std::string_view value, int& read) {
+                      const auto seconds = WholeNumber(value);
+                      if (!seconds || *seconds <= 0) {
+                        return std::string(
+                            "--timeout takes a whole number of seconds greater than 0");
+                      }
+                      read = *seconds;
+                      return std::string();
+                    }>(),
+     .help = "how long to wait for each page to be ready (default 60)"},
+    {.name = "jobs",
+     .shortName = "j",
+     .value = "N",
+     .group = OptionGroup::Collect,
+     .unset = {.value = "1"},
+     .target = Sets<&CollectOptions::jobs,
+                    [](std::string_view value, int& read) {
+                      const auto jobs = WholeNumber(value);
+                      if (!jobs || *jobs < 1 || (*jobs > kMaxJobs)) {
+                        return "--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs);
+                      }
+                      read = *jobs;
+                      return std::string();
+                    }>(),
+     .help = "capture up to N pages at the same time (1 to 16, default\n"
+             "1), each in a window of its own with the same browser\n"
+             "profile; a page whose folder an earlier page of the run\n"
+             "wrote is refused (a RULE with {id} tells products apart)"},
+    {.name = "archive",
+     .value = "FILE",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "none"},
+     .target = Sets<&CollectOptions::archivePath,
+                    [](std::string_view value, std::string& read) {
+                      if (value.empty()) return std::string("--archive takes a file name");
+                      read = std::string(value);
+                      return std::string();
+                    }>(),
+     .help = "skip the pages FILE names, and add a line for every page\n"
+             "captured without a failed item (\"<shop> <product id>\n"
+             "<address>\", or the address for comments); a run stopped\n"
+             "at any moment and started again with the same list and\n"
+             "FILE captures only what is missing"},
+    {.name = "report",
+     .value = "FILE",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "none"},
+     .target = Sets<&CollectOptions::reportPath,
+                    [](std::string_view value, std::string& read) {
+                      if (value.empty()) return std::string("--report takes a file name");
+                      read = std::string(value);
+                      return std::string();
+                    }>(),
+     .help = "add one JSON object per page to FILE as each page ends\n"
+             "(JSON Lines): address, shop, productId, title, folder,\n"
+             "filesWritten, failedItems, refusal, code, startedAt,\n"
+             "endedAt (RFC 3339), seconds, skipped, captured"},
+    {.name = "shard",
+     .value = "K/N",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "the whole list"},
+     .target = Sets<&CollectOptions::shard,
+                    [](std::string_view value, std::optional<Shard>& read) {
+                      read = ParseShard(value);
+                      if (read) return std::string();
+                      return "--shard takes K/N, whole numbers with 0 <= K < N (N at most " +
+                             std::to_string(kMaxShardCount) + ")";
+                    }>(),
+     .help = "capture only part K of N of the list (0 <= K < N): the\n"
+             "pages whose address, normalised (scheme and host in lower\n"
+             "case, default port and \"#...\" left out), has an FNV-1a\n"
+             "64-bit hash that leaves K when divided by N. The part does\n"
+             "not depend on the list's order, so N runs given the same\n"
+             "list and K = 0 to N-1, each with its own --archive and\n"
+             "--report, capture it once between them and their reports\n"
+             "concatenate into one"},
+    {.name = "delay",
+     .value = "SECONDS|MIN-MAX",
+     .group = OptionGroup::Collect,
+     .unset = {.value = "0"},
+     .target = Sets<&CollectOptions::delay,
+                    [](std::string_view value, PageDelayRange& read) {
+                      const auto delay = ParsePageDelay(value);
+                      if (delay) {
+                        read = *delay;
+                        return std::string();
+                      }
+                      return "--delay takes SECONDS or MIN-MAX, decimal numbers from 0 to " +
+                             std::to_string(static_cast<int>(kMaxPageDelaySeconds)) +
+                             " with MIN <= MAX";
+                    }>(),
+     .help = "wait SECONDS, or a random time from MIN to MAX seconds\n"
+             "(decimals allowed), before each page a window opens, as\n"
+             "shops that see too many pages too fast ask for (default\n"
+             "0; -v says each wait). Pictures and videos answered with\n"
+             "HTTP 429 or 503 and a Retry-After are always tried again\n"
+             "once after the wait it asks for (at most 120 s)"},
+    {.name = "wait-for-person",
+     .value = "SECONDS",
+     .group = OptionGroup::Collect,
+     .unset = {.value = "600"},
+     .target = Sets<&CollectOptions::waitForPersonSeconds,
+                    [](std::string_view value, int& read) {
+                      const auto seconds = WholeNumber(value);
+                      if (!seconds || *seconds < 0 || (*seconds > kMaxWaitForPersonSeconds)) {
+                        return "--wait-for-person takes a whole number of seconds from 0 to " +
+                               std::to_string(kMaxWaitForPersonSeconds);
+                      }
+                      read = *seconds;
+                      return std::string();
+                    }>(),
+     .help = "when a page lands on a shop's login or verification page\n"
+             "(the shops' rows list them), no window opens a new page,\n"
+             "the page's window is raised and a line asks to log in or\n"
+             "pass the check there; once the window leaves that page,\n"
+             "its page is opened again (the login stays in the shared\n"
+             "browser profile) and the run goes on. SECONDS bounds the\n"
+             "wait of each page (default 600); after it, or at once\n"
+             "with 0 (for runs nobody watches), the page fails with the\n"
+             "reason and the run goes on"},
+    {.name = "quiet",
+     .shortName = "q",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "a line per page"},
+     .target = SetsTo<&CollectOptions::verbosity, Verbosity::Quiet>(),
+     .help = "print errors and the summary only"},
+    {.name = "verbose",
+     .shortName = "v",
+     .group = OptionGroup::Collect,
+     .unset = {.source = "a line per page"},
+     .target = SetsTo<&CollectOptions::verbosity, Verbosity::Verbose>(),
+     .help = "print every step, item and pause, every message the window\n"
+             "would have shown (\"<address>: [提示] 商品信息采集完毕\") and\n"
+             "the browser engine's own warnings"},
+};
+
+// The fields of CollectOptions that no option sets, each with its reason.
+constexpr FieldWithoutOption kFieldsWithoutOption[] = {
+    {&FieldOf<&CollectOptions::listSize>,
+     "the size of the whole list before --shard kept its part: counted by the parser"},
 };
 
 // The option an argument names ("--name", "-name" or the short "-n"), or none.
 const OptionSpec* FindOption(std::string_view name, bool oneDash) {
   for (const OptionSpec& spec : kOptions) {
-    if (spec.apply == nullptr) continue;
+    if (spec.target.apply == nullptr) continue;
     if (name == spec.name || (oneDash && !spec.shortName.empty() && name == spec.shortName)) {
       return &spec;
     }
@@ -347,7 +405,7 @@ CollectCommandLine ParseCollectCommandLine(
       reason = "--" + std::string(spec->name) + " needs a value: --" + std::string(spec->name) +
                "=" + std::string(spec->value);
     } else {
-      reason = spec->apply(value.value_or(""), state);
+      reason = spec->target.apply(value.value_or(""), state);
     }
     if (error.empty()) error = reason;
   }
@@ -355,7 +413,7 @@ CollectCommandLine ParseCollectCommandLine(
   result.help = state.help;
   result.version = state.version;
   if (result.help || result.version) return result;
-  if (!state.kind) {
+  if (!state.collect) {
     // The normal window: no option is ever refused. Its own parser ignores what it does not
     // know, and so are the unattended options without --collect; the user hears so.
     result.ignored = std::move(collectArguments);
@@ -366,12 +424,8 @@ CollectCommandLine ParseCollectCommandLine(
     return result;
   }
   CollectOptions& options = state.options;
-  if (*state.kind == "product") {
-    options.kind = CollectKind::Product;
-  } else if (*state.kind == "comments") {
-    options.kind = CollectKind::Comments;
-  } else {
-    result.error = "--collect takes product or comments";
+  if (!state.kindError.empty()) {
+    result.error = state.kindError;
     return result;
   }
   if (!unknown.empty()) {
@@ -400,9 +454,9 @@ CollectCommandLine ParseCollectCommandLine(
 
 namespace {
 
-// "  --name=VALUE  help", the help's lines from column 27.
-void AddUsageLines(std::string& text, const OptionSpec& spec) {
-  std::string headline = "  ";
+// "-n, --name=VALUE" ("--name=A, --name=B" for alternative values).
+std::string Headline(const OptionSpec& spec) {
+  std::string headline;
   if (!spec.shortName.empty()) headline += "-" + std::string(spec.shortName) + ", ";
   std::string_view values = spec.value;
   bool first = true;
@@ -414,6 +468,12 @@ void AddUsageLines(std::string& text, const OptionSpec& spec) {
     first = false;
     values = bar == std::string_view::npos ? std::string_view() : values.substr(bar + 1);
   } while (!values.empty());
+  return headline;
+}
+
+// "  --name=VALUE  help", the help's lines from column 27.
+void AddUsageLines(std::string& text, const OptionSpec& spec) {
+  const std::string headline = "  " + Headline(spec);
   constexpr std::size_t kHelpColumn = 27;
   std::string_view help = spec.help;
   const std::string indent(kHelpColumn, ' ');
@@ -432,6 +492,49 @@ void AddUsageLines(std::string& text, const OptionSpec& spec) {
 }
 
 }  // namespace
+
+std::span<const OptionSpec> ProgramOptions() { return kOptions; }
+
+std::span<const FieldWithoutOption> FieldsWithoutOption() { return kFieldsWithoutOption; }
+
+std::string OptionsMarkdown() {
+  // A table cell: the help's lines joined, "|" kept from ending the cell and, outside code,
+  // "<" from opening a tag.
+  const auto cell = [](std::string_view text, bool code = false) {
+    std::string joined;
+    for (const char c : text) {
+      if (c == '\n') {
+        joined += ' ';
+      } else if (c == '|') {
+        joined += "\\|";
+      } else if (c == '<' && !code) {
+        joined += "&lt;";
+      } else {
+        joined += c;
+      }
+    }
+    return joined;
+  };
+  constexpr std::pair<OptionGroup, std::string_view> kGroups[] = {
+      {OptionGroup::Collect, "Unattended collection"},
+      {OptionGroup::Both, "Both modes"},
+      {OptionGroup::Window,
+       "The window (a single or double dash; names match by prefix, in any "
+       "letter case)"},
+  };
+  std::string text;
+  for (const auto& [group, title] : kGroups) {
+    text += "\n" + std::string(title) + ":\n\n| option | default | what it does |\n|---|---|---|\n";
+    for (const OptionSpec& spec : kOptions) {
+      if (spec.group != group) continue;
+      const std::string unset = !spec.unset.value.empty() ? "`" + cell(spec.unset.value, true) + "`"
+                                                          : cell(spec.unset.source);
+      text +=
+          "| `" + cell(Headline(spec), true) + "` | " + unset + " | " + cell(spec.help) + " |\n";
+    }
+  }
+  return text + "\n";
+}
 
 std::string ProgramUsage() {
   std::string text = R"(Usage: trawlbox [OPTION...]

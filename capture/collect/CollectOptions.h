@@ -29,7 +29,10 @@ inline constexpr int kExitNoDisplay = 3;      // no display to open a window on
 inline constexpr int kExitInterrupted = 130;  // SIGINT (128 + 2)
 inline constexpr int kExitTerminated = 143;   // SIGTERM (128 + 15)
 
-// The unattended collection asked for on the command line (ProgramUsage lists the options).
+// The unattended collection asked for on the command line. Every field is set by a row of
+// the option table (CollectOptionTable.h), which also gives its default and help, or is
+// listed there as set by no option; the table's test fails for a field that is neither. The
+// initial values here are the defaults the rows name (the test checks that they agree).
 struct CollectOptions {
   CollectKind kind = CollectKind::Product;
   std::vector<std::string> addresses;  // in the order given: arguments first, then the file
@@ -63,6 +66,8 @@ struct CollectOptions {
   // to act in its window; 0: it fails at once.
   int waitForPersonSeconds = 600;
   Verbosity verbosity = Verbosity::Normal;
+
+  bool operator==(const CollectOptions&) const = default;
 };
 
 // The longest wait for a person (a day).

@@ -385,7 +385,10 @@ inSequence(1);
 
 // The answer channel is open to the page's own code: a page that sends one big answer
 // 3000 times in one message costs the program one copy, not 3000, and the answer is reported
-// once.
+// once. The answer is 2 MiB: read once per reference, the batch's first 256 answers would
+// spend the document's answer budget (kMaxAnswerBytesPerDocument) and the marker sent after
+// them would be refused. A bigger answer proves no more and only slows the page: with 30 MiB
+// it took over 20 s to load on a loaded machine, while the program read the batch in 1.5 s.
 TEST_F(WebKitBrowserHostTest, ABatchOfOneAnswerManyTimesIsReadOnce) {
   ResponseObserver observer(*host_, nullptr, LoopbackOrigins(site_));
   const std::string ware = site_.Address(kWareQuery);
@@ -402,7 +405,7 @@ for (var i = 1; i < 10000 && !channel; i++) {
   channel = window.webkit.messageHandlers['trawlboxAnswers' + i] || null;
 }
 var big = {url: ')" + ware + R"(', status: 200, type: 'application/json',
-           body: '{"p":"' + 'x'.repeat(30 * 1024 * 1024) + '"}'};
+           body: '{"p":"' + 'x'.repeat(2 * 1024 * 1024) + '"}'};
 var batch = [];
 for (var n = 0; n < 3000; n++) batch.push(big);
 channel.postMessage(batch);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +10,8 @@
 #include <ostream>
 #include <set>
 
+#include "base/AggregateFields.h"
+#include "capture/collect/CollectOptionTable.h"
 #include "capture/collect/CollectOptions.h"
 #include "tests/unit/TestSupport.h"
 
@@ -447,27 +449,87 @@ TEST(CollectOptionsTest, HelpWinsAndTheUsageNamesEveryOption) {
   }
 }
 
-// The README's section on unattended runs names every option of a run that --help lists (the
-// help comes from the option table, so an option added there and not documented fails here).
-TEST(CollectOptionsTest, TheReadmeNamesEveryOptionOfARun) {
-  std::ifstream in(std::filesystem::path(TRAWLBOX_SOURCE_DIR) / "README.md");
-  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(readme.empty());
-  const std::string usage = ProgramUsage();
-  const std::string runs = usage.substr(usage.find("Unattended collection"));
-  std::set<std::string> options;
-  for (std::size_t at = runs.find("--"); at != std::string::npos; at = runs.find("--", at + 2)) {
-    std::size_t end = at + 2;
-    while (end < runs.size() &&
-           (std::isalnum(static_cast<unsigned char>(runs[end])) || runs[end] == '-')) {
-      ++end;
+// Every field of CollectOptions is set by a row of the option table or listed as no option
+// with its reason: the fields the rows and the list name, told apart by their place in one
+// object, are as many as the struct has.
+TEST(CollectOptionsTest, EveryFieldHasAnOptionOrAReason) {
+  CollectOptions probe;
+  const auto* begin = reinterpret_cast<const char*>(&probe);
+  std::set<const void*> named;
+  for (const OptionSpec& spec : ProgramOptions()) {
+    if (spec.target.field == nullptr) continue;
+    const void* field = spec.target.field(probe);
+    EXPECT_GE(static_cast<const char*>(field), begin) << spec.name;
+    EXPECT_LT(static_cast<const char*>(field), begin + sizeof(probe)) << spec.name;
+    named.insert(field);
+  }
+  std::set<const void*> without;
+  for (const FieldWithoutOption& field : FieldsWithoutOption()) {
+    EXPECT_FALSE(field.reason.empty());
+    EXPECT_FALSE(named.contains(field.field(probe))) << field.reason << ": it has an option";
+    without.insert(field.field(probe));
+  }
+  EXPECT_EQ(named.size() + without.size(), kAggregateFieldCount<CollectOptions>)
+      << "CollectOptions has " << kAggregateFieldCount<CollectOptions> << " fields; the option "
+      << "table's rows set " << named.size() << " and " << without.size()
+      << " are listed as no option: give the new field a row (or list it with its reason)";
+}
+
+// The field count behind the test above, on fields of the kinds CollectOptions has.
+struct CountedFields {
+  std::optional<std::string> text;
+  std::optional<std::array<bool, 5>> boxes;
+  std::vector<std::string> list;
+  PageDelayRange range;  // an aggregate itself: one field
+  Verbosity verbosity = Verbosity::Normal;
+};
+static_assert(kAggregateFieldCount<CountedFields> == 5);
+
+// A row's default is what CollectOptions starts with: a default value read by the row leaves
+// a fresh CollectOptions as it was, and the help names it; an option without a value sets
+// what is off by default.
+TEST(CollectOptionsTest, EachRowsDefaultIsTheFieldsStart) {
+  for (const OptionSpec& spec : ProgramOptions()) {
+    if (spec.target.field == nullptr) continue;
+    SCOPED_TRACE(std::string(spec.name));
+    EXPECT_NE(spec.unset.value.empty(), spec.unset.source.empty());
+    ParseState state;
+    if (!spec.unset.value.empty()) {
+      EXPECT_EQ(spec.target.apply(spec.unset.value, state), "");
+      EXPECT_TRUE(state.options == CollectOptions{});
+      std::string help(spec.help);
+      std::replace(help.begin(), help.end(), '\n', ' ');
+      EXPECT_NE(help.find("default " + std::string(spec.unset.value)), std::string::npos);
+    } else if (spec.value.empty()) {
+      EXPECT_EQ(spec.target.apply("", state), "");
+      EXPECT_FALSE(state.options == CollectOptions{});
     }
-    if (end > at + 2) options.insert(runs.substr(at, end - at));
   }
-  ASSERT_GT(options.size(), 10u);
-  for (const std::string& option : options) {
-    EXPECT_NE(readme.find(option), std::string::npos) << option << " is not in README.md";
+}
+
+// README.md's list of options is the one the table makes (`TRAWLBOX_UPDATE_README=1` with
+// this test writes it there).
+TEST(CollectOptionsTest, TheReadmeListsTheOptionTable) {
+  const std::filesystem::path path = std::filesystem::path(TRAWLBOX_SOURCE_DIR) / "README.md";
+  std::ifstream in(path);
+  std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string begin = "<!-- options: made by OptionsMarkdown() from the option table";
+  const std::string end = "<!-- end of options -->";
+  const std::size_t from = readme.find(begin);
+  const std::size_t to = readme.find(end);
+  ASSERT_NE(from, std::string::npos) << "README.md has no list of options";
+  ASSERT_NE(to, std::string::npos);
+  const std::size_t listStart = readme.find('\n', from) + 1;
+  const std::string expected = OptionsMarkdown();
+  if (std::getenv("TRAWLBOX_UPDATE_README") != nullptr) {
+    readme.replace(listStart, to - listStart, expected);
+    std::ofstream(path) << readme;
+    return;
   }
+  EXPECT_EQ(readme.substr(listStart, to - listStart), expected)
+      << "README.md's list of options differs from the option table; rerun this test with "
+         "TRAWLBOX_UPDATE_README=1 to write it";
 }
 
 }  // namespace
