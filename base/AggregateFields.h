@@ -1,5 +1,5 @@
-#pragma once
 // The number of fields of an aggregate, counted at compile time.
+#pragma once
 
 #include <cstddef>
 #include <type_traits>

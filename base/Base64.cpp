@@ -1,3 +1,4 @@
+// Base64 encoding and decoding.
 #include "base/Base64.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writing whole files safely: to a temporary file, then renamed into place.
 #include "base/FileWriting.h"
 
 #include <fcntl.h>

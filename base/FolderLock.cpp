@@ -1,3 +1,4 @@
+// A folder claimed by one running program at a time.
 #include "base/FolderLock.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// A folder claimed by one running program at a time.
 #pragma once
 
 #include <optional>

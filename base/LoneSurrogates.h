@@ -1,3 +1,4 @@
+// Replacing the lone UTF-16 surrogate escapes that JSON from pages can carry.
 #pragma once
 
 #include <string>

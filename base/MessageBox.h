@@ -1,3 +1,4 @@
+// A message box as the program shows it: text, title, icon and buttons.
 #pragma once
 
 #include <string>

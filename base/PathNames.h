@@ -1,3 +1,4 @@
+// Safe file and folder names from page data; joining paths, creating folders.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// A rectangle in pixels.
 #pragma once
 
 namespace trawlbox {

@@ -1,3 +1,4 @@
+// Files written on the way to their real names, registered so that none is left behind.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Text measured and cut in UTF-16 units, made printable, lower-cased.
 #include "base/TextUnits.h"
 
 namespace trawlbox {

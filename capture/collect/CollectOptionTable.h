@@ -1,6 +1,6 @@
-#pragma once
-// The program's option table: one row per option, from which parsing, --help and the
+// The unattended run's option table: one row per option, from which parsing, --help and the
 // README's list of options all come.
+#pragma once
 
 #include <optional>
 #include <span>

@@ -1,3 +1,4 @@
+// Looking up the extraction scripts compiled into the program by shop and kind.
 #include "capture/shops/EmbeddedScripts.h"
 
 namespace trawlbox {
