@@ -154,7 +154,7 @@ finish_collect
 # captures the rest, and the run ends by itself with status 1.
 start_collect closed --jobs=2 "--archive=$E2E_TMP/closed.archive" "--report=$E2E_TMP/closed.jsonl"
 wait_slow_download
-window=$(xdotool search --onlyvisible --name '淘宝网' | head -n1)
+window=$(e2e_windows --onlyvisible --name '淘宝网' | head -n1)
 [[ -n $window ]] || e2e_fail "no window shows the slow page"
 python3 "$E2E_LIB/close_window.py" "$window"
 ended() { ! kill -0 "$run_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$run_pid/status"; }

@@ -24,7 +24,7 @@ e2e_wait_for 30 bash -c "xdotool search --onlyvisible --name '^下载进度$' >/
 e2e_wait_for 30 grep -q 'img.alicdn.com/slow/a.jpg' "$E2E_TMP/proxy.log" || e2e_fail "no download"
 # Its file in progress is there.
 e2e_wait_for 30 bash -c "find '$out' -name '.*' -type f | grep -q ." || e2e_fail "no file in progress"
-main=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+main=$(e2e_windows --onlyvisible --name '^Trawlbox' | head -n1)
 python3 "$E2E_LIB/close_window.py" "$main"
 
 ended() { ! kill -0 "$E2E_APP_PID" 2>/dev/null || grep -q '^State:.*Z' "/proc/$E2E_APP_PID/status"; }

@@ -34,7 +34,7 @@ timeout 15 "$E2E_APP" > /dev/null 2> "$E2E_TMP/handed.log" || status=$?
 e2e_wait_for 60 bash -c "[[ \$(xdotool search --onlyvisible --pid $first_pid --name '^Trawlbox' | wc -l) -eq 2 ]]" ||
   e2e_fail "the running copy did not open a second window"
 ! grep -q -F "MESSAGE [Profile in use]" "$E2E_TMP/handed.log" || e2e_fail "a box for the handed-over start"
-xdotool search --onlyvisible --pid "$first_pid" --name '^Trawlbox' | tail -n1 | xargs -r python3 "$E2E_LIB/close_window.py"
+e2e_windows --onlyvisible --pid "$first_pid" --name '^Trawlbox' | tail -n1 | xargs -r python3 "$E2E_LIB/close_window.py"
 e2e_wait_for 30 bash -c "[[ \$(xdotool search --onlyvisible --pid $first_pid --name '^Trawlbox' | wc -l) -eq 1 ]]" ||
   e2e_fail "the second window did not close"
 

@@ -124,7 +124,7 @@ e2e_wait_message "还在采集中！" 60
 e2e_wait_for 60 bash -c "(( \$(grep -c -F -- '] 商品信息采集完毕' '$E2E_TMP/app.stderr') > $done_before ))" ||
   e2e_fail "the capture after the refused press did not end"
 for _ in $(seq 10); do
-  boxes=$(xdotool search --onlyvisible --name '^提示$' 2>/dev/null || true)
+  boxes=$(e2e_windows --onlyvisible --name '^提示$')
   [[ -z $boxes ]] && break
   # Only the box on top takes the key: the one under it waits for it.
   for box in $boxes; do
@@ -174,7 +174,7 @@ e2e_wait_answer_in_page
 e2e_ui press "采集商品信息"
 e2e_wait_for 30 bash -c "xdotool search --onlyvisible --name '^下载进度$' >/dev/null 2>&1" ||
   e2e_fail "no progress dialog"
-python3 "$E2E_LIB/close_window.py" "$(xdotool search --onlyvisible --name '^下载进度$' | head -n1)"
+python3 "$E2E_LIB/close_window.py" "$(e2e_windows --onlyvisible --name '^下载进度$' | head -n1)"
 e2e_ui answer "操作确认" "是" || e2e_fail "no stop question"
 e2e_wait_for 30 bash -c "! xdotool search --onlyvisible --name '^下载进度$' >/dev/null 2>&1" ||
   e2e_fail "the dialog stayed after 是"

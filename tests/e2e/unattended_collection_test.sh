@@ -143,7 +143,7 @@ e2e_wait_for 60 grep -q -x -F "$waiting: opening" "$E2E_TMP/ctrlw.log" || {
   kill -KILL "$run_pid"
   e2e_fail "the page never opened"
 }
-window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+window=$(e2e_windows --onlyvisible --name '^Trawlbox' | head -n1)
 [[ -n $window ]] || e2e_fail "no window of the run"
 xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+w
 ended() { ! kill -0 "$run_pid" 2>/dev/null || grep -q '^State:.*Z' "/proc/$run_pid/status"; }

@@ -16,7 +16,7 @@ e2e_install_program "$program"
 e2e_start_program
 
 # A main window's title is "Trawlbox", followed by " - " and the page title once a page is shown.
-main_windows() { xdotool search --onlyvisible --name '^Trawlbox( - .*)?$' 2>/dev/null || true; }
+main_windows() { e2e_windows --onlyvisible --name '^Trawlbox( - .*)?$'; }
 window_count_is() { [[ $(main_windows | wc -l) -eq $1 ]]; }
 
 # The window's id is taken from the same search that found exactly one: a later search may

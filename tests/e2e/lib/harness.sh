@@ -139,6 +139,22 @@ e2e_install_program() {
   E2E_APP=$E2E_APP_DIR/trawlbox
 }
 
+# e2e_windows <xdotool search arguments...>: the windows xdotool finds, one per line (none: no
+# output, status 0). xdotool ends with an X error (BadWindow) when a window closes while it
+# looks at it, as the program's boxes and splash do; the search is then made again.
+e2e_windows() {
+  local out attempt
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    if out=$(xdotool search "$@" 2>"$E2E_TMP/xdotool.err"); then
+      [[ -z "$out" ]] || printf '%s\n' "$out"
+      return 0
+    fi
+    grep -q 'X Error' "$E2E_TMP/xdotool.err" || return 0
+    sleep 0.1
+  done
+  return 0
+}
+
 # e2e_start_program [arguments...]: starts the installed copy in the background.
 e2e_start_program() {
   : > "$E2E_TMP/app.stderr"
@@ -156,7 +172,7 @@ e2e_open_window() {
 # e2e_close_window: closes the main window as a person would and waits for the program's end.
 e2e_close_window() {
   local id
-  id=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+  id=$(e2e_windows --onlyvisible --name '^Trawlbox' | head -n1)
   [[ -n "$id" ]] && python3 "$E2E_LIB/close_window.py" "$id" || true
   e2e_wait_for 30 bash -c "! kill -0 $E2E_APP_PID 2>/dev/null || grep -q '^State:.*Z' /proc/$E2E_APP_PID/status" ||
     e2e_fail "the program did not end"
@@ -169,7 +185,7 @@ e2e_close_window() {
 # still be loading, until the run says the window has left the wall.
 e2e_log_in_at_wall() {
   local log=$1 walled=$2 window
-  window=$(xdotool search --onlyvisible --name '^Trawlbox' | head -n1)
+  window=$(e2e_windows --onlyvisible --name '^Trawlbox' | head -n1)
   [[ -n "$window" ]] || e2e_fail "no window of the run"
   e2e_wait_for 60 bash -c "xdotool mousemove --window $window 300 400 click 1 2>/dev/null; sleep 0.5;
     grep -q -F '$walled: 已离开登录或验证页面，重新打开本页' '$log'" ||
@@ -210,7 +226,7 @@ e2e_wait_answer_in_page() {
 }
 
 # The top-level window whose title is exactly $1.
-e2e_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+e2e_window() { e2e_windows --onlyvisible --name "^$1\$" | head -n1; }
 
 # e2e_answer_box <title> <key>: presses a key in the message box with that title.
 e2e_answer_box() {
