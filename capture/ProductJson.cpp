@@ -95,47 +95,27 @@ ParameterPair SplitParameterLine(std::string_view line) {
   return {std::string(Trimmed(line.substr(0, at))), std::string(Trimmed(line.substr(at + width)))};
 }
 
-Json ProductJson(const ProductJsonSource& source) {
-  const ProductRecord& record = source.record;
-  const CaptureOutcome& outcome = source.outcome;
-  const std::string& page = source.pageAddress;
-  Json json;
-  json["schemaVersion"] = kRecordSchemaVersion;
-  json["capturedAt"] = Rfc3339Utc(source.capturedAt);
-  json["state"] = StateOf(outcome);
-  json["pageAddress"] = page;
-  json["productAddress"] = AddressMember(record, f::kItemUrl, page);
-  json["shop"] = ShopKey(source.site);
-  json["productId"] = TextOrNull(outcome.productId);
-  json["title"] = Member(record, f::kTitle);
+namespace {
 
-  if (record.HasText(f::kPrice)) {
-    const ShownPrice price = ParseShownPrice(record.Text(f::kPrice), source.site);
-    json["price"] = Json{
-        {"text", price.text},
-        {"amount", price.amount ? Json(*price.amount) : Json(nullptr)},
-        {"maximum", price.maximum ? Json(*price.maximum) : Json(nullptr)},
-        {"currency", TextOrNull(price.currency)},
-    };
-  } else {
-    json["price"] = nullptr;
-  }
-  json["sales"] = Member(record, f::kSoldTotalCount);
-  json["store"] = Json{
-      {"id", Member(record, f::kShopId)},
-      {"name", Member(record, f::kShopName)},
-      {"address", AddressMember(record, f::kShopUrl, page)},
-      {"age", Member(record, f::kShopAge)},
-  };
-  json["seller"] = Json{
-      {"id", Member(record, f::kSellerId)},
-      {"name", Member(record, f::kSellerNick)},
-      {"address", nullptr},
-  };
+// A picture saved by the capture, by its kind and number, as the record names it.
+using SavedPaths = std::map<std::pair<std::string, int>, std::string>;
 
-  // Files by kind and number, for the variants' pictures. A file written twice (a QR code the
-  // page gave both as an address and as data) is named once, as it was written last.
-  std::map<std::pair<std::string, int>, std::string> saved;
+Json PriceJson(const ProductRecord& record, ShopSite site) {
+  if (!record.HasText(f::kPrice)) return nullptr;
+  const ShownPrice price = ParseShownPrice(record.Text(f::kPrice), site);
+  return Json{
+      {"text", price.text},
+      {"amount", price.amount ? Json(*price.amount) : Json(nullptr)},
+      {"maximum", price.maximum ? Json(*price.maximum) : Json(nullptr)},
+      {"currency", TextOrNull(price.currency)},
+  };
+}
+
+// The saved files in the order a capture saves them, by kind and then number, whichever step
+// happened to end first (a Tmall QR code comes from a step of its own). A file written twice
+// (a QR code the page gave both as an address and as data) is named once, as it was written
+// last. `saved` receives each file's path by kind and number.
+Json FilesJson(const CaptureOutcome& outcome, SavedPaths& saved) {
   std::map<std::string, std::size_t> entryOfPath;
   Json files = Json::array();
   for (const SavedFile& file : outcome.savedFiles) {
@@ -155,9 +135,6 @@ Json ProductJson(const ProductJsonSource& source) {
       files.push_back(std::move(entry));
     }
   }
-
-  // The files in the order a capture saves them, by kind and then number, whichever step
-  // happened to end first (a Tmall QR code comes from a step of its own).
   std::stable_sort(files.begin(), files.end(), [](const Json& a, const Json& b) {
     const auto place = [](const Json& file) {
       return std::pair{KindPlace(file["kind"].get<std::string>()),
@@ -165,7 +142,10 @@ Json ProductJson(const ProductJsonSource& source) {
     };
     return place(a) < place(b);
   });
+  return files;
+}
 
+Json VariantsJson(const ProductRecord& record, const SavedPaths& saved, const std::string& page) {
   Json variants = Json::array();
   const std::vector<ListEntry> pictures = record.List(f::kSkuPicThumbnails);
   const std::vector<ListEntry> names = record.List(f::kSkuNames);
@@ -178,8 +158,10 @@ Json ProductJson(const ProductJsonSource& source) {
                                                       : Json(nullptr)},
     });
   }
-  json["variants"] = std::move(variants);
+  return variants;
+}
 
+Json ParametersJson(const ProductRecord& record) {
   Json parameters = Json::array();
   for (const ListEntry& line : record.List(f::kDetailTexts)) {
     if (!line) continue;
@@ -190,9 +172,10 @@ Json ProductJson(const ProductJsonSource& source) {
         {"text", *line},
     });
   }
-  json["parameters"] = std::move(parameters);
-  json["files"] = std::move(files);
+  return parameters;
+}
 
+Json FailedItemsJson(const CaptureOutcome& outcome) {
   Json failed = Json::array();
   for (const FailedItem& item : outcome.failedItems) {
     failed.push_back(Json{
@@ -203,7 +186,43 @@ Json ProductJson(const ProductJsonSource& source) {
         {"message", item.message},
     });
   }
-  json["failedItems"] = std::move(failed);
+  return failed;
+}
+
+}  // namespace
+
+Json ProductJson(const ProductJsonSource& source) {
+  const ProductRecord& record = source.record;
+  const CaptureOutcome& outcome = source.outcome;
+  const std::string& page = source.pageAddress;
+  Json json;
+  json["schemaVersion"] = kRecordSchemaVersion;
+  json["capturedAt"] = Rfc3339Utc(source.capturedAt);
+  json["state"] = StateOf(outcome);
+  json["pageAddress"] = page;
+  json["productAddress"] = AddressMember(record, f::kItemUrl, page);
+  json["shop"] = ShopKey(source.site);
+  json["productId"] = TextOrNull(outcome.productId);
+  json["title"] = Member(record, f::kTitle);
+  json["price"] = PriceJson(record, source.site);
+  json["sales"] = Member(record, f::kSoldTotalCount);
+  json["store"] = Json{
+      {"id", Member(record, f::kShopId)},
+      {"name", Member(record, f::kShopName)},
+      {"address", AddressMember(record, f::kShopUrl, page)},
+      {"age", Member(record, f::kShopAge)},
+  };
+  json["seller"] = Json{
+      {"id", Member(record, f::kSellerId)},
+      {"name", Member(record, f::kSellerNick)},
+      {"address", nullptr},
+  };
+  SavedPaths saved;
+  Json files = FilesJson(outcome, saved);
+  json["variants"] = VariantsJson(record, saved, page);
+  json["parameters"] = ParametersJson(record);
+  json["files"] = std::move(files);
+  json["failedItems"] = FailedItemsJson(outcome);
   return json;
 }
 

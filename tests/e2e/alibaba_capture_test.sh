@@ -9,10 +9,8 @@ program=$(realpath "$1")
 e2e_enter_sandbox "$@"
 e2e_install_program "$program"
 
+shop_capture_setup
 out=$E2E_TMP/out
-mkdir -p "$out"
-printf '[保存设置]\n保存路径=/nowhere\n保存到子文件夹=0\n子文件夹名称=\n[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n' \
-  > "$E2E_APP_DIR/config.ini"
 
 cat > "$E2E_TMP/products.txt" <<LIST
 https://www.alibaba.com/product-detail/Ceramic-Mug_1600123456789.html

@@ -4,6 +4,15 @@
 # The tests drive the program unattended (--collect): one start captures a whole list of
 # pages, with no window to wait for, through the same command path as the panel's buttons.
 
+# shop_capture_setup: the folder $E2E_TMP/out for the captures, and a config.ini whose save
+# location goes nowhere and whose categories are all off, so that each run's command line
+# says exactly what it saves.
+shop_capture_setup() {
+  mkdir -p "$E2E_TMP/out"
+  printf '[保存设置]\n保存路径=/nowhere\n保存到子文件夹=0\n子文件夹名称=\n[下载设置]\n主图=0\nSKU图=0\n详情图=0\n商品视频=0\n商品参数=0\n' \
+    > "$E2E_APP_DIR/config.ini"
+}
+
 # collect <arguments...>: runs the installed program to its end with -v; its exit status in
 # $status, its standard error (one line per step, message, progress step and page, and the
 # summary) in $E2E_TMP/run.log.
