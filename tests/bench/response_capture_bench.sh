@@ -2,7 +2,7 @@
 # Response capture benchmark (not a test: it prints figures, nothing fails on speed).
 #
 # Run from anywhere, with a configured build folder (it builds the benchmark's target,
-# response_capture_bench, which the default build leaves out):
+# response_capture_bench, which is built with the program):
 #   tests/bench/response_capture_bench.sh [<build dir> [<rounds>]]   (default: build, 21)
 #
 # A real WebKitGTK view under Xvfb loads a page from a loopback site with 300 subresources

@@ -56,9 +56,13 @@ int main(int argc, char** argv) {
   job.record = trawlbox::ProductRecord(record);
   job.totalCount = trawlbox::ComputeTotalCount(job.record, options);
   job.folder = argv[2];
+  // The main video as a page's player hands it over: a media playlist of the segments.
+  std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n";
   for (int i = 0; i < segments; ++i) {
-    job.videoSegments.push_back(base + "/data/" + argv[6] + "/s" + std::to_string(i) + ".ts");
+    playlist += "#EXTINF:2.0,\n" + base + "/data/" + argv[6] + "/s" + std::to_string(i) + ".ts\n";
   }
+  playlist += "#EXT-X-ENDLIST\n";
+  job.videoPlaylist = trawlbox::VideoPlaylist{base + "/video.m3u8", playlist};
   job.options = options;
 
   NoDialog dialog;

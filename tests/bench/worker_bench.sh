@@ -2,7 +2,7 @@
 # Download worker benchmark on loopback (not a test: it prints figures, nothing fails on speed).
 #
 # Run from anywhere, with a configured build folder (it builds the benchmark's target,
-# worker_bench, which the default build leaves out):
+# worker_bench, which is built with the program):
 #   tests/bench/worker_bench.sh [<build dir> [<rounds> [<transfers at once>]]]
 #   (default: build, 9, the program's limits; 1 shows the worker fetching one item at a time)
 #

@@ -2,8 +2,8 @@
 # Download worker benchmark at internet latency (not a test: it prints figures, nothing fails
 # on speed).
 #
-# Run from anywhere, with a configured build folder (it builds worker_bench, which the default
-# build leaves out):
+# Run from anywhere, with a configured build folder (it builds worker_bench, which is built
+# with the program):
 #   tests/bench/worker_latency_bench.sh [<build dir> [<rounds>]]      (default: build, 5)
 #
 # The loopback fixture server holds every answer 50 ms before sending it. The product is the
