@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/browser/ViewContentFilter.h"
 #include "app/browser/WebKitBrowserHost.h"
 #include "app/gtk/MainThreadCall.h"
 #include "capture/CaptureEngine.h"
@@ -49,6 +50,7 @@
 #include "capture/pagedata/ResponseObserver.h"
 #include "capture/shops/EmbeddedScripts.h"
 #include "capture/shops/ShopRegistry.h"
+#include "capture/shops/ViewContentRules.h"
 #include "tests/gui/BrowserTestView.h"
 #include "tests/gui/LoopbackSite.h"
 
@@ -201,6 +203,35 @@ struct ResultCase {
   Table spec;
 };
 
+// The content rules of an unattended run's views, compiled once for the test program. The
+// cases' pages name pictures and videos on hosts of no test (img.example, a shop's image
+// host): with the rules the view leaves them alone, as a run's view does, instead of going out
+// for them (a video the view tried to play held a page's load up for seconds). Null when
+// WebKit refused the rules.
+const ViewContentFilter* UnattendedFilter() {
+  static const std::shared_ptr<ViewContentFilter> filter = [] {
+    char folder[] = "/tmp/trawlbox-filters-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return std::shared_ptr<ViewContentFilter>();
+    std::shared_ptr<ViewContentFilter> made;
+    bool done = false;
+    // The loopback sites stand for the shops' own sites, whose pictures a run's view loads
+    // where a shop needs them (Tmall's QR code is drawn from one).
+    nlohmann::json rules = nlohmann::json::parse(UnattendedViewRules());
+    rules.push_back({{"trigger", {{"url-filter", "^https?://127\\.0\\.0\\.1[:/]"}}},
+                     {"action", {{"type", "ignore-previous-rules"}}}});
+    ViewContentFilter::Prepare(folder, rules.dump(),
+                               [&](std::shared_ptr<ViewContentFilter> compiled) {
+                                 made = std::move(compiled);
+                                 done = true;
+                               });
+    RunUntil([&] { return done; }, std::chrono::seconds(60));
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return made;
+  }();
+  return filter.get();
+}
+
 class ShopResultsTest : public ::testing::Test {
  public:
   explicit ShopResultsTest(ResultCase c) : case_(std::move(c)) {}
@@ -228,6 +259,9 @@ class ShopResultsTest : public ::testing::Test {
 };
 
 void ShopResultsTest::LoadPage() {
+  const ViewContentFilter* filter = UnattendedFilter();
+  ASSERT_NE(filter, nullptr) << "WebKit refused the unattended view's content rules";
+  filter->ApplyTo(window_.View());
   const std::string page = ReadFile(CaseFile(".html"));
   ASSERT_FALSE(page.empty()) << CaseFile(".html");
   const std::string qrPicture =
