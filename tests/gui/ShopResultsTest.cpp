@@ -206,8 +206,7 @@ struct ResultCase {
 // The content rules of an unattended run's views, compiled once for the test program. The
 // cases' pages name pictures and videos on hosts of no test (img.example, a shop's image
 // host): with the rules the view leaves them alone, as a run's view does, instead of going out
-// for them (a video the view tried to play held a page's load up for seconds). Null when
-// WebKit refused the rules.
+// for them (they held a page's load up for seconds). Null when WebKit refused the rules.
 const ViewContentFilter* UnattendedFilter() {
   static const std::shared_ptr<ViewContentFilter> filter = [] {
     char folder[] = "/tmp/trawlbox-filters-XXXXXX";
