@@ -21,6 +21,7 @@
 #include "app/gtk/InterfaceLanguage.h"
 #include "app/logic/StartupOptions.h"
 #include "base/FolderLock.h"
+#include "base/RealTimeScheduling.h"
 #include "base/TemporaryFiles.h"
 #include "base/TextUnits.h"
 #include "capture/collect/CollectOptions.h"
@@ -159,7 +160,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trawlbox: %s ignored: it needs --collect\n", ignored.c_str());
   }
 
-  if (collect.collect) StartRunOutput(*collect.collect);
+  if (collect.collect) {
+    // A run keeps the browser engine's threads off real-time scheduling (see the function):
+    // with several views on a busy machine, a real-time thread spinning on a lock that an
+    // ordinary thread holds stalled the run for seconds. Before any other thread starts.
+    KeepOffRealTimeScheduling();
+    StartRunOutput(*collect.collect);
+  }
 
   // The desktop's application id: the program name (GTK wants it before gtk_init) and the
   // whole X11 window class, which the desktop entry names as its StartupWMClass.
